@@ -1,0 +1,250 @@
+#include "pointlist/numbers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "pointlist/extended.h"
+
+namespace koordel {
+
+Extended Extended::pow10(int n) {
+  // Below 10^28 the powers are exact with a 64-bit significand, so a table avoids
+  // the last-bit error of powl for the exponents that lists really use.
+  static constexpr long double kExact[] = {
+      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  if (n < static_cast<int>(std::size(kExact))) return Extended(kExact[n]);
+  return Extended(std::pow(10.0L, static_cast<long double>(n)));
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+int digitOf(char c) { return c - '0'; }
+
+}  // namespace
+
+std::optional<double> parseNumber(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+
+  Extended mantissa;
+  const Extended ten(10.0L);
+  int digits = 0;
+  long fractionDigits = 0;
+  for (; i < s.size() && isDigit(s[i]); ++i, ++digits)
+    mantissa = mantissa * ten + Extended::of(static_cast<std::uint64_t>(digitOf(s[i])));
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits, ++fractionDigits)
+      mantissa = mantissa * ten + Extended::of(static_cast<std::uint64_t>(digitOf(s[i])));
+  }
+  if (digits == 0) return std::nullopt;
+
+  long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
+    int exponentDigits = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i, ++exponentDigits) {
+      // Far past the range of any double; clamping keeps the sum from overflowing.
+      if (exponent < 100000) exponent = exponent * 10 + digitOf(s[i]);
+    }
+    if (exponentDigits == 0) return std::nullopt;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (i != s.size()) return std::nullopt;
+
+  Extended value = mantissa;
+  const long scale = exponent - fractionDigits;
+  if (!(mantissa == Extended()) && scale != 0) {
+    const auto power = Extended::pow10(static_cast<int>(scale > 0 ? scale : -scale));
+    value = scale > 0 ? mantissa * power : mantissa / power;
+  }
+  const double result = value.toDouble();
+  if (std::isinf(result)) return std::nullopt;
+  return negative ? -result : result;
+}
+
+std::optional<std::int32_t> parseWholeNumber(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return std::nullopt;
+  std::int64_t value = 0;
+  for (; i < s.size(); ++i) {
+    if (!isDigit(s[i])) return std::nullopt;
+    value = value * 10 + digitOf(s[i]);
+    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0))
+      return std::nullopt;
+  }
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+namespace {
+
+const char* nonFinite(double v) {
+  if (std::isnan(v)) return "Nan";
+  return std::signbit(v) ? "-Inf" : "+Inf";
+}
+
+// The exact decimal expansion of a non-negative double with `places` decimals
+// (glibc prints doubles exactly).
+std::string exactDecimal(double a, int places) {
+  std::string buf(static_cast<std::size_t>(places) + 400, '\0');
+  const int n = std::snprintf(buf.data(), buf.size(), "%.*f", places, a);
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string fixed3Exact(double v) {
+  if (!std::isfinite(v)) return nonFinite(v);
+  const double a = std::fabs(v);
+  constexpr int kPlaces = 1200;  // more than the longest exact expansion of any double
+
+  std::string whole = exactDecimal(a, kPlaces);
+  const auto dot = whole.find('.');
+  std::string intPart = whole.substr(0, dot);
+  std::string frac = whole.substr(dot + 1);
+
+  // The fractional part raised by its 2^-52 part; both are exact doubles.
+  const double f = a - std::floor(a);
+  const std::string nudge = exactDecimal(std::ldexp(f, -52), kPlaces).substr(2);
+  int carry = 0;
+  for (std::size_t i = frac.size(); i-- > 0;) {
+    const int d = digitOf(frac[i]) + digitOf(nudge[i]) + carry;
+    frac[i] = static_cast<char>('0' + d % 10);
+    carry = d / 10;
+  }
+  std::string digits = intPart + frac;  // all digits, the point after intPart.size()
+  std::size_t pointAt = intPart.size();
+  for (std::size_t i = pointAt; carry && i-- > 0;) {
+    const int d = digitOf(digits[i]) + carry;
+    digits[i] = static_cast<char>('0' + d % 10);
+    carry = d / 10;
+  }
+  if (carry) {
+    digits.insert(digits.begin(), '1');
+    ++pointAt;
+  }
+
+  // Keep 3 decimals, or fewer where 15 significant digits end before them.
+  const auto firstNonZero = digits.find_first_not_of('0');
+  std::size_t keep = pointAt + 3;
+  if (firstNonZero != std::string::npos && firstNonZero + 15 < keep) keep = firstNonZero + 15;
+  const bool up = digits[keep] >= '5';
+  for (std::size_t i = keep; i < digits.size(); ++i) digits[i] = '0';
+  if (up) {
+    std::size_t i = keep;
+    while (i-- > 0) {
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        ++digits[i];
+        break;
+      }
+    }
+    if (i == static_cast<std::size_t>(-1)) {
+      digits.insert(digits.begin(), '1');
+      ++pointAt;
+    }
+  }
+  std::string integer = digits.substr(0, pointAt);
+  const auto lead = integer.find_first_not_of('0');
+  integer = lead == std::string::npos ? "0" : integer.substr(lead);
+  std::string out = std::signbit(v) ? "-" : "";
+  out += integer;
+  out += '.';
+  out += digits.substr(pointAt, 3);
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Writes `n` in decimal at `p`; returns the end.
+char* putUnsigned(char* p, std::uint64_t n) {
+  char buf[24];
+  char* q = buf + sizeof buf;
+  do {
+    *--q = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (q != buf + sizeof buf) *p++ = *q++;
+  return p;
+}
+
+// Fast form of the rule for magnitudes below 10^12, where 15 significant digits always
+// reach the third decimal. The double is m * 2^-k; the test for rounding up,
+// remainder + nudge >= 1/2 in units of the last place, is done exactly in 128 bits.
+// Writes into `p` (at least 18 bytes) and returns the end.
+char* putFixedBelow1e12(char* p, double v) {
+  const double a = std::fabs(v);
+  if (std::signbit(v)) *p++ = '-';
+  int e = 0;
+  const double fr = std::frexp(a, &e);
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fr, 53));
+  const int k = 53 - e;
+  std::uint64_t integer = 0;
+  unsigned thousandths = 0;
+  if (a == 0.0) {
+  } else if (k <= 0) {
+    integer = m << -k;
+  } else if (k < 64) {
+    using U128 = unsigned __int128;
+    integer = m >> k;
+    const std::uint64_t f = m & ((std::uint64_t{1} << k) - 1);
+    const U128 scaled = static_cast<U128>(f) * 1000u;
+    thousandths = static_cast<unsigned>(scaled >> k);
+    const U128 remainder = scaled & ((static_cast<U128>(1) << k) - 1);
+    if ((remainder << 52) + scaled >= (static_cast<U128>(1) << (k + 51))) {
+      if (++thousandths == 1000) {
+        thousandths = 0;
+        ++integer;
+      }
+    }
+  }
+  // k >= 64: below 2^-11, which no nudge lifts to a half of the last place.
+  p = putUnsigned(p, integer);
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + thousandths / 100);
+  *p++ = static_cast<char>('0' + thousandths / 10 % 10);
+  *p++ = static_cast<char>('0' + thousandths % 10);
+  return p;
+}
+
+}  // namespace
+
+std::string fixed3(double v) {
+  std::string out;
+  appendFixed(out, v, 0);
+  return out;
+}
+
+void appendText(std::string& out, std::string_view text, int width) {
+  if (width > 0 && text.size() < static_cast<std::size_t>(width))
+    out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+  out.append(text);
+}
+
+void appendFixed(std::string& out, double v, int width) {
+  if (std::isfinite(v) && std::fabs(v) < 1e12) {
+    char buf[32];
+    const char* end = putFixedBelow1e12(buf, v);
+    appendText(out, std::string_view(buf, static_cast<std::size_t>(end - buf)), width);
+  } else {
+    appendText(out, std::isfinite(v) ? detail::fixed3Exact(v) : std::string(nonFinite(v)), width);
+  }
+}
+
+}  // namespace koordel
