@@ -1,1 +1,17 @@
 #include "export/csv.h"
+
+#include "pointlist/list_reader.h"
+
+namespace koordel {
+
+void writeCsv(TextReader& list, TextWriter& out) {
+  ListReader points(list);
+  // The count goes out as read, right or wrong; the points below follow the list itself.
+  out.whole(points.count()).endLine();
+  for (Point p; points.next(p);) {
+    // The name field keeps its blanks, so that the name column lines up as in the list.
+    out.text(p.name, 8).text(";").fixed(p.x, 14).text(";").fixed(p.y, 14).text(";").fixed(p.z, 10).endLine();
+  }
+}
+
+}  // namespace koordel

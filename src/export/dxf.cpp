@@ -1,1 +1,162 @@
 #include "export/dxf.h"
+
+#include <string_view>
+#include <utility>
+
+#include "pointlist/list_reader.h"
+
+namespace koordel {
+
+namespace {
+
+// Every code and value line below is fixed text, numbers included ("0.3", "0.0"), so the
+// drawing's frame is the same bytes on every system and locale. The code lines are not
+// aligned to one width on purpose: "  0" and "0", "  10" and "10" both occur as written.
+using Pair = std::pair<std::string_view, std::string_view>;
+
+// Header, the VIEW and UCS tables, and the APPID table up to its entry count.
+constexpr Pair kBeforeAppIds[] = {
+    {"0", "SECTION"},
+    {"2", "HEADER"},
+    {"9", "$ACADVER"},
+    {"1", "AC1009"},
+    {"9", "$DWGCODEPAGE"},
+    {"3", "ANSI_1251"},
+    {"0", "ENDSEC"},
+    {"0", "SECTION"},
+    {"2", "TABLES"},
+    {"  0", "TABLE"},
+    {"  2", "VIEW"},
+    {"  70", "0"},
+    {"  0", "ENDTAB"},
+    {"  0", "TABLE"},
+    {"  2", "UCS"},
+    {"  70", "0"},
+    {"  0", "ENDTAB"},
+    {"  0", "TABLE"},
+    {"  2", "APPID"},
+    {"  70", "11"},
+};
+
+constexpr std::string_view kAppIds[] = {
+    "ACAD",
+    "ACAD_MLEADERVER",
+    "ACAD_EXEMPT_FROM_CAD_STANDARDS",
+    "ACAD_PSEXT",
+    "AcAecLayerStandard",
+    "ACAD_DSTYLE_DIMJOGGED_JOGA",
+    "DCO15",
+    "ACAUTHENVIRON",
+    "AcDbDynamicBlockTrueName",
+    "AcDbDynamicBlockGUID",
+    "CONTENTBLOCKICON",
+};
+
+// The end of the tables, the point symbol "b503" and the start of the entities.
+constexpr Pair kAfterAppIds[] = {
+    {"0", "ENDTAB"},
+    {"0", "ENDSEC"},
+    {"0", "SECTION"},
+    {"2", "BLOCKS"},
+    {"0", "BLOCK"},
+    {"8", "Block_layer"},
+    {"2", "b503"},
+    {"70", "0"},
+    {"10", "0.0"},
+    {"20", "0.0"},
+    {"30", "0.0"},
+    {"3", "b503"},
+    {"0", "CIRCLE"},
+    {"8", "Block_layer"},
+    {"10", "0"},
+    {"20", "0"},
+    {"30", "0.0"},
+    {"40", "0.3"},
+    {"0", "ENDBLK"},
+    {"0", "ENDSEC"},
+    {"0", "SECTION"},
+    {"2", "ENTITIES"},
+};
+
+void line(TextWriter& out, std::string_view text) { out.text(text).endLine(); }
+
+void pair(TextWriter& out, const Pair& p) {
+  line(out, p.first);
+  line(out, p.second);
+}
+
+void writeBeginning(TextWriter& out) {
+  for (const Pair& p : kBeforeAppIds) pair(out, p);
+  for (std::string_view name : kAppIds) {
+    pair(out, {"  0", "APPID"});
+    pair(out, {"  2", name});
+    pair(out, {"  70", "0"});
+  }
+  for (const Pair& p : kAfterAppIds) pair(out, p);
+  // The code line of the first entity, or of the closing ENDSEC when there is none. Each
+  // record below likewise ends with the code line of whatever follows it.
+  line(out, "  0");
+}
+
+// The list's Y is the drawing's x and its X the drawing's y; the widths are not the same.
+void writeInsert(TextWriter& out, const Point& p) {
+  line(out, "INSERT");
+  line(out, "  8");
+  line(out, "Points");
+  line(out, "  2");
+  line(out, "b503");
+  line(out, "  10");
+  out.fixed(p.y, 12).endLine();
+  line(out, "  20");
+  out.fixed(p.x, 11).endLine();
+  line(out, "  30");
+  line(out, "0");
+  line(out, "  50");
+  line(out, "7.02216063075412E-15");
+  line(out, "  0");
+}
+
+void writeText(TextWriter& out, const Point& p) {
+  line(out, "TEXT");
+  line(out, "  8");
+  line(out, "PointsName");
+  line(out, "40");
+  line(out, "0.98");
+  line(out, "50");
+  line(out, "0");
+  line(out, "10");
+  out.fixed(p.y, 12).endLine();
+  line(out, "20");
+  out.fixed(p.x, 11).endLine();
+  line(out, "  30");
+  line(out, "0.0");
+  line(out, "1");
+  // The label is the bare name; a name field of blanks only still leaves the one blank.
+  out.text(" ").text(trimmedName(p.name)).endLine();
+  line(out, "  0");
+}
+
+}  // namespace
+
+void writeDxf(const std::function<TextReader()>& openList, TextWriter& out) {
+  // All inserts come before all texts, so the list is streamed twice rather than held.
+  TextReader first = openList();
+  ListReader inserts(first);
+  writeBeginning(out);
+  for (Point p; inserts.next(p);) writeInsert(out, p);
+  // Released before the list is opened again, so that a list file is never held open
+  // twice at once.
+  first.close();
+
+  TextReader second = openList();
+  ListReader texts(second);
+  // Z is read in this pass too, and a bad one stops the export here.
+  for (Point p; texts.next(p);) writeText(out, p);
+  second.close();
+
+  line(out, "ENDSEC");
+  line(out, "0");
+  line(out, "EOF");
+}
+
+}  // namespace koordel

@@ -80,6 +80,11 @@ void copyFile(const std::string& from, const std::string& to) {
   }
   if (in < 0) throw Failure(unableToOpen(from));
   Fd source(in);
+  // Copying a file onto itself would empty it before it is read.
+  struct stat from_st{}, to_st{};
+  if (::fstat(source.get(), &from_st) == 0 && ::stat(to.c_str(), &to_st) == 0 && from_st.st_dev == to_st.st_dev &&
+      from_st.st_ino == to_st.st_ino)
+    return;
   Fd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (target.get() < 0) throw Failure(unableToCreate(to));
   char buf[64 * 1024];

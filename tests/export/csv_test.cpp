@@ -1,0 +1,127 @@
+#include "export/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "pointlist/failure.h"
+
+namespace koordel {
+namespace {
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (std::string_view l : lines) s.append(l).append("\r\n");
+  return s;
+}
+
+std::string csv(std::string_view list) {
+  std::string out;
+  TextReader in = TextReader::fromString(list);
+  TextWriter w = TextWriter::toString(out);
+  writeCsv(in, w);
+  w.close();
+  return out;
+}
+
+TEST(Csv, TestListsGiveTheSpreadsheetFile) {
+  struct {
+    const char* what;
+    std::string list;
+    std::string csv;
+  } const cases[] = {
+      {"ordered list (left pane)",
+       crlf({
+           "     4",
+           "  pp1111 116392.604   -3861.314 218.761",
+           "vrt_1234 117656.262   -3933.068 217.119",
+           "ctpp_321 117954.046   -3081.364 217.107",
+           "     123 117374.396   -3271.661 217.114",
+       }),
+       crlf({
+           "4",
+           "  pp1111;    116392.604;     -3861.314;   218.761",
+           "vrt_1234;    117656.262;     -3933.068;   217.119",
+           "ctpp_321;    117954.046;     -3081.364;   217.107",
+           "     123;    117374.396;     -3271.661;   217.114",
+       })},
+      {"converted list (right pane)",
+       crlf({
+           "4",
+           "  pp1111    593182.380   2325776.490   218.761",
+           "vrt_1234    594445.470   2325696.300   217.119",
+           "ctpp_321    594748.920   2326545.950   217.107",
+           "     123    594168.040   2326359.540   217.114",
+       }),
+       crlf({
+           "4",
+           "  pp1111;    593182.380;   2325776.490;   218.761",
+           "vrt_1234;    594445.470;   2325696.300;   217.119",
+           "ctpp_321;    594748.920;   2326545.950;   217.107",
+           "     123;    594168.040;   2326359.540;   217.114",
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(csv(c.list), c.csv);
+  }
+}
+
+TEST(Csv, CountLineAndPointLines) {
+  struct {
+    const char* what;
+    std::string list;
+    std::string csv;
+  } const cases[] = {
+      {"no point lines: the count alone", crlf({"     0"}), crlf({"0"})},
+      {"no count line either reads as count 0", "", crlf({"0"})},
+      {"a count too high is copied, the one point written",
+       crlf({"     7", "       a      1.000       2.000   3.000"}),
+       crlf({"7", "       a;         1.000;         2.000;     3.000"})},
+      {"a count too low is copied, both points written",
+       crlf({"     1", "       a      1.000       2.000   3.000", "       b      4.000       5.000   6.000"}),
+       crlf({"1", "       a;         1.000;         2.000;     3.000",
+             "       b;         4.000;         5.000;     6.000"})},
+      {"a negative count keeps its sign", crlf({"    -3"}), crlf({"-3"})},
+      {"leading blanks of the name field are kept",
+       crlf({"1", "     123      1.000       2.000   3.000"}),
+       crlf({"1", "     123;         1.000;         2.000;     3.000"})},
+      {"blanks inside and after the name stay too",
+       crlf({"1", "a b     12.5 0 0"}), crlf({"1", "a b     ;        12.500;         0.000;     0.000"})},
+      {"a short line gives a short name field, filled on the left; the numbers come from the next line",
+       crlf({"1", "ab", "1 2 3"}), crlf({"1", "      ab;         1.000;         2.000;     3.000"})},
+      {"negative and over-wide numbers are written whole",
+       crlf({"1", "       a -12345678901234.5 -0.0004 -1234567.891"}),
+       crlf({"1", "       a;-12345678901234.500;        -0.000;-1234567.891"})},
+      {"LF-only lines still come out with CR LF", "2\n       a 1 2 3\n", crlf({"2", "       a;         1.000;         2.000;     3.000"})},
+      {"Ctrl-Z ends the list", "1\r\n       a 1 2 3\r\n\x1a       b 4 5 6\r\n",
+       crlf({"1", "       a;         1.000;         2.000;     3.000"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(csv(c.list), c.csv);
+  }
+}
+
+TEST(Csv, NumberThatDoesNotParseStopsTheExport) {
+  const std::string lists[] = {
+      crlf({"1", "       a 116392,604 -3861.314 218.761"}),  // comma as decimal separator
+      crlf({"1", "       a 116392.604 -3861.314 218.761z"}),
+      crlf({"1", "       a 116392.604 -3861.314 218.761", ""}),  // one empty line too many
+      crlf({"4.0"}),                                         // count is a whole number
+  };
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list);
+    try {
+      csv(list);
+      ADD_FAILURE() << "no failure";
+    } catch (const InvalidInput& e) {
+      EXPECT_STREQ(e.what(), "Invalid input");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace koordel

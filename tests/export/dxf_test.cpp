@@ -1,0 +1,231 @@
+#include "export/dxf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pointlist/failure.h"
+
+namespace koordel {
+namespace {
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (std::string_view l : lines) s.append(l).append("\r\n");
+  return s;
+}
+
+std::string crlf(const std::vector<std::string>& lines, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  std::string s;
+  for (std::size_t i = from; i < lines.size() && i < to; ++i) s.append(lines[i]).append("\r\n");
+  return s;
+}
+
+std::size_t lineCount(std::string_view bytes) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string_view::npos; at += 2) ++n;
+  return n;
+}
+
+// Pairs 1 to 75 and the code line of the first entity, line by line as tabled.
+const std::vector<std::string>& beginning() {
+  static const std::vector<std::string> lines = {
+      "0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9", "$DWGCODEPAGE",
+      "3", "ANSI_1251", "0", "ENDSEC", "0", "SECTION", "2", "TABLES",
+      "  0", "TABLE", "  2", "VIEW", "  70", "0", "  0", "ENDTAB",
+      "  0", "TABLE", "  2", "UCS", "  70", "0", "  0", "ENDTAB",
+      "  0", "TABLE", "  2", "APPID", "  70", "11",
+      "  0", "APPID", "  2", "ACAD", "  70", "0",
+      "  0", "APPID", "  2", "ACAD_MLEADERVER", "  70", "0",
+      "  0", "APPID", "  2", "ACAD_EXEMPT_FROM_CAD_STANDARDS", "  70", "0",
+      "  0", "APPID", "  2", "ACAD_PSEXT", "  70", "0",
+      "  0", "APPID", "  2", "AcAecLayerStandard", "  70", "0",
+      "  0", "APPID", "  2", "ACAD_DSTYLE_DIMJOGGED_JOGA", "  70", "0",
+      "  0", "APPID", "  2", "DCO15", "  70", "0",
+      "  0", "APPID", "  2", "ACAUTHENVIRON", "  70", "0",
+      "  0", "APPID", "  2", "AcDbDynamicBlockTrueName", "  70", "0",
+      "  0", "APPID", "  2", "AcDbDynamicBlockGUID", "  70", "0",
+      "  0", "APPID", "  2", "CONTENTBLOCKICON", "  70", "0",
+      "0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS",
+      "0", "BLOCK", "8", "Block_layer", "2", "b503", "70", "0",
+      "10", "0.0", "20", "0.0", "30", "0.0", "3", "b503",
+      "0", "CIRCLE", "8", "Block_layer", "10", "0", "20", "0", "30", "0.0", "40", "0.3",
+      "0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
+      "  0",
+  };
+  return lines;
+}
+
+const std::string kEnd = crlf({"ENDSEC", "0", "EOF"});
+
+// `y` and `x` are the coordinate lines as they must appear, blanks included.
+std::string insertRecord(std::string_view y, std::string_view x) {
+  return crlf({"INSERT", "  8", "Points", "  2", "b503", "  10", y, "  20", x, "  30", "0", "  50",
+               "7.02216063075412E-15", "  0"});
+}
+
+std::string textRecord(std::string_view y, std::string_view x, std::string_view value) {
+  return crlf({"TEXT", "  8", "PointsName", "40", "0.98", "50", "0", "10", y, "20", x, "  30", "0.0",
+               "1", value, "  0"});
+}
+
+std::string dxf(const std::string& list) {
+  std::string out;
+  TextWriter w = TextWriter::toString(out);
+  writeDxf([&list] { return TextReader::fromString(list); }, w);
+  w.close();
+  return out;
+}
+
+TEST(Dxf, FixedBeginningAsTabled) {
+  // Guards the transcription above, which every expectation below is built on.
+  const std::string bytes = crlf(beginning());
+  EXPECT_EQ(beginning().size(), 151u);
+  EXPECT_EQ(bytes.size(), 958u);
+}
+
+TEST(Dxf, EmptyListGivesTheFrameOnly) {
+  const std::string expected = crlf(beginning()) + kEnd;
+  ASSERT_EQ(lineCount(expected), 154u);
+  EXPECT_EQ(dxf(crlf({"     0"})), expected);
+  EXPECT_EQ(dxf(""), expected);
+}
+
+TEST(Dxf, OnePointOrderedList) {
+  const std::string expected = crlf(beginning(), 0, 146) + crlf({
+      "0", "SECTION", "2", "ENTITIES", "  0", "INSERT", "  8", "Points", "  2", "b503", "  10",
+      "   -3861.314", "  20", " 116392.604", "  30", "0", "  50", "7.02216063075412E-15", "  0",
+      "TEXT", "  8", "PointsName", "40", "0.98", "50", "0", "10", "   -3861.314", "20",
+      " 116392.604", "  30", "0.0", "1", " pp1111", "  0", "ENDSEC", "0", "EOF",
+  });
+  ASSERT_EQ(lineCount(expected), 184u);
+  ASSERT_EQ(expected.size(), 1190u);
+  EXPECT_EQ(dxf(crlf({"     1", "  pp1111 116392.604   -3861.314 218.761"})), expected);
+}
+
+TEST(Dxf, OrderedTestListPutsAllInsertsBeforeAllTexts) {
+  const std::string list = crlf({
+      "     4",
+      "  pp1111 116392.604   -3861.314 218.761",
+      "vrt_1234 117656.262   -3933.068 217.119",
+      "ctpp_321 117954.046   -3081.364 217.107",
+      "     123 117374.396   -3271.661 217.114",
+  });
+  const std::string expected = crlf(beginning()) +
+                               insertRecord("   -3861.314", " 116392.604") +
+                               insertRecord("   -3933.068", " 117656.262") +
+                               insertRecord("   -3081.364", " 117954.046") +
+                               insertRecord("   -3271.661", " 117374.396") +
+                               textRecord("   -3861.314", " 116392.604", " pp1111") +
+                               textRecord("   -3933.068", " 117656.262", " vrt_1234") +
+                               textRecord("   -3081.364", " 117954.046", " ctpp_321") +
+                               textRecord("   -3271.661", " 117374.396", " 123") + kEnd;
+  ASSERT_EQ(lineCount(expected), 274u);
+  ASSERT_EQ(expected.size(), 1839u);
+  EXPECT_EQ(dxf(list), expected);
+}
+
+TEST(Dxf, OnePointPerList) {
+  struct {
+    const char* what;
+    std::string list;
+    std::string y, x, value;
+  } const cases[] = {
+      {"converted list: Y in 12 columns is the drawing's x",
+       crlf({"4", "  pp1111    593182.380   2325776.490   218.761"}), " 2325776.490", " 593182.380", " pp1111"},
+      {"the count, right or wrong, changes nothing",
+       crlf({"    17", "  pp1111 116392.604   -3861.314 218.761"}), "   -3861.314", " 116392.604", " pp1111"},
+      {"a different height changes nothing",
+       crlf({"1", "  pp1111 116392.604   -3861.314 0"}), "   -3861.314", " 116392.604", " pp1111"},
+      {"leading blanks of the name field go", crlf({"1", "     123 1 2 3"}), "       2.000", "      1.000", " 123"},
+      {"a name field of blanks leaves the one blank", crlf({"1", "         1 2 3"}), "       2.000", "      1.000",
+       " "},
+      {"tabs and blanks at both ends go, inner ones stay", crlf({"1", "\t a b\t  1 2 3"}), "       2.000",
+       "      1.000", " a b"},
+      {"an 8-byte name is used whole", crlf({"1", "abcdefgh1 2 3"}), "       2.000", "      1.000", " abcdefgh"},
+      {"negative values keep their sign, rounding to zero included",
+       crlf({"1", "       a -0.0004 -0.0625 5"}), "      -0.063", "     -0.000", " a"},
+      {"over-wide numbers are written whole",
+       crlf({"1", "       a -1234567890.5 123456789.25 5"}), "123456789.250", "-1234567890.500", " a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(dxf(c.list), crlf(beginning()) + insertRecord(c.y, c.x) + textRecord(c.y, c.x, c.value) + kEnd);
+  }
+}
+
+TEST(Dxf, NumberThatDoesNotParseStopsTheExport) {
+  const std::string lists[] = {
+      crlf({"1", "  pp1111 116392,604   -3861.314 218.761"}),
+      crlf({"1", "  pp1111 116392.604   -3861.314 218.761", ""}),
+      crlf({"one"}),
+  };
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list);
+    EXPECT_THROW(dxf(list), InvalidInput);
+  }
+}
+
+// A list source that says when it has been let go.
+class WatchedSource : public ByteSource {
+ public:
+  WatchedSource(std::string bytes, bool& released) : bytes_(std::move(bytes)), released_(released) {}
+  ~WatchedSource() override { released_ = true; }
+  std::size_t read(char* buf, std::size_t n) override {
+    const std::size_t take = std::min(n, bytes_.size() - at_);
+    std::memcpy(buf, bytes_.data() + at_, take);
+    at_ += take;
+    return take;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+  bool& released_;
+};
+
+TEST(Dxf, TextsComeFromASecondReadingOfTheList) {
+  // What the second reading finds is what the texts show, and it is parsed in full,
+  // Z included, although Z never reaches the file.
+  const std::string first = crlf({"1", "  pp1111 116392.604   -3861.314 218.761"});
+  const std::string second[] = {
+      crlf({"1", "  vrt_12 117656.262   -3933.068 217.119"}),
+      crlf({"1", "  pp1111 116392.604   -3861.314 218,761"}),
+  };
+
+  std::string out;
+  bool firstReleased = false;
+  bool firstReleasedBeforeReopen = false;
+  int calls = 0;
+  auto openList = [&](const std::string& again) {
+    return [&, again]() {
+      if (++calls == 1) return TextReader(std::make_unique<WatchedSource>(first, firstReleased));
+      firstReleasedBeforeReopen = firstReleased;
+      return TextReader::fromString(again);
+    };
+  };
+
+  {
+    TextWriter w = TextWriter::toString(out);
+    writeDxf(openList(second[0]), w);
+    w.close();
+  }
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(firstReleasedBeforeReopen);
+  EXPECT_EQ(out, crlf(beginning()) + insertRecord("   -3861.314", " 116392.604") +
+                     textRecord("   -3933.068", " 117656.262", " vrt_12") + kEnd);
+
+  calls = 0;
+  firstReleased = false;
+  TextWriter w = TextWriter::toString(out);
+  EXPECT_THROW(writeDxf(openList(second[1]), w), InvalidInput);
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace koordel

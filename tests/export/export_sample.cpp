@@ -1,0 +1,56 @@
+// Writes the ordered and the converted test list as DXF and CSV into the folder given on
+// the command line, so that real readers (ezdxf, Python's csv module) can be run on them.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "export/csv.h"
+#include "export/dxf.h"
+#include "pointlist/text_reader.h"
+#include "pointlist/text_writer.h"
+
+namespace {
+
+using namespace koordel;
+
+const char* const kOrdered =
+    "     4\r\n"
+    "  pp1111 116392.604   -3861.314 218.761\r\n"
+    "vrt_1234 117656.262   -3933.068 217.119\r\n"
+    "ctpp_321 117954.046   -3081.364 217.107\r\n"
+    "     123 117374.396   -3271.661 217.114\r\n";
+
+const char* const kConverted =
+    "4\r\n"
+    "  pp1111    593182.380   2325776.490   218.761\r\n"
+    "vrt_1234    594445.470   2325696.300   217.119\r\n"
+    "ctpp_321    594748.920   2326545.950   217.107\r\n"
+    "     123    594168.040   2326359.540   217.114\r\n";
+
+void writeBoth(const std::string& folder, const std::string& stem, const std::string& list) {
+  TextWriter dxf = TextWriter::createFile(folder + "/" + stem + ".dxf");
+  writeDxf([&list] { return TextReader::fromString(list); }, dxf);
+  dxf.close();
+
+  TextWriter csv = TextWriter::createFile(folder + "/" + stem + ".csv");
+  TextReader in = TextReader::fromString(list);
+  writeCsv(in, csv);
+  csv.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: export_sample OUTDIR\n";
+    return 2;
+  }
+  try {
+    writeBoth(argv[1], "ordered", kOrdered);
+    writeBoth(argv[1], "converted", kConverted);
+  } catch (const std::exception& e) {
+    std::cerr << "export_sample: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
