@@ -111,11 +111,108 @@ std::string readWholeFile(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+class FdSink : public ByteSink {
+ public:
+  FdSink(int fd, std::string shownName) : fd_(fd), shownName_(std::move(shownName)) {}
+  ~FdSink() override {
+    if (fd_.get() >= 0) fd_.close();
+  }
+  void write(const char* data, std::size_t n) override {
+    if (!writeAll(fd_.get(), data, n)) throw Failure(errnoMessage(errno, shownName_));
+  }
+  void close() override {
+    if (!fd_.close()) throw Failure(errnoMessage(errno, shownName_));
+  }
+
+ private:
+  Fd fd_;
+  std::string shownName_;
+};
+
+// Writes a new file beside the target and renames it over the target on close.
+class ReplacementSink : public ByteSink {
+ public:
+  ReplacementSink(int fd, std::string temp, std::string target, std::string shownName)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), shownName_(std::move(shownName)) {}
+  ~ReplacementSink() override {
+    if (!done_) {
+      if (fd_.get() >= 0) fd_.close();
+      ::unlink(temp_.c_str());
+    }
+  }
+  void write(const char* data, std::size_t n) override {
+    if (!writeAll(fd_.get(), data, n)) throw Failure(errnoMessage(errno, shownName_));
+  }
+  void close() override {
+    // Synced before the rename, so that after a crash the name holds the old file or
+    // the whole new one.
+    if (::fdatasync(fd_.get()) != 0 && errno != EINVAL) throw Failure(errnoMessage(errno, shownName_));
+    if (!fd_.close()) throw Failure(errnoMessage(errno, shownName_));
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Failure(errnoMessage(errno, shownName_));
+    done_ = true;
+  }
+
+ private:
+  Fd fd_;
+  std::string temp_;
+  std::string target_;
+  std::string shownName_;
+  bool done_ = false;
+};
+
+// The file that writing to `path` really changes: a symbolic link's target.
+std::string resolvedTarget(const std::string& path) {
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return target;
+    link.resize(static_cast<std::size_t>(n));
+    const auto slash = target.find_last_of('/');
+    target = (link.front() == '/' || slash == std::string::npos) ? link : target.substr(0, slash + 1) + link;
+  }
+  return target;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSink> replaceFile(const std::string& path) {
+  const std::string target = resolvedTarget(path);
+  struct stat st{};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists || S_ISREG(st.st_mode)) {
+    const auto slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = folder + "." + base.substr(0, 200) + ".koordel-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      if (exists) {
+        // The replacement keeps what the old file had: its mode and, where allowed, owner.
+        ::fchmod(fd, st.st_mode & 07777);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) ::fchmod(fd, st.st_mode & 0777);
+      } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+      }
+      return std::make_unique<ReplacementSink>(fd, temp, target, path);
+    }
+  }
+  // A device, or a folder that takes no new file but whose file may be writable.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw Failure(unableToCreate(path));
+  return std::make_unique<FdSink>(fd, path);
+}
+
 void writeWholeFile(const std::string& path, std::string_view bytes) {
-  Fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (out.get() < 0) throw Failure(unableToCreate(path));
-  if (!writeAll(out.get(), bytes.data(), bytes.size())) throw Failure(errnoMessage(errno, path));
-  if (!out.close()) throw Failure(errnoMessage(errno, path));
+  auto sink = replaceFile(path);
+  sink->write(bytes.data(), bytes.size());
+  sink->close();
 }
 
 namespace {
@@ -147,28 +244,110 @@ std::size_t utf8SequenceAt(std::string_view s, std::size_t i) {
   return n;
 }
 
+// True when `tail`, cut short by the end of a chunk, could still begin a valid sequence:
+// it is completed with the lowest continuation bytes that its lead byte allows.
+bool utf8MayContinue(std::string_view tail) {
+  const auto lead = static_cast<unsigned char>(tail[0]);
+  const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (need <= tail.size()) return false;
+  std::string filled(tail);
+  for (std::size_t k = tail.size(); k < need; ++k) {
+    if (k == 1 && lead == 0xE0) filled += '\xA0';
+    else if (k == 1 && lead == 0xF0) filled += '\x90';
+    else filled += '\x80';
+  }
+  return utf8SequenceAt(filled, 0) == need;
+}
+
 }  // namespace
 
-std::string throughPane(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + s.size() / 32);
-  for (std::size_t i = 0; i < s.size();) {
-    const char c = s[i];
+void PaneFilter::feed(std::string_view chunk, std::string& out) {
+  std::string joined;
+  if (!held_.empty()) {
+    joined = held_ + std::string(chunk);
+    held_.clear();
+    chunk = joined;
+  }
+  out.reserve(out.size() + chunk.size() + chunk.size() / 32);
+  std::size_t i = 0;
+  while (i < chunk.size()) {
+    const char c = chunk[i];
     if (c == '\r') {
+      if (i + 1 == chunk.size()) break;  // an LF may follow in the next chunk
       out += "\r\n";
-      i += (i + 1 < s.size() && s[i + 1] == '\n') ? 2u : 1u;
+      i += chunk[i + 1] == '\n' ? 2u : 1u;
     } else if (c == '\n') {
       out += "\r\n";
       ++i;
-    } else if (const std::size_t n = utf8SequenceAt(s, i)) {
-      out.append(s.substr(i, n));
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+      ++i;
+    } else if (const std::size_t n = utf8SequenceAt(chunk, i)) {
+      out.append(chunk.substr(i, n));
+      i += n;
+    } else if (chunk.size() - i < 4 && utf8MayContinue(chunk.substr(i))) {
+      break;  // a sequence cut by the end of the chunk
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  held_.assign(chunk.substr(i));
+}
+
+void PaneFilter::finish(std::string& out) {
+  // Held back are a lone CR or the start of a sequence that never ended.
+  const std::string rest = std::move(held_);
+  held_.clear();
+  for (std::size_t i = 0; i < rest.size();) {
+    if (rest[i] == '\r') {
+      out += "\r\n";
+      ++i;
+    } else if (const std::size_t n = utf8SequenceAt(rest, i)) {
+      out.append(rest.substr(i, n));
       i += n;
     } else {
       out += "\xEF\xBF\xBD";
       ++i;
     }
   }
+}
+
+std::string throughPane(std::string_view bytes) {
+  PaneFilter filter;
+  std::string out;
+  filter.feed(bytes, out);
+  filter.finish(out);
   return out;
+}
+
+namespace {
+
+class PaneSink : public ByteSink {
+ public:
+  explicit PaneSink(std::unique_ptr<ByteSink> next) : next_(std::move(next)) {}
+  void write(const char* data, std::size_t n) override {
+    buf_.clear();
+    filter_.feed(std::string_view(data, n), buf_);
+    if (!buf_.empty()) next_->write(buf_.data(), buf_.size());
+  }
+  void close() override {
+    buf_.clear();
+    filter_.finish(buf_);
+    if (!buf_.empty()) next_->write(buf_.data(), buf_.size());
+    next_->close();
+  }
+
+ private:
+  std::unique_ptr<ByteSink> next_;
+  PaneFilter filter_;
+  std::string buf_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> throughPaneInto(std::unique_ptr<ByteSink> next) {
+  return std::make_unique<PaneSink>(std::move(next));
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #pragma once
 // File operations of the actions: existence, erasing, byte copy, whole-file reading and
 // writing for the text panes, and the private folder for scratch files.
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "pointlist/text_writer.h"
 
 namespace koordel {
 
@@ -18,14 +21,36 @@ void copyFile(const std::string& from, const std::string& to);
 
 // Whole-file reading for a text pane; "Unable to open file" when it cannot be opened.
 std::string readWholeFile(const std::string& path);
-// Creates or replaces `path` with `bytes`; "Unable to create file" when it cannot be
-// created.
+
+// A sink that replaces `path` only when it is closed: the bytes go to a new file in the
+// same folder, which is synced and renamed over the old one, so that a failure while
+// writing leaves the old file whole. An existing file keeps its permissions; a symbolic
+// link is followed. Where the folder takes no new file, or the target is no regular
+// file (a device, say), the file is written in place. "Unable to create file" when the
+// file cannot be created.
+std::unique_ptr<ByteSink> replaceFile(const std::string& path);
+// Creates or replaces `path` with `bytes` in the same way.
 void writeWholeFile(const std::string& path, std::string_view bytes);
 
-// The bytes that a file has after passing through a text pane: valid UTF-8 (every byte
-// that is not part of a valid sequence becomes U+FFFD) with every line end (CR LF, LF,
-// lone CR) written as CR LF.
+// The change that passing through a text pane makes to a file's bytes: valid UTF-8
+// (every byte that is not part of a valid sequence becomes U+FFFD) with every line end
+// (CR LF, LF, lone CR) written as CR LF. Works on a stream of chunks.
+class PaneFilter {
+ public:
+  // Appends the filtered form of `chunk` to `out`; a sequence cut at the end of the
+  // chunk waits for the next one.
+  void feed(std::string_view chunk, std::string& out);
+  // Appends what is still held back.
+  void finish(std::string& out);
+
+ private:
+  std::string held_;
+};
+
 std::string throughPane(std::string_view bytes);
+
+// A sink that passes its bytes through a PaneFilter to `next`.
+std::unique_ptr<ByteSink> throughPaneInto(std::unique_ptr<ByteSink> next);
 
 // A folder of this process's own, for scratch files, removed with everything in it when
 // the object goes. User files in the current directory are never touched through it.

@@ -1,0 +1,139 @@
+#include "pointlist/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "pointlist/failure.h"
+
+namespace koordel {
+namespace {
+
+struct PaneCase {
+  const char* guards;
+  std::string in;
+  std::string out;
+};
+
+class ThroughPane : public testing::TestWithParam<PaneCase> {};
+
+TEST_P(ThroughPane, MakesLineEndsCrLfAndTextValidUtf8) {
+  const PaneCase& c = GetParam();
+  EXPECT_EQ(throughPane(c.in), c.out) << c.guards;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThroughPane,
+    testing::Values(PaneCase{"CR LF kept", "a\r\nb\r\n", "a\r\nb\r\n"},
+                    PaneCase{"LF and lone CR become CR LF", "a\nb\rc", "a\r\nb\r\nc"},
+                    PaneCase{"LF CR is two line ends", "a\n\rb", "a\r\n\r\nb"},
+                    PaneCase{"no line end added at the end", "last", "last"},
+                    PaneCase{"a lone CR at the very end", "a\r", "a\r\n"},
+                    PaneCase{"UTF-8 passes", "Всего\r\n", "Всего\r\n"},
+                    PaneCase{"a cp1251 byte becomes U+FFFD", "\xc2\xe0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    PaneCase{"overlong form rejected", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    PaneCase{"surrogate rejected", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    PaneCase{"truncated sequence at the end", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    PaneCase{"Ctrl-Z is text here", "a\x1a" "b", "a\x1a" "b"}));
+
+TEST(PaneFilterTest, AnyCutIntoChunksGivesTheSameBytes) {
+  std::mt19937 rng(7);
+  const std::string alphabet[] = {"a", "\r", "\n", "\r\n", "Ж", "€", "😀", "\xE2\x82", "\xC3", "\xFF", " "};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += alphabet[rng() % std::size(alphabet)];
+    const std::string whole = throughPane(text);
+    PaneFilter filter;
+    std::string pieces;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t n = std::min<std::size_t>(text.size() - at, rng() % 5);
+      filter.feed(std::string_view(text).substr(at, n), pieces);
+      at += n;
+    }
+    filter.finish(pieces);
+    ASSERT_EQ(pieces, whole) << testing::PrintToString(text);
+  }
+}
+
+class ReplaceFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/koordel-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+  static std::string read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+};
+
+TEST_F(ReplaceFileTest, ReplacesWholeAndKeepsTheMode) {
+  writeWholeFile(path("list.txt"), "old");
+  ASSERT_EQ(::chmod(path("list.txt").c_str(), 0640), 0);
+  writeWholeFile(path("list.txt"), "new list");
+  EXPECT_EQ(read(path("list.txt")), "new list");
+  struct stat st{};
+  ASSERT_EQ(::stat(path("list.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ReplaceFileTest, OldFileStaysUntilTheNewOneIsClosed) {
+  writeWholeFile(path("list.txt"), "old");
+  {
+    auto sink = replaceFile(path("list.txt"));
+    sink->write("half", 4);
+    EXPECT_EQ(read(path("list.txt")), "old");
+    // Dropped without close, as when an action fails while writing.
+  }
+  EXPECT_EQ(read(path("list.txt")), "old");
+  EXPECT_EQ(std::system(("test $(ls -A " + dir_ + " | wc -l) -eq 1").c_str()), 0) << "no temporary file left";
+}
+
+TEST_F(ReplaceFileTest, FollowsASymbolicLink) {
+  writeWholeFile(path("real.txt"), "old");
+  ASSERT_EQ(::symlink("real.txt", path("link.txt").c_str()), 0);
+  writeWholeFile(path("link.txt"), "new");
+  EXPECT_EQ(read(path("real.txt")), "new");
+  struct stat st{};
+  ASSERT_EQ(::lstat(path("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(ReplaceFileTest, MissingFolderCannotBeCreated) {
+  try {
+    writeWholeFile(path("no-folder/list.txt"), "x");
+    FAIL();
+  } catch (const Failure& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to create file \"" + path("no-folder/list.txt") + "\"");
+  }
+}
+
+TEST_F(ReplaceFileTest, ADeviceIsWrittenInPlace) {
+  writeWholeFile("/dev/null", "x");
+  try {
+    writeWholeFile("/dev/full", "x");
+    FAIL();
+  } catch (const Failure& e) {
+    EXPECT_STREQ(e.what(), "Disk Full");
+  }
+}
+
+TEST_F(ReplaceFileTest, CopyOntoItselfKeepsTheBytes) {
+  writeWholeFile(path("a.txt"), "catalogue");
+  ASSERT_EQ(::symlink("a.txt", path("b.txt").c_str()), 0);
+  copyFile(path("a.txt"), path("b.txt"));
+  EXPECT_EQ(read(path("a.txt")), "catalogue");
+}
+
+}  // namespace
+}  // namespace koordel
