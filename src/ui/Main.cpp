@@ -1,12 +1,15 @@
 #include "ui/Main.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <array>
 #include <exception>
+#include <optional>
 
 #include "convert/convert_list.h"
 #include "convert/transform.h"
@@ -61,6 +64,14 @@ QFont lucidaConsole(int pixels) {
 
 QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
+// Shrinks a control's font until its text fits its fixed width: the pixel layout was
+// drawn for a narrower desktop font than many systems have.
+void fitText(QWidget* w, const QString& text, int room) {
+  QFont f = w->font();
+  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > room) f.setPixelSize(f.pixelSize() - 1);
+  w->setFont(f);
+}
+
 }  // namespace
 
 TfMain::TfMain(Shell& shell, QWidget* parent)
@@ -76,6 +87,11 @@ void TfMain::buildControls() {
   setObjectName(QStringLiteral("fMain"));
   setWindowTitle(QStringLiteral("Koordel v 1.12"));
   setFixedSize(724, 637);
+  // The layout is in pixels for a small desktop font; a larger default would cut the
+  // captions of the 19-pixel buttons.
+  QFont base = font();
+  base.setPixelSize(11);
+  setFont(base);
 
   auto chooser = [this](const QString& filter) { return shell_.chooseFile(this, filter); };
   auto button = [this](const char* name, int x, int y, int w, int h, const QString& caption, bool on) {
@@ -136,6 +152,10 @@ void TfMain::buildControls() {
   Label2 = label("Label2", 2, 576, 300, 15, QStringLiteral("Имя файла в новой СК и путь куда он будет сохранен :"));
   Label3 = label("Label3", 2, 616, 582, 15, QStringLiteral("Koordel — пересчёт координат СК г. Челябинска ↔ МСК 74-2"));
 
+  for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button10, Button11, Button12})
+    fitText(b, b->text(), b->width() - 6);
+  for (QLabel* l : {Label2, Label3}) fitText(l, l->text(), l->width());
+
   Button9->setFont(lucidaConsole(16));
   Button9->setStyleSheet(QStringLiteral("QPushButton { background-color: red; }"));
 
@@ -143,10 +163,11 @@ void TfMain::buildControls() {
                       Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-  for (const std::string& line : memo1InitialLines()) appendLine(Memo1, fromUtf8(line));
-  for (const std::string& line : memo2InitialLines()) appendLine(Memo2, fromUtf8(line));
-  Memo1->moveCursor(QTextCursor::Start);
-  Memo2->moveCursor(QTextCursor::Start);
+  left_ = new Pane(Memo1);
+  right_ = new Pane(Memo2);
+  for (const std::string& line : memo1InitialLines()) left_->appendLine(fromUtf8(line));
+  for (const std::string& line : memo2InitialLines()) right_->appendLine(fromUtf8(line));
+  showPanes();
 
   connect(FileNameEdit1, &TFileNameEdit::textChanged, this, [this] { press(&TfMain::FileNameEdit1Change, FileNameEdit1); });
   bind(Button1, &TfMain::Button1Click);
@@ -175,14 +196,47 @@ void TfMain::bind(QPushButton* button, void (TfMain::*handler)(QObject*)) {
   connect(button, &QPushButton::clicked, this, [this, button, handler] { press(handler, button); });
 }
 
+namespace {
+
+// The busy cursor while an action runs; boxes shown meanwhile bring their own arrow.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
 void TfMain::press(void (TfMain::*handler)(QObject*), QObject* sender) {
-  try {
-    (this->*handler)(sender);
-  } catch (const ProgramEnd& end) {
-    shell_.endProgram(end.code);
-  } catch (const std::exception& e) {
-    shell_.failure(QString::fromStdString(e.what()));
+  std::optional<int> end;
+  std::optional<QString> failure;
+  {
+    BusyCursor busy;
+    try {
+      (this->*handler)(sender);
+    } catch (const ProgramEnd& e) {
+      end = e.code;
+    } catch (const std::exception& e) {
+      failure = QString::fromStdString(e.what());
+    }
   }
+  showPanes();
+  if (failure) shell_.failure(*failure);
+  if (end) shell_.endProgram(*end);
+}
+
+const Pane& TfMain::pane(const QPlainTextEdit* memo) const { return memo == Memo1 ? *left_ : *right_; }
+
+void TfMain::showPanes() {
+  left_->show();
+  right_->show();
+}
+
+void TfMain::say(const QString& text) {
+  showPanes();
+  shell_.message(text);
 }
 
 void TfMain::endProgram(int code) { throw ProgramEnd{code}; }
@@ -200,13 +254,13 @@ void TfMain::FileNameEdit1Change(QObject*) { setStates(StateRow::FileNameEdit1Ch
 void TfMain::Button1Click(QObject*) {
   const QString chosen = FileNameEdit1->Text();
   if (chosen.isEmpty()) {
-    shell_.message(QStringLiteral("Необходимо выбрать файл с точками"));
+    say(QStringLiteral("Необходимо выбрать файл с точками"));
     FileNameEdit1->giveFocus();
     return;
   }
-  clearPane(Memo1);
-  fillPane(Memo1, fsName(chosen));
-  savePane(Memo1, fsName(chosen + QStringLiteral(".bak")));
+  left_->clear();
+  left_->fill(fsName(chosen));
+  left_->save(fsName(chosen + QStringLiteral(".bak")));
   setStates(StateRow::Button1Click);
 }
 
@@ -214,14 +268,14 @@ void TfMain::Button2Click(QObject*) {
   Button1Click(Button1);
   const QString chosen = FileNameEdit1->Text();
   if (chosen.isEmpty()) {
-    shell_.message(QStringLiteral("Необходимо выбрать файл MCK742"));
+    say(QStringLiteral("Необходимо выбрать файл MCK742"));
     FileNameEdit1->giveFocus();
     return;
   }
   copyFile(fsName(chosen), kWorkingIn);
   std::int32_t count = 0;
   if (!fileExists(kWorkingIn)) {
-    shell_.message(QStringLiteral("В каталоге нет файла MCK742"));
+    say(QStringLiteral("В каталоге нет файла MCK742"));
     return;
   }
   const std::string orderCopy = scratch_->file(kOrderCopy);
@@ -242,7 +296,7 @@ void TfMain::Button2Click(QObject*) {
   }
   TextReader reversed = TextReader::openFile(reversedList);
   TextWriter ordered = TextWriter::createFile(kWorkingIn);
-  clearPane(Memo1);
+  left_->clear();
   // A line that does not read stops the fixed-column pass, but the completion still
   // runs: the lines before it are shown and the buttons set; the failure is reported
   // after that.
@@ -256,12 +310,12 @@ void TfMain::Button2Click(QObject*) {
   ordered.close();
   eraseFile(reversedList);
   eraseFile(orderCopy);
-  fillPane(Memo1, kWorkingIn);
+  left_->fill(kWorkingIn);
   // The chosen file is replaced only by a complete ordered list; after a failure it
   // keeps the user's catalogue.
-  if (!pass3Failure) savePane(Memo1, fsName(chosen));
-  appendLine(Memo1, QString());
-  appendLine(Memo1, QStringLiteral("- Всего пунктов: ") + QString::number(count));
+  if (!pass3Failure) left_->save(fsName(chosen));
+  left_->appendLine(QString());
+  left_->appendLine(QStringLiteral("- Всего пунктов: ") + QString::number(count));
   setStates(StateRow::Button2Click);
   if (pass3Failure) std::rethrow_exception(pass3Failure);
 }
@@ -270,7 +324,7 @@ void TfMain::convert(const Transform& t, const char* suffix) {
   Button2Click(Button2);
   FileNameEdit2->setText(FileNameEdit1->Text() + QString::fromLatin1(suffix));
   if (!fileExists(kWorkingIn)) {
-    shell_.message(QStringLiteral("В каталоге нет временного файла Lorvek_vsp_In.txt"));
+    say(QStringLiteral("В каталоге нет временного файла Lorvek_vsp_In.txt"));
     endProgram(0);
   }
   {
@@ -280,8 +334,8 @@ void TfMain::convert(const Transform& t, const char* suffix) {
     in.close();
     out.close();
   }
-  clearPane(Memo2);
-  fillPane(Memo2, kWorkingOut);
+  right_->clear();
+  right_->fill(kWorkingOut);
   setStates(StateRow::Conversion);
 }
 
@@ -291,34 +345,34 @@ void TfMain::Button5Click(QObject*) { convert(kCityToMsk, "_MCK742.txt"); }
 
 void TfMain::Button4Click(QObject*) {
   const QString name = FileNameEdit2->Text();
-  savePane(Memo2, fsName(name));
-  shell_.message(QStringLiteral("См. в файле ") + name);
+  right_->save(fsName(name));
+  say(QStringLiteral("См. в файле ") + name);
   setStates(StateRow::Button4Click);
 }
 
-void TfMain::exportThroughPane(QPlainTextEdit* pane, const char* list, const QString& outputName,
+void TfMain::exportThroughPane(Pane& pane, const char* list, const QString& outputName,
                                const ExportWriter& write, StateRow row, bool refillWithList) {
   const std::string source = scratch_->file(kExportSource);
   const std::string result = scratch_->file(kExportResult);
-  clearPane(pane);
-  fillPane(pane, list);
-  savePane(pane, source);
+  pane.clear();
+  pane.fill(list);
+  pane.save(source);
   {
     TextWriter out = TextWriter::createFile(result);
     write(source, out);
     out.close();
   }
-  clearPane(pane);
-  fillPane(pane, result);
+  pane.clear();
+  pane.fill(result);
   setStates(row);
   eraseFile(source);
   eraseFile(result);
-  savePane(pane, fsName(outputName));
+  pane.save(fsName(outputName));
   if (refillWithList) {
-    clearPane(pane);
-    fillPane(pane, list);
+    pane.clear();
+    pane.fill(list);
   }
-  shell_.message(QStringLiteral("См. в файле ") + outputName);
+  say(QStringLiteral("См. в файле ") + outputName);
 }
 
 namespace {
@@ -342,35 +396,35 @@ void dxfOf(const std::string& source, TextWriter& out) {
 }  // namespace
 
 void TfMain::Button10Click(QObject*) {
-  exportThroughPane(Memo1, kWorkingIn, FileNameEdit1->Text() + QStringLiteral(".csv"), csvOf,
+  exportThroughPane(*left_, kWorkingIn, FileNameEdit1->Text() + QStringLiteral(".csv"), csvOf,
                     StateRow::Button10Click, false);
 }
 
 void TfMain::Button6Click(QObject*) {
-  exportThroughPane(Memo2, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".csv"), csvOf,
+  exportThroughPane(*right_, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".csv"), csvOf,
                     StateRow::Button6Click, false);
 }
 
 void TfMain::Button11Click(QObject*) {
-  exportThroughPane(Memo1, kWorkingIn, FileNameEdit1->Text() + QStringLiteral(".dxf"), dxfOf,
+  exportThroughPane(*left_, kWorkingIn, FileNameEdit1->Text() + QStringLiteral(".dxf"), dxfOf,
                     StateRow::Button11Click, true);
 }
 
 void TfMain::Button7Click(QObject*) {
-  exportThroughPane(Memo2, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".dxf"), dxfOf,
+  exportThroughPane(*right_, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".dxf"), dxfOf,
                     StateRow::Button7Click, true);
 }
 
 void TfMain::Button12Click(QObject*) {
-  exportThroughPane(Memo2, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".akt"), aktOf,
+  exportThroughPane(*right_, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".akt"), aktOf,
                     StateRow::Button12Click, false);
 }
 
 void TfMain::Button8Click(QObject*) {
-  clearPane(Memo1);
-  for (const std::string& line : testListLines()) appendLine(Memo1, fromUtf8(line));
-  savePane(Memo1, kTestListName);
-  shell_.message(QStringLiteral("Нажмите кнопку № 1, в рабочей папке найдите и откройте файл TEST_CKChel.txt"));
+  left_->clear();
+  for (const std::string& line : testListLines()) left_->appendLine(fromUtf8(line));
+  left_->save(kTestListName);
+  say(QStringLiteral("Нажмите кнопку № 1, в рабочей папке найдите и откройте файл TEST_CKChel.txt"));
 }
 
 void TfMain::Button9Click(QObject*) {

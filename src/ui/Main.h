@@ -21,6 +21,7 @@ struct Transform;
 
 namespace koordel::ui {
 
+class Pane;
 class Shell;
 class TFileNameEdit;
 
@@ -52,6 +53,9 @@ class TfMain : public QWidget {
 
   // Runs a handler as a press by the user: a failure goes to the top-level handler.
   void press(void (TfMain::*handler)(QObject*), QObject* sender);
+
+  // The text of Memo1 or Memo2 as the actions see it.
+  const Pane& pane(const QPlainTextEdit* memo) const;
 
   // The private folder of the scratch files.
   const ScratchDir& scratch() const { return *scratch_; }
@@ -87,11 +91,16 @@ class TfMain : public QWidget {
   void setStates(StateRow row);
   void convert(const Transform& t, const char* suffix);
   using ExportWriter = std::function<void(const std::string& source, TextWriter& out)>;
-  void exportThroughPane(QPlainTextEdit* pane, const char* list, const QString& outputName,
+  void exportThroughPane(Pane& pane, const char* list, const QString& outputName,
                          const ExportWriter& write, StateRow row, bool refillWithList);
   [[noreturn]] void endProgram(int code);
+  // Shows a message once the panes show what the action has put there.
+  void say(const QString& text);
+  void showPanes();
 
   Shell& shell_;
+  Pane* left_ = nullptr;   // Memo1
+  Pane* right_ = nullptr;  // Memo2
   std::unique_ptr<ScratchDir> scratch_;
   bool centred_ = false;
 };

@@ -1,7 +1,6 @@
 #include "ui/Pane.h"
 
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -9,35 +8,79 @@
 
 namespace koordel::ui {
 
-void clearPane(QPlainTextEdit* pane) { pane->clear(); }
+namespace {
 
-void appendLine(QPlainTextEdit* pane, const QString& line) {
-  QTextDocument* doc = pane->document();
-  QTextCursor cursor(doc);
-  cursor.movePosition(QTextCursor::End);
-  // A last line without its line end gets one first, so the new line stands alone.
-  const bool openLastLine = !doc->isEmpty() && !doc->lastBlock().text().isEmpty();
-  cursor.insertText((openLastLine ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
+QString forView(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return s;
 }
 
-void fillPane(QPlainTextEdit* pane, const std::string& path) {
-  // The core makes the bytes valid UTF-8 with CR LF line ends; the pane keeps lines
-  // apart with '\n' only.
-  QString text = QString::fromUtf8(throughPane(readWholeFile(path)));
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  pane->setPlainText(text);
-}
-
-std::string paneBytes(const QPlainTextEdit* pane) {
+std::string fromView(const QPlainTextEdit* view) {
   // toRawText keeps every character (toPlainText would turn no-break spaces into
   // blanks); blocks are parted by U+2029 there.
-  QString text = pane->document()->toRawText();
+  QString text = view->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
   return text.toStdString();
 }
 
-void savePane(const QPlainTextEdit* pane, const std::string& path) { writeWholeFile(path, paneBytes(pane)); }
+bool endsWithLineEnd(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0; }
+
+}  // namespace
+
+Pane::Pane(QPlainTextEdit* view) : QObject(view), view_(view) {
+  connect(view_->document(), &QTextDocument::contentsChanged, this, [this] {
+    if (!showing_) typedSinceShown_ = true;
+  });
+}
+
+const std::string& Pane::bytes() const {
+  if (typedSinceShown_) {
+    text_ = fromView(view_);
+    shown_ = text_;
+    typedSinceShown_ = false;
+  }
+  return text_;
+}
+
+void Pane::setText(std::string text) {
+  typedSinceShown_ = false;
+  text_ = std::move(text);
+}
+
+void Pane::clear() { setText(std::string()); }
+
+void Pane::appendLine(const QString& line) {
+  std::string text = bytes();
+  // A last line without its line end gets one first, so the new line stands alone.
+  if (!text.empty() && !endsWithLineEnd(text)) text += "\r\n";
+  text += line.toStdString();
+  text += "\r\n";
+  setText(std::move(text));
+}
+
+void Pane::fill(const std::string& path) { setText(throughPane(readWholeFile(path))); }
+
+void Pane::save(const std::string& path) const { writeWholeFile(path, bytes()); }
+
+void Pane::show() {
+  const std::string& text = bytes();
+  if (text == shown_) return;
+  showing_ = true;
+  if (!shown_.empty() && text.size() > shown_.size() && text.compare(0, shown_.size(), shown_) == 0 &&
+      endsWithLineEnd(shown_)) {
+    // Only lines were added (the total line after ordering): laying out the whole
+    // text again would cost far more than the new lines.
+    QTextCursor cursor(view_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(forView(text.substr(shown_.size())));
+  } else {
+    view_->setPlainText(forView(text));
+  }
+  showing_ = false;
+  shown_ = text;
+}
 
 std::string fsName(const QString& name) { return name.toStdString(); }
 

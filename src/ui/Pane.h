@@ -1,6 +1,10 @@
 #pragma once
-// Text-pane operations. A pane holds UTF-8 text whose line ends are CR LF on disk;
-// a line end after the last line is kept only where the text has one.
+// A text pane: the text that actions fill, append to and save, and the widget that
+// shows it. The text is held as the bytes it has on disk (UTF-8, CR LF between lines,
+// a line end after the last line only where the text has one); the widget is brought up
+// to date when the window shows something, so an action that fills a pane several
+// times (a drawing, then the list again) lays out a large text only once.
+#include <QObject>
 #include <QString>
 #include <string>
 
@@ -8,15 +12,34 @@ class QPlainTextEdit;
 
 namespace koordel::ui {
 
-void clearPane(QPlainTextEdit* pane);
-// Appends one line; it always ends with a line end.
-void appendLine(QPlainTextEdit* pane, const QString& line);
-// Replaces the pane's text by the file's text, every line end made CR LF.
-void fillPane(QPlainTextEdit* pane, const std::string& path);
-// The pane's text as it is written to a file: UTF-8, CR LF between lines.
-std::string paneBytes(const QPlainTextEdit* pane);
-// Creates or replaces the file with the pane's text.
-void savePane(const QPlainTextEdit* pane, const std::string& path);
+class Pane : public QObject {
+  Q_OBJECT
+ public:
+  explicit Pane(QPlainTextEdit* view);
+
+  void clear();
+  // Appends one line; it always ends with a line end.
+  void appendLine(const QString& line);
+  // Replaces the text by the file's text, every line end made CR LF;
+  // "Unable to open file" when it cannot be opened.
+  void fill(const std::string& path);
+  // Creates or replaces the file with the text; "Unable to create file" when it
+  // cannot be created.
+  void save(const std::string& path) const;
+  // The text as it is written to a file, edits typed by the user included.
+  const std::string& bytes() const;
+  // Brings the widget up to date.
+  void show();
+
+ private:
+  void setText(std::string text);
+
+  QPlainTextEdit* view_;
+  mutable std::string text_;
+  mutable bool typedSinceShown_ = false;
+  mutable std::string shown_;  // the text the widget holds
+  bool showing_ = false;
+};
 
 // A name from a file-name field as the file system takes it (UTF-8 here).
 std::string fsName(const QString& name);

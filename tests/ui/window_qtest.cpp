@@ -34,7 +34,6 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-QByteArray paneText(const QPlainTextEdit* pane) { return QByteArray::fromStdString(koordel::ui::paneBytes(pane)); }
 
 const QByteArray kTestList =
     "4\r\n"
@@ -88,6 +87,16 @@ class WindowTest : public QObject {
   QString oldCwd_;
   std::unique_ptr<FakeShell> shell_;
   std::unique_ptr<TfMain> w_;
+
+  QByteArray paneText(const QPlainTextEdit* memo) const { return QByteArray::fromStdString(w_->pane(memo).bytes()); }
+
+  // What the widget itself shows, in the bytes a save would write.
+  static QByteArray shownText(const QPlainTextEdit* memo) {
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text.toUtf8();
+  }
 
   // The names of the enabled buttons among Button1..Button7, Button10..Button12.
   QStringList enabledButtons() const {
@@ -232,6 +241,7 @@ class WindowTest : public QObject {
     QCOMPARE(bytesOf("TEST_CKChel.txt"), kOrdered);
     QCOMPARE(bytesOf("TEST_CKChel.txt.bak"), kTestList);
     QCOMPARE(paneText(w_->Memo1), kOrdered + "\r\n- Всего пунктов: 4\r\n");
+    QCOMPARE(shownText(w_->Memo1), paneText(w_->Memo1));
     QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2", "Button3", "Button5", "Button10", "Button11"}));
     QVERIFY(!QFile::exists("ob.bak") && !QFile::exists("obv.txt"));
     QCOMPARE(QDir(w_->scratch().path().c_str()).entryList(QDir::Files), QStringList());
@@ -338,8 +348,10 @@ class WindowTest : public QObject {
     w_->Button5->click();
     QCOMPARE(enabledButtons(), QStringList{"Button4"});
 
+    QCOMPARE(shownText(w_->Memo2), kConvertedToMsk);
     w_->Memo2->appendPlainText("typed by the user");
     const QByteArray edited = paneText(w_->Memo2);
+    QCOMPARE(edited, kConvertedToMsk + "\r\ntyped by the user");
     w_->Button4->click();
     QCOMPARE(bytesOf("TEST_CKChel.txt_MCK742.txt"), edited);
     QCOMPARE(shell_->messages.last(), QStringLiteral("См. в файле TEST_CKChel.txt_MCK742.txt"));
