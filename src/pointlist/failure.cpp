@@ -15,10 +15,10 @@ namespace {
 
 bool parentFolderExists(const std::string& path) {
   auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return true;  // relative to the current directory
-  std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
   struct stat st{};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // A removed current directory still answers stat, with no links left.
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_nlink > 0;
 }
 
 }  // namespace

@@ -150,7 +150,9 @@ class ReplacementSink : public ByteSink {
     // the whole new one.
     if (::fdatasync(fd_.get()) != 0 && errno != EINVAL) throw Failure(errnoMessage(errno, shownName_));
     if (!fd_.close()) throw Failure(errnoMessage(errno, shownName_));
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Failure(errnoMessage(errno, shownName_));
+    // The name itself is refused here at the latest (too long, say): the file could
+    // not be created under it.
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Failure(unableToCreate(shownName_));
     done_ = true;
   }
 
@@ -371,13 +373,32 @@ void removeTree(const std::string& path) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
+namespace {
+
+std::string newPrivateFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/koordel-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw Failure(errnoMessage(errno, pattern));
-  path_ = pattern;
+  return pattern;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : path_(newPrivateFolder()) {}
+
+std::string ScratchDir::file(std::string_view name) {
+  struct stat st{};
+  if (::lstat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    // A new name rather than the old one: another user may have taken the old path.
+    path_ = newPrivateFolder();
+  }
+  return path_ + "/" + std::string(name);
 }
 
 ScratchDir::~ScratchDir() { removeTree(path_); }
+
+ScratchFiles::~ScratchFiles() {
+  for (const std::string& p : paths_) ::unlink(p.c_str());
+}
 
 }  // namespace koordel

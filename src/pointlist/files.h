@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <initializer_list>
 
 #include "pointlist/text_writer.h"
 
@@ -62,10 +64,25 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // A scratch file's path; the folder is made again if something (a cleaner of
+  // temporary files, say) has removed it.
+  std::string file(std::string_view name);
 
  private:
   std::string path_;
+};
+
+// Removes the scratch files of an action when the action ends, also when it fails
+// half-way; an action that ends normally has erased them itself by then.
+class ScratchFiles {
+ public:
+  ScratchFiles(std::initializer_list<std::string> paths) : paths_(paths) {}
+  ~ScratchFiles();
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+
+ private:
+  std::vector<std::string> paths_;
 };
 
 }  // namespace koordel

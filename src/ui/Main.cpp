@@ -280,6 +280,7 @@ void TfMain::Button2Click(QObject*) {
   }
   const std::string orderCopy = scratch_->file(kOrderCopy);
   const std::string reversedList = scratch_->file(kReversed);
+  const ScratchFiles scratchFiles{orderCopy, reversedList};
   {
     TextReader in = TextReader::openFile(kWorkingIn);
     TextWriter out = TextWriter::createFile(orderCopy);
@@ -354,6 +355,7 @@ void TfMain::exportThroughPane(Pane& pane, const char* list, const QString& outp
                                const ExportWriter& write, StateRow row, bool refillWithList) {
   const std::string source = scratch_->file(kExportSource);
   const std::string result = scratch_->file(kExportResult);
+  const ScratchFiles scratchFiles{source, result};
   pane.clear();
   pane.fill(list);
   pane.save(source);

@@ -58,7 +58,7 @@ class TfMain : public QWidget {
   const Pane& pane(const QPlainTextEdit* memo) const;
 
   // The private folder of the scratch files.
-  const ScratchDir& scratch() const { return *scratch_; }
+  ScratchDir& scratch() { return *scratch_; }
 
   TFileNameEdit* FileNameEdit1;
   TFileNameEdit* FileNameEdit2;

@@ -1,0 +1,54 @@
+#pragma once
+// Failures as the batch tells them: the file, the line and what was wrong, in plain
+// words, where the core only says "Invalid input" or "File not found".
+#include <stdexcept>
+#include <string>
+
+#include "pointlist/failure.h"
+
+namespace koordel::batch {
+
+// A failure already worded for the user; what() is the message without the program name.
+class Problem : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The system error `err` in a few words: "no such file", "permission denied".
+std::string systemWords(int err);
+// The core's message for a failed file operation in the same words.
+std::string failureWords(const Failure& f);
+
+// The list that a step was reading when a number did not read.
+enum class ListKind {
+  Raw,        // the user's raw list, being ordered
+  Given,      // a list that the user hands to an export
+  Ordered,    // the ordered list that the road or a conversion made
+  Converted,  // the converted list that the road made
+};
+
+// What was wrong with the token of `e`, read from a list of `kind`, without the place.
+std::string whatWasWrong(const InvalidInput& e, ListKind kind);
+
+// A number that did not read in a list that the batch made from the user's list (or in
+// the raw list itself): its line there and how the user's file maps onto it. Thrown by
+// the steps; the command that knows the user's file turns it into a Problem.
+class ListFault : public std::runtime_error {
+ public:
+  ListFault(const InvalidInput& e, ListKind kind)
+      : std::runtime_error(e.what()), line_(e.line()), token_(e.token()), kind_(kind) {}
+  // The line of the list being read: the reversed list while ordering, where line 1 is
+  // the count line and line k + 1 the k-th point line; likewise in the ordered and
+  // converted lists; the user's own line in a list given to an export.
+  long line() const { return line_; }
+  const std::string& token() const { return token_; }
+  ListKind kind() const { return kind_; }
+  std::string wording() const { return whatWasWrong(InvalidInput(line_, token_), kind_); }
+
+ private:
+  long line_;
+  std::string token_;
+  ListKind kind_;
+};
+
+}  // namespace koordel::batch

@@ -1,0 +1,71 @@
+#include "batch/progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace koordel::batch {
+
+namespace {
+
+// Work shorter than this shows nothing; after it the line is redrawn at most this often.
+constexpr auto kDelay = std::chrono::milliseconds(700);
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+void put(const std::string& s) {
+  for (std::size_t at = 0; at < s.size();) {
+    const ssize_t n = ::write(2, s.data() + at, s.size() - at);
+    if (n <= 0) return;  // a progress line is not worth a failure
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+Progress::Progress(bool enabled) : enabled_(enabled) {}
+
+Progress::~Progress() { clear(); }
+
+void Progress::begin(std::string item) {
+  clear();
+  item_ = std::move(item);
+  begun_ = Clock::now();
+}
+
+void Progress::step(std::string what, std::uint64_t total) {
+  what_ = std::move(what);
+  total_ = total;
+  done_ = 0;
+  if (shown_) draw();
+}
+
+void Progress::advance(std::uint64_t bytes) {
+  done_ += bytes;
+  if (!enabled_) return;
+  const auto now = Clock::now();
+  if (now - begun_ < kDelay || now - drawn_ < kRedraw) return;
+  drawn_ = now;
+  draw();
+}
+
+void Progress::draw() {
+  if (!enabled_) return;
+  char amount[48];
+  if (total_ > 0) {
+    const std::uint64_t percent = done_ >= total_ ? 100 : done_ * 100 / total_;
+    std::snprintf(amount, sizeof amount, "%3llu%%", static_cast<unsigned long long>(percent));
+  } else {
+    std::snprintf(amount, sizeof amount, "%llu MB", static_cast<unsigned long long>(done_ >> 20));
+  }
+  // Back to the start of the line, the text, and the rest of the old line erased.
+  put("\rkoordel-batch: " + item_ + ": " + what_ + " " + amount + "\x1b[K");
+  shown_ = true;
+}
+
+void Progress::clear() {
+  if (!shown_) return;
+  put("\r\x1b[K");
+  shown_ = false;
+}
+
+}  // namespace koordel::batch
