@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "pointlist/failure.h"
+#include "pointlist/scan.h"
 
 namespace koordel {
 
@@ -282,8 +284,18 @@ void PaneFilter::feed(std::string_view chunk, std::string& out) {
       out += "\r\n";
       ++i;
     } else if (static_cast<unsigned char>(c) < 0x80) {
-      out += c;
-      ++i;
+      // Plain ASCII runs go in one piece.
+      std::size_t j = i + 1;
+      for (;;) {
+        j = static_cast<std::size_t>(detail::findBelow(chunk.data() + j, chunk.data() + chunk.size(), 14) - chunk.data());
+        if (j == chunk.size() || chunk[j] == '\r' || chunk[j] == '\n') break;
+        ++j;
+      }
+      // Bytes of 128 and more were passed over; the run ends at the first of them.
+      j = static_cast<std::size_t>(std::find_if(chunk.begin() + static_cast<std::ptrdiff_t>(i), chunk.begin() + static_cast<std::ptrdiff_t>(j),
+                                                [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) - chunk.begin());
+      out.append(chunk.substr(i, j - i));
+      i = j;
     } else if (const std::size_t n = utf8SequenceAt(chunk, i)) {
       out.append(chunk.substr(i, n));
       i += n;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "pointlist/extended.h"
@@ -32,16 +33,23 @@ std::optional<double> parseNumber(std::string_view s) {
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
 
-  Extended mantissa;
-  const Extended ten(10.0L);
+  // The digits are one whole number. Up to 19 significant digits it is exact in 64
+  // bits, and so in the extended type; only longer runs are summed in extended
+  // precision digit by digit.
+  std::uint64_t whole = 0;
+  int significant = 0;
   int digits = 0;
   long fractionDigits = 0;
-  for (; i < s.size() && isDigit(s[i]); ++i, ++digits)
-    mantissa = mantissa * ten + Extended::of(static_cast<std::uint64_t>(digitOf(s[i])));
+  const std::size_t digitsStart = i;
+  const auto take = [&](char c) {
+    if (significant || c != '0') ++significant;
+    whole = whole * 10 + static_cast<std::uint64_t>(digitOf(c));
+  };
+  for (; i < s.size() && isDigit(s[i]); ++i, ++digits) take(s[i]);
   if (i < s.size() && s[i] == '.') {
-    for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits, ++fractionDigits)
-      mantissa = mantissa * ten + Extended::of(static_cast<std::uint64_t>(digitOf(s[i])));
+    for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits, ++fractionDigits) take(s[i]);
   }
+  const std::size_t digitsEnd = i;
   if (digits == 0) return std::nullopt;
 
   long exponent = 0;
@@ -59,6 +67,13 @@ std::optional<double> parseNumber(std::string_view s) {
   }
   if (i != s.size()) return std::nullopt;
 
+  Extended mantissa = Extended::of(whole);
+  if (significant > 19) {
+    const Extended ten(10.0L);
+    mantissa = Extended();
+    for (std::size_t k = digitsStart; k < digitsEnd; ++k)
+      if (s[k] != '.') mantissa = mantissa * ten + Extended::of(static_cast<std::uint64_t>(digitOf(s[k])));
+  }
   Extended value = mantissa;
   const long scale = exponent - fractionDigits;
   if (!(mantissa == Extended()) && scale != 0) {
@@ -189,15 +204,18 @@ char* putUnsigned(char* p, std::uint64_t n) {
 // remainder + nudge >= 1/2 in units of the last place, is done exactly in 128 bits.
 // Writes into `p` (at least 18 bytes) and returns the end.
 char* putFixedBelow1e12(char* p, double v) {
-  const double a = std::fabs(v);
-  if (std::signbit(v)) *p++ = '-';
-  int e = 0;
-  const double fr = std::frexp(a, &e);
-  const auto m = static_cast<std::uint64_t>(std::ldexp(fr, 53));
-  const int k = 53 - e;
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  if (bits >> 63) *p++ = '-';
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  // |v| = m * 2^-k; subnormals have no hidden bit.
+  const std::uint64_t m = biased ? fraction | (std::uint64_t{1} << 52) : fraction;
+  const int k = biased ? 1075 - biased : 1074;
+  const bool zero = m == 0;
   std::uint64_t integer = 0;
   unsigned thousandths = 0;
-  if (a == 0.0) {
+  if (zero) {
   } else if (k <= 0) {
     integer = m << -k;
   } else if (k < 64) {

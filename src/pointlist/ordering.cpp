@@ -12,36 +12,49 @@ namespace {
 
 bool isSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::vector<std::string> splitWords(std::string_view line) {
-  std::vector<std::string> words;
+// Splits `line` into words, as views of the line or, for a quoted word with doubled
+// quotes inside, of `unquoted`, where such words are written with single quotes.
+// `unquoted` never needs more room than the line, so it is reserved once and its views
+// stay valid.
+void splitWords(std::string_view line, std::vector<std::string_view>& words, std::string& unquoted) {
+  words.clear();
+  unquoted.clear();
+  unquoted.reserve(line.size());
   std::size_t i = 0;
   while (i < line.size()) {
     if (isSeparator(line[i])) {
       ++i;
     } else if (line[i] == '"') {
-      std::string word;
-      for (++i; i < line.size(); ++i) {
+      const std::size_t start = ++i;
+      std::size_t from = std::string::npos;  // where the word starts in `unquoted`
+      for (; i < line.size(); ++i) {
         if (line[i] != '"') {
-          word += line[i];
+          if (from != std::string::npos) unquoted += line[i];
         } else if (i + 1 < line.size() && line[i + 1] == '"') {
-          word += '"';
+          if (from == std::string::npos) {
+            from = unquoted.size();
+            unquoted.append(line.substr(start, i - start));
+          }
+          unquoted += '"';
           ++i;
         } else {
-          ++i;  // the closing quote; the next word may start right here
-          break;
+          break;  // the closing quote; the next word may start right after it
         }
       }
-      words.push_back(std::move(word));
+      if (from == std::string::npos)
+        words.push_back(line.substr(start, std::min(i, line.size()) - start));
+      else
+        words.push_back(std::string_view(unquoted).substr(from));
+      if (i < line.size()) ++i;
     } else {
       const std::size_t start = i;
       while (i < line.size() && !isSeparator(line[i])) ++i;
-      words.emplace_back(line.substr(start, i - start));
+      words.push_back(line.substr(start, i - start));
     }
   }
-  return words;
 }
 
-void appendWord(std::string& out, const std::string& word) {
+void appendWord(std::string& out, std::string_view word) {
   const bool quoted = std::any_of(word.begin(), word.end(), [](char c) { return isSeparator(c) || c == '"'; });
   if (!quoted) {
     out += word;
@@ -55,6 +68,19 @@ void appendWord(std::string& out, const std::string& word) {
   out += '"';
 }
 
+struct WordBuffers {
+  std::vector<std::string_view> words;
+  std::string unquoted;
+};
+
+void appendReversed(std::string& out, std::string_view line, WordBuffers& b) {
+  splitWords(line, b.words, b.unquoted);
+  for (std::size_t i = b.words.size(); i-- > 0;) {
+    appendWord(out, b.words[i]);
+    if (i) out += ' ';
+  }
+}
+
 bool isBlankLine(std::string_view line) {
   return std::all_of(line.begin(), line.end(), isSeparator);
 }
@@ -62,19 +88,17 @@ bool isBlankLine(std::string_view line) {
 }  // namespace
 
 std::string reverseWords(std::string_view line) {
-  std::vector<std::string> words = splitWords(line);
-  std::reverse(words.begin(), words.end());
+  WordBuffers buffers;
   std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i) out += ' ';
-    appendWord(out, words[i]);
-  }
+  appendReversed(out, line, buffers);
   return out;
 }
 
 void copyLines(TextReader& in, TextWriter& out) {
+  std::string line;
   while (!in.atEnd()) {
-    out.text(in.readLine()).endLine();
+    in.readLine(line);
+    out.text(line).endLine();
     in.skipLine();
   }
 }
@@ -84,11 +108,15 @@ std::int32_t reverseLines(TextReader& in, TextWriter& out) {
   out.text("     ").text(in.readLine()).endLine();
   in.skipLine();
   std::int32_t count = 0;
+  std::string line, reversed;
+  WordBuffers buffers;
   while (!in.atEnd()) {
-    const std::string line = in.readLine();
+    in.readLine(line);
     in.skipLine();
     if (isBlankLine(line)) continue;
-    out.text(reverseWords(line)).endLine();
+    reversed.clear();
+    appendReversed(reversed, line, buffers);
+    out.text(reversed).endLine();
     ++count;
   }
   return count;
@@ -105,12 +133,13 @@ void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count
   reversed.readLine();
   reversed.skipLine();
   out.text("     ").whole(count).endLine();
-  std::string line;
+  std::string line, rest;
   while (!reversed.atEnd()) {
     const double z = reversed.readNumber();
     const double y = reversed.readNumber();
     const double x = reversed.readNumber();
-    const std::string name = trimmedName(reversed.readLine());
+    reversed.readLine(rest);
+    const std::string name = trimmedName(rest);
     reversed.skipLine();
     line.clear();
     appendOrderedPoint(line, name, x, y, z);

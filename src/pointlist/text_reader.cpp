@@ -8,6 +8,7 @@
 
 #include "pointlist/failure.h"
 #include "pointlist/numbers.h"
+#include "pointlist/scan.h"
 
 namespace koordel {
 
@@ -75,91 +76,117 @@ TextReader TextReader::fromDescriptor(int fd) {
 
 void TextReader::close() { source_.reset(); }
 
-bool TextReader::fill() {
-  if (exhausted_ || !source_) return false;
-  pos_ = 0;
-  len_ = source_->read(buf_.data(), buf_.size());
-  if (len_ == 0) exhausted_ = true;
-  return len_ != 0;
+bool TextReader::ensure(std::size_t n) {
+  if (len_ - pos_ >= n) return true;
+  if (!exhausted_ && source_) {
+    // Keep the unread bytes and read behind them, so that a token or a name field is
+    // always whole in the buffer.
+    if (pos_ > 0) {
+      std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+      len_ -= pos_;
+      pos_ = 0;
+    }
+    while (len_ - pos_ < n && !exhausted_) {
+      const std::size_t got = source_->read(buf_.data() + len_, buf_.size() - len_);
+      if (got == 0) exhausted_ = true;
+      len_ += got;
+    }
+  }
+  return len_ > pos_;
 }
 
-int TextReader::peek() {
-  if (pos_ == len_ && !fill()) return -1;
-  return static_cast<unsigned char>(buf_[pos_]);
-}
+bool TextReader::atEnd() { return !ensure(1) || buf_[pos_] == kCtrlZ; }
 
-void TextReader::advance() {
-  const char c = buf_[pos_++];
-  // A CR followed by LF is one line end; the LF counts it.
-  if (c == '\n' || (c == '\r' && peek() != '\n')) ++line_;
-}
-
-bool TextReader::atEnd() {
-  const int c = peek();
-  return c < 0 || c == kCtrlZ;
+void TextReader::readLine(std::string& line) {
+  line.clear();
+  while (ensure(1)) {
+    const char* start = buf_.data() + pos_;
+    const char* end = buf_.data() + len_;
+    const char* p = start;
+    for (;;) {
+      p = detail::findBelow(p, end, 27);
+      if (p == end || *p == '\r' || *p == '\n' || *p == kCtrlZ) break;
+      ++p;  // another control byte, part of the line
+    }
+    if (p != start) {
+      line.append(start, static_cast<std::size_t>(p - start));
+      pos_ += static_cast<std::size_t>(p - start);
+      afterCR_ = false;
+    }
+    if (p != end) break;
+  }
 }
 
 std::string TextReader::readLine() {
   std::string line;
-  for (int c; (c = peek()) >= 0 && c != '\r' && c != '\n' && c != kCtrlZ;) {
-    // Take the run up to the next special byte in one piece.
-    const char* start = buf_.data() + pos_;
-    const char* end = buf_.data() + len_;
-    const char* p = start;
-    while (p != end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
-    line.append(start, static_cast<std::size_t>(p - start));
-    pos_ += static_cast<std::size_t>(p - start);
-  }
+  readLine(line);
   return line;
 }
 
 std::string TextReader::readNameField() {
-  std::string name;
-  for (int c; name.size() < 8 && (c = peek()) >= 0 && c != '\r' && c != '\n' && c != kCtrlZ;) {
-    name += static_cast<char>(c);
-    advance();
-  }
-  return name;
+  ensure(8);
+  const char* start = buf_.data() + pos_;
+  const char* end = start + std::min<std::size_t>(8, len_ - pos_);
+  const char* p = start;
+  while (p != end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
+  if (p != start) afterCR_ = false;
+  pos_ += static_cast<std::size_t>(p - start);
+  return std::string(start, p);
 }
 
 void TextReader::skipLine() {
-  for (int c; (c = peek()) >= 0 && c != kCtrlZ;) {
-    advance();
+  while (ensure(1)) {
+    const char c = buf_[pos_];
+    if (c == kCtrlZ) return;
+    ++pos_;
+    consumed(c);
     if (c == '\n') return;
     if (c == '\r') {
-      if (peek() == '\n') advance();
+      if (ensure(1) && buf_[pos_] == '\n') {
+        ++pos_;
+        consumed('\n');
+      }
       return;
     }
   }
 }
 
 bool TextReader::skipBlanks() {
-  for (int c; (c = peek()) >= 0 && c != kCtrlZ; advance())
-    if (c > 32) return true;
+  while (ensure(1)) {
+    const char c = buf_[pos_];
+    if (c == kCtrlZ) return false;
+    if (static_cast<unsigned char>(c) > 32) return true;
+    ++pos_;
+    consumed(c);
+  }
   return false;
 }
 
-std::string TextReader::readToken() {
-  std::string token;
-  for (int c; token.size() < kMaxToken && (c = peek()) > 32; advance()) token += static_cast<char>(c);
-  return token;
+std::string_view TextReader::takeToken() {
+  ensure(kMaxToken);
+  const char* start = buf_.data() + pos_;
+  const char* end = start + std::min(kMaxToken, len_ - pos_);
+  const char* p = detail::findBelow(start, end, 33);
+  pos_ += static_cast<std::size_t>(p - start);
+  afterCR_ = false;
+  return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 double TextReader::readNumber() {
   if (atEnd()) throw InvalidInput(line_, "");
   if (!skipBlanks()) return 0.0;
   const long at = line_;
-  const std::string token = readToken();
+  const std::string_view token = takeToken();
   if (const auto value = parseNumber(token)) return *value;
-  throw InvalidInput(at, token);
+  throw InvalidInput(at, std::string(token));
 }
 
 std::int32_t TextReader::readWholeNumber() {
   if (!skipBlanks()) return 0;
   const long at = line_;
-  const std::string token = readToken();
+  const std::string_view token = takeToken();
   if (const auto value = parseWholeNumber(token)) return *value;
-  throw InvalidInput(at, token);
+  throw InvalidInput(at, std::string(token));
 }
 
 }  // namespace koordel

@@ -33,6 +33,7 @@ class TextReader {
   bool atEnd();
   // The rest of the current line, without its line end, which stays unread.
   std::string readLine();
+  void readLine(std::string& line);
   // Up to 8 bytes of the current line, stopping before CR, LF or Ctrl-Z.
   std::string readNameField();
   // One number token; crosses line ends. Only blanks left before the end give 0;
@@ -47,18 +48,30 @@ class TextReader {
   void close();
 
  private:
-  int peek();  // next byte 0..255, or -1 at the end of the bytes
-  void advance();
-  bool fill();
+  // Makes at least `n` unread bytes available unless the input ends first; false when
+  // none is left at all.
+  bool ensure(std::size_t n);
+  // Counts a line end in the byte just consumed: CR LF counts once.
+  void consumed(char c) {
+    if (c == '\r') {
+      ++line_;
+      afterCR_ = true;
+    } else {
+      if (c == '\n' && !afterCR_) ++line_;
+      afterCR_ = false;
+    }
+  }
   // Skips bytes below 33; false when the input ends first.
   bool skipBlanks();
-  std::string readToken();
+  // The token at the read position (bytes above 32, at most 255).
+  std::string_view takeToken();
 
   std::unique_ptr<ByteSource> source_;
   std::vector<char> buf_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool exhausted_ = false;
+  bool afterCR_ = false;
   long line_ = 1;
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+// Finding the next control byte fast: lines and tokens end only at bytes below 33, and
+// the usual list line has none for some 40 bytes, so eight bytes are tested at a time.
+#include <cstdint>
+#include <cstring>
+
+namespace koordel::detail {
+
+// The first byte in [p, end) whose value is below `limit` (at most 128), or `end`.
+inline const char* findBelow(const char* p, const char* end, unsigned char limit) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t below = kOnes * limit;
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    // A byte b < limit (both below 128) borrows into its high bit; bytes of 128 and
+    // more are masked out by ~x.
+    if ((x - below) & ~x & kHighs) break;
+    p += 8;
+  }
+  while (p != end && static_cast<unsigned char>(*p) >= limit) ++p;
+  return p;
+}
+
+}  // namespace koordel::detail
