@@ -169,7 +169,8 @@ void TfMain::buildControls() {
   for (const std::string& line : memo2InitialLines()) right_->appendLine(fromUtf8(line));
   showPanes();
 
-  connect(FileNameEdit1, &TFileNameEdit::textChanged, this, [this] { press(&TfMain::FileNameEdit1Change, FileNameEdit1); });
+  // Only sets two buttons, so it needs neither the busy cursor nor the error handler.
+  connect(FileNameEdit1, &TFileNameEdit::textChanged, this, [this] { FileNameEdit1Change(FileNameEdit1); });
   bind(Button1, &TfMain::Button1Click);
   bind(Button2, &TfMain::Button2Click);
   bind(Button3, &TfMain::Button3Click);
