@@ -98,42 +98,44 @@ void writeBeginning(TextWriter& out) {
   line(out, "  0");
 }
 
-// The list's Y is the drawing's x and its X the drawing's y; the widths are not the same.
+// The fixed lines of a record are written as one text each run, the records being the
+// bulk of a drawing. The list's Y is the drawing's x and its X the drawing's y; the
+// widths are not the same.
 void writeInsert(TextWriter& out, const Point& p) {
-  line(out, "INSERT");
-  line(out, "  8");
-  line(out, "Points");
-  line(out, "  2");
-  line(out, "b503");
-  line(out, "  10");
-  out.fixed(p.y, 12).endLine();
-  line(out, "  20");
-  out.fixed(p.x, 11).endLine();
-  line(out, "  30");
-  line(out, "0");
-  line(out, "  50");
-  line(out, "7.02216063075412E-15");
-  line(out, "  0");
+  out.text("INSERT\r\n"
+           "  8\r\n"
+           "Points\r\n"
+           "  2\r\n"
+           "b503\r\n"
+           "  10\r\n");
+  out.fixed(p.y, 12).text("\r\n"
+                          "  20\r\n");
+  out.fixed(p.x, 11).text("\r\n"
+                          "  30\r\n"
+                          "0\r\n"
+                          "  50\r\n"
+                          "7.02216063075412E-15\r\n"
+                          "  0\r\n");
 }
 
 void writeText(TextWriter& out, const Point& p) {
-  line(out, "TEXT");
-  line(out, "  8");
-  line(out, "PointsName");
-  line(out, "40");
-  line(out, "0.98");
-  line(out, "50");
-  line(out, "0");
-  line(out, "10");
-  out.fixed(p.y, 12).endLine();
-  line(out, "20");
-  out.fixed(p.x, 11).endLine();
-  line(out, "  30");
-  line(out, "0.0");
-  line(out, "1");
+  out.text("TEXT\r\n"
+           "  8\r\n"
+           "PointsName\r\n"
+           "40\r\n"
+           "0.98\r\n"
+           "50\r\n"
+           "0\r\n"
+           "10\r\n");
+  out.fixed(p.y, 12).text("\r\n"
+                          "20\r\n");
+  out.fixed(p.x, 11).text("\r\n"
+                          "  30\r\n"
+                          "0.0\r\n"
+                          "1\r\n");
   // The label is the bare name; a name field of blanks only still leaves the one blank.
-  out.text(" ").text(trimmedName(p.name)).endLine();
-  line(out, "  0");
+  out.text(" ").text(trimmedName(p.name)).text("\r\n"
+                                               "  0\r\n");
 }
 
 }  // namespace
