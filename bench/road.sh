@@ -26,18 +26,8 @@ affine=(+proj=affine
 # --- tools ------------------------------------------------------------------------------
 
 # Debian packages behind each tool; only the missing ones are installed.
-packages=(cmake g++ make libgtest-dev libbenchmark-dev proj-bin time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-fi
+. "$root/tools/packages.sh"
+install_missing cmake g++ make libgtest-dev libbenchmark-dev proj-bin time
 
 # The window is not needed here, so Qt stays out of the build.
 echo "Building (Release) in $build"
