@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,22 +17,28 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Reads a descriptor, from its current position or with pread from a fixed offset.
+// Reads a descriptor, from its current position or with pread from a fixed offset up
+// to an end.
 class DescriptorSource : public ByteSource {
  public:
-  DescriptorSource(int fd, bool owned, std::string shown, std::optional<off_t> from = std::nullopt)
-      : fd_(fd), owned_(owned), shown_(std::move(shown)), at_(from) {}
+  DescriptorSource(int fd, bool owned, std::string shown, std::optional<off_t> from = std::nullopt,
+                   std::optional<off_t> end = std::nullopt)
+      : fd_(fd), owned_(owned), shown_(std::move(shown)), at_(from), end_(end) {}
   ~DescriptorSource() override {
     if (owned_) ::close(fd_);
   }
   std::size_t read(char* buf, std::size_t n) override {
+    if (at_ && end_) {
+      if (*at_ >= *end_) return 0;
+      n = std::min(n, static_cast<std::size_t>(*end_ - *at_));
+    }
     for (;;) {
       const ssize_t got = at_ ? ::pread(fd_, buf, n, *at_) : ::read(fd_, buf, n);
       if (got >= 0) {
         if (at_) *at_ += got;
         return static_cast<std::size_t>(got);
       }
-      if (errno != EINTR) throw Problem("cannot read " + shown_ + ": " + systemWords(errno));
+      if (errno != EINTR) throw Problem("koordel-batch: cannot read " + shown_ + ": " + systemWords(errno));
     }
   }
 
@@ -40,6 +47,7 @@ class DescriptorSource : public ByteSource {
   bool owned_;
   std::string shown_;
   std::optional<off_t> at_;
+  std::optional<off_t> end_;
 };
 
 class DescriptorSink : public ByteSink {
@@ -53,7 +61,7 @@ class DescriptorSink : public ByteSink {
       const ssize_t put = ::write(fd_, data, n);
       if (put < 0) {
         if (errno == EINTR) continue;
-        throw Problem("cannot write " + shown_ + ": " + systemWords(errno));
+        throw Problem("koordel-batch: cannot write " + shown_ + ": " + systemWords(errno));
       }
       data += put;
       n -= static_cast<std::size_t>(put);
@@ -63,7 +71,7 @@ class DescriptorSink : public ByteSink {
     if (!owned_ || fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw Problem("cannot write " + shown_ + ": " + systemWords(errno));
+    if (::close(fd) != 0) throw Problem("koordel-batch: cannot write " + shown_ + ": " + systemWords(errno));
   }
 
  private:
@@ -74,56 +82,65 @@ class DescriptorSink : public ByteSink {
 
 }  // namespace
 
-Input::Input(int fd, std::string path, std::string shown, std::uint64_t size, std::optional<off_t> start)
-    : fd_(fd), path_(std::move(path)), shown_(std::move(shown)), size_(size), start_(start) {}
+Scratch::Scratch() {
+  try {
+    dir_ = std::make_unique<ScratchDir>();
+  } catch (const Failure& f) {
+    throw Problem("koordel-batch: cannot make a scratch folder: " + failureWords(f));
+  }
+}
+
+std::string Scratch::file(const std::string& stem) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return dir_->file(std::to_string(serial_++) + "-" + stem);
+}
+
+Input::Input(int fd, bool owned, std::string shown, std::uint64_t size, std::optional<off_t> start)
+    : fd_(fd), owned_(owned), shown_(std::move(shown)), size_(size), start_(start) {}
 
 Input::Input(Input&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), shown_(std::move(other.shown_)), size_(other.size_),
-      start_(other.start_), used_(other.used_) {
-  other.fd_ = -1;
+    : fd_(other.fd_), owned_(other.owned_), shown_(std::move(other.shown_)), size_(other.size_),
+      start_(other.start_) {
+  other.owned_ = false;
 }
 
 Input::~Input() {
-  if (!path_.empty() && fd_ >= 0) ::close(fd_);
+  if (owned_) ::close(fd_);
 }
 
 Input Input::open(const std::string& arg) {
-  if (arg == "-") {
-    struct stat st{};
-    std::uint64_t size = 0;
-    std::optional<off_t> start;
-    if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode)) {
-      const off_t at = ::lseek(0, 0, SEEK_CUR);
-      if (at >= 0) {
-        start = at;
-        size = st.st_size > at ? static_cast<std::uint64_t>(st.st_size - at) : 0;
-      }
-    }
-    return Input(0, std::string(), kStandardInput, size, start);
-  }
-  const int fd = ::open(arg.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Problem("cannot open " + arg + ": " + systemWords(errno));
+  const bool standard = arg == "-";
+  const int fd = standard ? 0 : ::open(arg.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Problem("koordel-batch: cannot open " + arg + ": " + systemWords(errno));
+  Input input(fd, !standard, standard ? kStandardInput : arg, 0, std::nullopt);
   struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw Problem("cannot open " + arg + ": " + systemWords(err));
+  if (::fstat(fd, &st) != 0) throw Problem("koordel-batch: cannot open " + input.shown_ + ": " + systemWords(errno));
+  if (S_ISDIR(st.st_mode)) throw Problem("koordel-batch: cannot open " + input.shown_ + ": " + systemWords(EISDIR));
+  if (S_ISREG(st.st_mode)) {
+    // Standard input may have been read in part before; the list is what is left.
+    const off_t at = standard ? ::lseek(fd, 0, SEEK_CUR) : 0;
+    if (at >= 0) {
+      input.start_ = at;
+      input.size_ = st.st_size > at ? static_cast<std::uint64_t>(st.st_size - at) : 0;
+    }
   }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw Problem("cannot open " + arg + ": " + systemWords(EISDIR));
-  }
-  return Input(fd, arg, arg, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0, std::nullopt);
+  return input;
 }
 
-std::unique_ptr<ByteSource> Input::source() {
-  used_ = true;
-  return std::make_unique<DescriptorSource>(fd_, false, shown_);
+Input Input::copied(const std::string& copy) {
+  Input input = open(copy);
+  input.shown_ = kStandardInput;
+  return input;
 }
+
+std::unique_ptr<ByteSource> Input::range(off_t begin, off_t end) const {
+  return std::make_unique<DescriptorSource>(fd_, false, shown_, begin, end);
+}
+
+std::unique_ptr<ByteSource> Input::source() { return std::make_unique<DescriptorSource>(fd_, false, shown_); }
 
 TextReader Input::reread() const {
-  if (!path_.empty()) return TextReader(std::make_unique<DescriptorSource>(fd_, false, shown_, off_t{0}));
-  return TextReader(std::make_unique<DescriptorSource>(0, false, shown_, start_));
+  return TextReader(std::make_unique<DescriptorSource>(fd_, false, shown_, start_));
 }
 
 CountingSource::CountingSource(std::unique_ptr<ByteSource> inner, Progress& progress)
@@ -164,19 +181,22 @@ std::size_t PaneSource::read(char* buf, std::size_t n) {
   return take;
 }
 
-CopyingSource::CopyingSource(std::unique_ptr<ByteSource> inner, std::unique_ptr<ByteSink> copy)
-    : inner_(std::move(inner)), copy_(std::move(copy)) {}
+PrefixSource::PrefixSource(std::string prefix, std::unique_ptr<ByteSource> inner)
+    : prefix_(std::move(prefix)), inner_(std::move(inner)) {}
 
-std::size_t CopyingSource::read(char* buf, std::size_t n) {
-  const std::size_t got = inner_->read(buf, n);
-  if (got > 0) copy_->write(buf, got);
-  else copy_->close();
-  return got;
+std::size_t PrefixSource::read(char* buf, std::size_t n) {
+  if (at_ < prefix_.size()) {
+    const std::size_t take = std::min(n, prefix_.size() - at_);
+    std::memcpy(buf, prefix_.data() + at_, take);
+    at_ += take;
+    return take;
+  }
+  return inner_->read(buf, n);
 }
 
 std::unique_ptr<ByteSink> scratchSink(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw Problem("cannot create the scratch file " + path + ": " + systemWords(errno));
+  if (fd < 0) throw Problem("koordel-batch: cannot create the scratch file " + path + ": " + systemWords(errno));
   return std::make_unique<DescriptorSink>(fd, true, "the scratch file " + path);
 }
 
@@ -185,11 +205,15 @@ std::uint64_t fileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-TextReader countedReader(const std::string& path, Progress& progress) {
+std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Problem("cannot open the scratch file " + path + ": " + systemWords(errno));
-  return TextReader(std::make_unique<CountingSource>(
-      std::make_unique<DescriptorSource>(fd, true, "the scratch file " + path), progress));
+  if (fd < 0) throw Problem("koordel-batch: cannot open the scratch file " + path + ": " + systemWords(errno));
+  return std::make_unique<CountingSource>(std::make_unique<DescriptorSource>(fd, true, "the scratch file " + path),
+                                          progress);
+}
+
+TextReader countedReader(const std::string& path, Progress& progress) {
+  return TextReader(scratchSource(path, progress));
 }
 
 std::unique_ptr<ByteSink> standardOutput() { return std::make_unique<DescriptorSink>(1, false, "standard output"); }
@@ -206,6 +230,32 @@ void TeeSink::close() {
   first_->close();
   second_->close();
 }
+
+DropFirstLine::DropFirstLine(std::unique_ptr<ByteSink> next) : next_(std::move(next)) {}
+
+void DropFirstLine::write(const char* data, std::size_t n) {
+  if (dropping_) {
+    const void* end = std::memchr(data, '\n', n);
+    if (!end) return;
+    dropping_ = false;
+    const auto skip = static_cast<std::size_t>(static_cast<const char*>(end) - data) + 1;
+    data += skip;
+    n -= skip;
+  }
+  if (n > 0) next_->write(data, n);
+}
+
+void DropFirstLine::close() { next_->close(); }
+
+DropFirstBytes::DropFirstBytes(std::uint64_t n, std::unique_ptr<ByteSink> next) : left_(n), next_(std::move(next)) {}
+
+void DropFirstBytes::write(const char* data, std::size_t n) {
+  const auto skip = static_cast<std::size_t>(std::min<std::uint64_t>(left_, n));
+  left_ -= skip;
+  if (n > skip) next_->write(data + skip, n - skip);
+}
+
+void DropFirstBytes::close() { next_->close(); }
 
 void pour(ByteSource& from, ByteSink& to) {
   std::string buf(kChunk, '\0');

@@ -1,11 +1,12 @@
 #pragma once
 // Byte sources and sinks around the core's reader and writer: the user's input (a file
-// or standard input), scratch files, standard output, and the taps that count bytes
-// for the progress line or keep a copy of a stream that cannot be read twice.
+// or standard input), scratch files, standard output, and the taps that count bytes for
+// the progress line or cut the first or last bytes off a stream.
 #include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,20 @@
 
 namespace koordel::batch {
 
+// The scratch folder, shared by steps that run side by side: each name it gives is new.
+class Scratch {
+ public:
+  // Throws Problem when no folder can be made.
+  Scratch();
+  // A path in the folder for a new file, its name ending in `stem`.
+  std::string file(const std::string& stem);
+
+ private:
+  std::unique_ptr<ScratchDir> dir_;
+  std::mutex mutex_;
+  unsigned serial_ = 0;
+};
+
 // The name that messages give standard input.
 inline constexpr const char* kStandardInput = "(standard input)";
 
@@ -24,6 +39,8 @@ class Input {
  public:
   // Opens `arg` for reading; throws Problem ("cannot open cat.txt: no such file").
   static Input open(const std::string& arg);
+  // Standard input that was copied to the file `copy` because it cannot be read twice.
+  static Input copied(const std::string& copy);
   ~Input();
   Input(Input&& other) noexcept;
   Input& operator=(Input&&) = delete;
@@ -32,25 +49,28 @@ class Input {
   const std::string& shown() const { return shown_; }
   // Bytes in it, 0 when that is not known beforehand (a pipe).
   std::uint64_t size() const { return size_; }
-  bool isStandardInput() const { return path_.empty(); }
-  // True when it can be read again from its start: a named file or a redirected file.
-  bool rereadable() const { return !path_.empty() || start_.has_value(); }
+  // A regular file, which can be read again and in pieces; not a pipe or a terminal.
+  bool rereadable() const { return start_.has_value(); }
 
-  // The bytes from the start, once; read errors name the input.
+  // The bytes from the current position, once; read errors name the input.
   std::unique_ptr<ByteSource> source();
+  // The bytes from `begin` up to `end`, read in place; only when rereadable(). The
+  // input starts at offset begin().
+  std::unique_ptr<ByteSource> range(off_t begin, off_t end) const;
+  off_t begin() const { return start_.value_or(0); }
+  int descriptor() const { return fd_; }
   // A new reader from the start, for looking up a line after a failure; only when
   // rereadable().
   TextReader reread() const;
 
  private:
-  Input(int fd, std::string path, std::string shown, std::uint64_t size, std::optional<off_t> start);
+  Input(int fd, bool owned, std::string shown, std::uint64_t size, std::optional<off_t> start);
 
   int fd_;
-  std::string path_;  // empty for standard input
+  bool owned_;
   std::string shown_;
   std::uint64_t size_;
-  std::optional<off_t> start_;  // where a redirected standard input began
-  bool used_ = false;
+  std::optional<off_t> start_;  // where a regular file begins (standard input may be part-read)
 };
 
 // Counts the bytes that pass for the progress line and notes whether the text ended with
@@ -61,6 +81,8 @@ class CountingSource : public ByteSource {
   std::size_t read(char* buf, std::size_t n) override;
   // The last byte before the end or before a Ctrl-Z was CR or LF.
   bool endedWithLineEnd() const { return last_ == '\n' || last_ == '\r'; }
+  // A Ctrl-Z was read: the text ends there.
+  bool metCtrlZ() const { return cut_; }
 
  private:
   std::unique_ptr<ByteSource> inner_;
@@ -84,21 +106,32 @@ class PaneSource : public ByteSource {
   bool ended_ = false;
 };
 
-// Passes `inner` on and writes a copy of every byte to `copy`, for an input that has to
-// be read once more after a failure.
-class CopyingSource : public ByteSource {
+// Reads a source that stays with its owner, who may still ask it things afterwards.
+class BorrowedSource : public ByteSource {
  public:
-  CopyingSource(std::unique_ptr<ByteSource> inner, std::unique_ptr<ByteSink> copy);
+  explicit BorrowedSource(ByteSource& source) : source_(source) {}
+  std::size_t read(char* buf, std::size_t n) override { return source_.read(buf, n); }
+
+ private:
+  ByteSource& source_;
+};
+
+// `prefix`, then the bytes of `inner`.
+class PrefixSource : public ByteSource {
+ public:
+  PrefixSource(std::string prefix, std::unique_ptr<ByteSource> inner);
   std::size_t read(char* buf, std::size_t n) override;
 
  private:
+  std::string prefix_;
+  std::size_t at_ = 0;
   std::unique_ptr<ByteSource> inner_;
-  std::unique_ptr<ByteSink> copy_;
 };
 
 // A file of the scratch folder: created or emptied, written, closed.
 std::unique_ptr<ByteSink> scratchSink(const std::string& path);
-// Reads a file with the progress line counting.
+// A scratch file read from its start, the progress line counting.
+std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress);
 TextReader countedReader(const std::string& path, Progress& progress);
 // Size of a file, 0 when it cannot be told.
 std::uint64_t fileSize(const std::string& path);
@@ -116,6 +149,30 @@ class TeeSink : public ByteSink {
  private:
   std::unique_ptr<ByteSink> first_;
   std::unique_ptr<ByteSink> second_;
+};
+
+// Passes everything after the first line end on to `next`.
+class DropFirstLine : public ByteSink {
+ public:
+  explicit DropFirstLine(std::unique_ptr<ByteSink> next);
+  void write(const char* data, std::size_t n) override;
+  void close() override;
+
+ private:
+  std::unique_ptr<ByteSink> next_;
+  bool dropping_ = true;
+};
+
+// Passes everything after the first `n` bytes on to `next`.
+class DropFirstBytes : public ByteSink {
+ public:
+  DropFirstBytes(std::uint64_t n, std::unique_ptr<ByteSink> next);
+  void write(const char* data, std::size_t n) override;
+  void close() override;
+
+ private:
+  std::uint64_t left_;
+  std::unique_ptr<ByteSink> next_;
 };
 
 // Copies all of `from` into `to` without closing `to`.

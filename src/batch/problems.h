@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pointlist/failure.h"
+#include "pointlist/text_reader.h"
 
 namespace koordel::batch {
 
@@ -50,5 +51,9 @@ class ListFault : public std::runtime_error {
   std::string token_;
   ListKind kind_;
 };
+
+// The line of a raw list that holds its k-th point line, the k-th line after the first
+// that is not blank; the last such line when there are fewer, 1 when there is none.
+long rawLineOfPoint(TextReader& raw, long k);
 
 }  // namespace koordel::batch

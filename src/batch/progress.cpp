@@ -22,7 +22,7 @@ void put(const std::string& s) {
 
 }  // namespace
 
-Progress::Progress(bool enabled) : enabled_(enabled) {}
+Progress::Progress(bool enabled) : enabled_(enabled), owner_(std::this_thread::get_id()) {}
 
 Progress::~Progress() { clear(); }
 
@@ -41,7 +41,7 @@ void Progress::step(std::string what, std::uint64_t total) {
 
 void Progress::advance(std::uint64_t bytes) {
   done_ += bytes;
-  if (!enabled_) return;
+  if (!enabled_ || std::this_thread::get_id() != owner_) return;
   const auto now = Clock::now();
   if (now - begun_ < kDelay || now - drawn_ < kRedraw) return;
   drawn_ = now;
@@ -51,11 +51,13 @@ void Progress::advance(std::uint64_t bytes) {
 void Progress::draw() {
   if (!enabled_) return;
   char amount[48];
+  const std::uint64_t done = done_;
   if (total_ > 0) {
-    const std::uint64_t percent = done_ >= total_ ? 100 : done_ * 100 / total_;
+    // Estimates of the work may fall short: the line stays below 100 until it is done.
+    const std::uint64_t percent = done >= total_ ? 99 : done * 100 / total_;
     std::snprintf(amount, sizeof amount, "%3llu%%", static_cast<unsigned long long>(percent));
   } else {
-    std::snprintf(amount, sizeof amount, "%llu MB", static_cast<unsigned long long>(done_ >> 20));
+    std::snprintf(amount, sizeof amount, "%llu MB", static_cast<unsigned long long>(done >> 20));
   }
   // Back to the start of the line, the text, and the rest of the old line erased.
   put("\rkoordel-batch: " + item_ + ": " + what_ + " " + amount + "\x1b[K");

@@ -1,0 +1,46 @@
+#pragma once
+// The window's actions as steps from file to file: the core's passes and writers, run
+// in the order and with the pane copies that the window's handlers use, so that each
+// step writes the same bytes as the window. Lists go through scratch files, never
+// through memory.
+#include <memory>
+#include <string>
+
+#include "batch/problems.h"
+#include "batch/progress.h"
+#include "convert/transform.h"
+#include "pointlist/text_reader.h"
+#include "pointlist/text_writer.h"
+
+namespace koordel::batch {
+
+enum class Format { Csv, Dxf, Akt };
+
+// A writer whose text passes through a pane on its way to `sink`, as every file does
+// that the window saves from a pane.
+TextWriter paneWriter(std::unique_ptr<ByteSink> sink);
+
+// The steps count the bytes they read for the progress line; the caller sets up its
+// step: about twice the size of the list for ordering, as much for a conversion, once
+// or (a drawing) twice for an export.
+
+// Ordering: the word reversal of every line into the scratch file `reversed`, then the
+// fixed-column pass into `out` (not closed). A number that does not read is a ListFault
+// of `kind` placed in the reversed list.
+void orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind, Progress& progress);
+
+// A conversion of the ordered list at `ordered` into `out` (not closed).
+void convertOrdered(const std::string& ordered, const Transform& t, TextWriter& out, Progress& progress);
+
+// An export of the pane copy at `source` (read twice for a drawing) into `out` (not
+// closed): the export result, before the window's pane takes it.
+void exportList(Format format, const std::string& source, TextWriter& out, ListKind kind, Progress& progress);
+// The same for a CSV or AKT export read once from `in`.
+void exportStream(Format format, TextReader& in, TextWriter& out, ListKind kind);
+
+// The file at `from` as a pane saves it, into `to`, which is closed.
+void copyThroughPane(const std::string& from, std::unique_ptr<ByteSink> to, Progress& progress);
+
+const char* formatName(Format format);
+
+}  // namespace koordel::batch
