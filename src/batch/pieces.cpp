@@ -309,56 +309,17 @@ void orderPiece(const Input& input, const Range& r, bool first, const Transform*
 
 // ---- Exports ---------------------------------------------------------------------------
 
-// The drawing of a list without points is its frame: the beginning, then the end. A
-// drawing of points has their records in between, so the frame parts where the two
-// drawings part. Found once from the core's own output.
+// What a drawing has around its records: the parts that come once per drawing, not
+// once per piece.
 struct Frame {
   std::string beginning;
   std::string end;
 };
 
-std::optional<Frame> drawingFrame() {
-  const auto drawing = [](const char* inserts, const char* texts) {
-    return written([&](TextWriter& out) {
-      int pass = 0;
-      writeDxf([&] { return TextReader::fromString(pass++ == 0 ? inserts : texts); }, out);
-    });
-  };
-  const std::string none = drawing("", "");
-  const std::string one = drawing("1\r\n        0 0 0\r\n", "");
-  if (one.size() <= none.size()) return std::nullopt;
-  const auto parting =
-      static_cast<std::size_t>(std::mismatch(none.begin(), none.end(), one.begin()).first - none.begin());
-  const std::string end = none.substr(parting);
-  if (parting == 0 || one.compare(one.size() - end.size(), end.size(), end) != 0) return std::nullopt;
-  return Frame{none.substr(0, parting), end};
+Frame drawingFrame() {
+  return {written([](TextWriter& out) { writeDxfBeginning(out); }),
+          written([](TextWriter& out) { writeDxfEnd(out); })};
 }
-
-// Drops the last `n` bytes of what passes.
-class DropLastBytes : public ByteSink {
- public:
-  DropLastBytes(std::size_t n, std::unique_ptr<ByteSink> next) : n_(n), next_(std::move(next)) {}
-  void write(const char* data, std::size_t n) override {
-    if (n >= n_) {
-      if (!held_.empty()) next_->write(held_.data(), held_.size());
-      next_->write(data, n - n_);
-      held_.assign(data + n - n_, n_);
-      return;
-    }
-    held_.append(data, n);
-    if (held_.size() > n_) {
-      const std::size_t out = held_.size() - n_;
-      next_->write(held_.data(), out);
-      held_.erase(0, out);
-    }
-  }
-  void close() override { next_->close(); }
-
- private:
-  std::size_t n_;
-  std::unique_ptr<ByteSink> next_;
-  std::string held_;  // the last bytes so far, at most n_
-};
 
 enum ExportFile { kInserts, kTexts, kExportFiles };
 
@@ -373,9 +334,8 @@ struct PieceExport {
 void exportPiece(const Input& input, const Range& r, bool first, const PieceExport& how, const PieceFiles& files,
                  std::size_t i, bool& endsList, Progress& progress) {
   const auto open = [&] { return TextReader(pieceSource(input, r, first, how.paneFirst, how.standIn, progress)); };
-  const auto into = [&](std::size_t k, std::size_t front, std::size_t back) {
+  const auto into = [&](std::size_t k, std::size_t front) {
     std::unique_ptr<ByteSink> sink = throughPaneInto(scratchSink(files(i, k)));
-    if (back > 0) sink = std::make_unique<DropLastBytes>(back, std::move(sink));
     if (front > 0) sink = std::make_unique<DropFirstBytes>(front, std::move(sink));
     return TextWriter(std::move(sink));
   };
@@ -384,24 +344,22 @@ void exportPiece(const Input& input, const Range& r, bool first, const PieceExpo
   const auto borrowed = [&source] { return TextReader(std::make_unique<BorrowedSource>(*source)); };
   if (how.format != Format::Dxf) {
     TextReader in = borrowed();
-    TextWriter out = into(kInserts, first ? 0 : how.dropped, 0);
+    TextWriter out = into(kInserts, first ? 0 : how.dropped);
     exportStream(how.format, in, out, ListKind::Given);
     out.close();
     endsList = source->metCtrlZ();
     return;
   }
-  // The piece's inserts, then its texts, each as a drawing of its own stripped of the
-  // frame: a drawing reads its list twice, and the other pass here reads nothing.
-  const Frame& frame = *how.frame;
+  // The piece's inserts, then its texts; the drawing's frame is written once, around
+  // all pieces.
   for (const std::size_t k : {std::size_t{kInserts}, std::size_t{kTexts}}) {
-    int pass = 0;
-    TextWriter out = into(k, frame.beginning.size(), frame.end.size());
-    writeDxf(
-        [&] {
-          if (pass++ != static_cast<int>(k)) return TextReader::fromString("");
-          return k == kInserts ? borrowed() : open();
-        },
-        out);
+    TextWriter out = into(k, 0);
+    TextReader in = k == kInserts ? borrowed() : open();
+    ListReader list(in);
+    if (k == kInserts)
+      writeDxfInserts(list, out);
+    else
+      writeDxfTexts(list, out);
     out.close();
   }
   endsList = source->metCtrlZ();
@@ -462,7 +420,6 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch
   PieceExport how{format, paneFirst, "0\r\n", 0, std::nullopt};
   if (format == Format::Dxf) {
     how.frame = drawingFrame();
-    if (!how.frame) return {};
   } else {
     // A piece after the first writes the export's head for a list without points.
     how.dropped = written([&](TextWriter& w) {

@@ -85,7 +85,7 @@ void pair(TextWriter& out, const Pair& p) {
   line(out, p.second);
 }
 
-void writeBeginning(TextWriter& out) {
+void beginning(TextWriter& out) {
   for (const Pair& p : kBeforeAppIds) pair(out, p);
   for (std::string_view name : kAppIds) {
     pair(out, {"  0", "APPID"});
@@ -140,25 +140,34 @@ void writeText(TextWriter& out, const Point& p) {
 
 }  // namespace
 
+void writeDxfBeginning(TextWriter& out) { beginning(out); }
+
+void writeDxfInserts(ListReader& list, TextWriter& out) {
+  for (Point p; list.next(p);) writeInsert(out, p);
+}
+
+void writeDxfTexts(ListReader& list, TextWriter& out) {
+  // Z is read in this pass too, and a bad one stops the export here.
+  for (Point p; list.next(p);) writeText(out, p);
+}
+
+void writeDxfEnd(TextWriter& out) { out.text("ENDSEC\r\n0\r\nEOF\r\n"); }
+
 void writeDxf(const std::function<TextReader()>& openList, TextWriter& out) {
   // All inserts come before all texts, so the list is streamed twice rather than held.
   TextReader first = openList();
   ListReader inserts(first);
-  writeBeginning(out);
-  for (Point p; inserts.next(p);) writeInsert(out, p);
+  writeDxfBeginning(out);
+  writeDxfInserts(inserts, out);
   // Released before the list is opened again, so that a list file is never held open
   // twice at once.
   first.close();
 
   TextReader second = openList();
   ListReader texts(second);
-  // Z is read in this pass too, and a bad one stops the export here.
-  for (Point p; texts.next(p);) writeText(out, p);
+  writeDxfTexts(texts, out);
   second.close();
-
-  line(out, "ENDSEC");
-  line(out, "0");
-  line(out, "EOF");
+  writeDxfEnd(out);
 }
 
 }  // namespace koordel

@@ -284,11 +284,19 @@ void PaneFilter::feed(std::string_view chunk, std::string& out) {
       out += "\r\n";
       ++i;
     } else if (static_cast<unsigned char>(c) < 0x80) {
-      // Plain ASCII runs go in one piece.
+      // Plain ASCII runs, CR LF included, go in one piece.
       std::size_t j = i + 1;
       for (;;) {
         j = static_cast<std::size_t>(detail::findBelow(chunk.data() + j, chunk.data() + chunk.size(), 14) - chunk.data());
-        if (j == chunk.size() || chunk[j] == '\r' || chunk[j] == '\n') break;
+        if (j == chunk.size() || chunk[j] == '\n') break;
+        if (chunk[j] == '\r') {
+          // CR LF stays as it is, so text that has it already passes in one piece.
+          if (j + 1 < chunk.size() && chunk[j + 1] == '\n') {
+            j += 2;
+            continue;
+          }
+          break;
+        }
         ++j;
       }
       // Bytes of 128 and more were passed over; the run ends at the first of them.
