@@ -25,9 +25,36 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int digitOf(char c) { return c - '0'; }
 
-}  // namespace
+// whole / 10^k for whole < 2^53 and k <= 22, where both are exact doubles, when the
+// one correctly rounded division gives the same double as the extended-precision
+// quotient rounded to a double. The two differ only when the extended quotient lands
+// exactly on a midpoint between two doubles, so a quotient that is clearly away from
+// every midpoint is taken; the rest (about one in 500) goes the extended way.
+std::optional<double> quotientIfSure(std::uint64_t whole, long k) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (k > 22) return std::nullopt;
+  const double m = static_cast<double>(whole);
+  if (k == 0 || whole == 0) return m;
+  const double p = kPowers[k];
+  const double q = m / p;
+  std::uint64_t bits;
+  std::memcpy(&bits, &q, sizeof bits);
+  const auto biased = static_cast<int>(bits >> 52);
+  // A power of two has a narrower step below it; tiny values are left to the long way.
+  if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0 || biased <= 53) return std::nullopt;
+  const std::uint64_t ulpBits = static_cast<std::uint64_t>(biased - 52) << 52;
+  double ulp;
+  std::memcpy(&ulp, &ulpBits, sizeof ulp);
+  // m - q p is exact for a correctly rounded quotient; its size says how far the exact
+  // quotient lies from q, and so from the midpoint on its side.
+  const double r = std::fma(-q, p, m);
+  const double toMidpoint = 0.5 * ulp - std::fabs(r) / p;
+  if (toMidpoint > ulp * 0x1p-9) return q;
+  return std::nullopt;
+}
 
-std::optional<double> parseNumber(std::string_view s) {
+std::optional<double> parse(std::string_view s, bool shortcut) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = false;
@@ -67,6 +94,9 @@ std::optional<double> parseNumber(std::string_view s) {
   }
   if (i != s.size()) return std::nullopt;
 
+  if (shortcut && significant <= 15 && exponent == 0) {
+    if (const auto quick = quotientIfSure(whole, fractionDigits)) return negative ? -*quick : *quick;
+  }
   Extended mantissa = Extended::of(whole);
   if (significant > 19) {
     const Extended ten(10.0L);
@@ -84,6 +114,14 @@ std::optional<double> parseNumber(std::string_view s) {
   if (std::isinf(result)) return std::nullopt;
   return negative ? -result : result;
 }
+
+}  // namespace
+
+std::optional<double> parseNumber(std::string_view s) { return parse(s, true); }
+
+namespace detail {
+std::optional<double> parseNumberExtended(std::string_view s) { return parse(s, false); }
+}  // namespace detail
 
 std::optional<std::int32_t> parseWholeNumber(std::string_view s) {
   std::size_t i = 0;

@@ -29,6 +29,8 @@ void appendText(std::string& out, std::string_view text, int width);
 namespace detail {
 // The same rule worked out on the exact decimal expansion; slow, for wide values and tests.
 std::string fixed3Exact(double v);
+// parseNumber without its shortcut for short tokens: every value by extended precision.
+std::optional<double> parseNumberExtended(std::string_view token);
 }
 
 }  // namespace koordel

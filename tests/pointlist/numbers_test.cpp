@@ -147,3 +147,29 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeToken,
 
 }  // namespace
 }  // namespace koordel
+
+namespace koordel {
+namespace {
+
+TEST(NumberToken, ShortcutGivesTheExtendedPrecisionValue) {
+  // Short tokens take one double division when that is sure to give the same double as
+  // the extended-precision quotient; near a midpoint between doubles they must not.
+  std::mt19937_64 rng(99);
+  char text[64];
+  for (int i = 0; i < 300000; ++i) {
+    const auto digits = static_cast<unsigned long long>(rng() % 1000000000000000ull);
+    const int decimals = static_cast<int>(rng() % 16);
+    std::string t = std::to_string(digits);
+    if (decimals > 0) {
+      if (t.size() <= static_cast<std::size_t>(decimals)) t.insert(0, static_cast<std::size_t>(decimals) - t.size() + 1, '0');
+      t.insert(t.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    std::snprintf(text, sizeof text, "%s%s", i % 2 ? "-" : "", t.c_str());
+    const double fast = *parseNumber(text);
+    const double slow = *detail::parseNumberExtended(text);
+    ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << text;
+  }
+}
+
+}  // namespace
+}  // namespace koordel
