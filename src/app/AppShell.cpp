@@ -3,29 +3,18 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdlib>
+
+#include "ui/Cursor.h"
 
 namespace koordel::app {
 
 QString applicationTitle() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
 
-namespace {
-
-// An arrow over a box, whatever cursor the running action has set.
-class ArrowCursor {
- public:
-  ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-  ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
-  ArrowCursor(const ArrowCursor&) = delete;
-  ArrowCursor& operator=(const ArrowCursor&) = delete;
-};
-
-}  // namespace
 
 void AppShell::message(const QString& text) {
-  ArrowCursor arrow;
+  const ui::OverrideCursor arrow(Qt::ArrowCursor);
   QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }

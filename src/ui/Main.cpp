@@ -22,6 +22,7 @@
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
 #include "pointlist/working_files.h"
+#include "ui/Cursor.h"
 #include "ui/FileNameEdit.h"
 #include "ui/Pane.h"
 #include "ui/Shell.h"
@@ -197,24 +198,11 @@ void TfMain::bind(QPushButton* button, void (TfMain::*handler)(QObject*)) {
   connect(button, &QPushButton::clicked, this, [this, button, handler] { press(handler, button); });
 }
 
-namespace {
-
-// The busy cursor while an action runs; boxes shown meanwhile bring their own arrow.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-}  // namespace
-
 void TfMain::press(void (TfMain::*handler)(QObject*), QObject* sender) {
   std::optional<int> end;
   std::optional<QString> failure;
   {
-    BusyCursor busy;
+    const OverrideCursor busy(Qt::WaitCursor);
     try {
       (this->*handler)(sender);
     } catch (const ProgramEnd& e) {

@@ -12,6 +12,7 @@
 
 #include "catalogue.h"
 #include "ui/FakeShell.h"
+#include "ui/TestFiles.h"
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 
@@ -23,17 +24,7 @@ namespace {
 const QString kBatch = QStringLiteral(KOORDEL_BATCH_PATH);
 const QStringList kWorkingLists = {"Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt"};
 
-QByteArray bytesOf(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QStringList filesIn(const QString& dir) {
   return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -138,8 +129,8 @@ class BatchAgainstWindow : public QObject {
     QFETCH(QByteArray, list);
     QFETCH(QString, to);
     QTemporaryDir windowDir, batchDir;
-    writeBytes(windowDir.filePath("cat.txt"), list);
-    writeBytes(batchDir.filePath("cat.txt"), list);
+    QVERIFY(writeBytes(windowDir.filePath("cat.txt"), list));
+    QVERIFY(writeBytes(batchDir.filePath("cat.txt"), list));
     {
       Window w(windowDir.path(), "cat.txt");
       for (QPushButton* b : {w->Button2, w->Button10, w->Button11, to == "msk" ? w->Button5 : w->Button3,
@@ -168,10 +159,10 @@ class BatchAgainstWindow : public QObject {
     const bool toMsk = to == "msk";
     const QString suffix = toMsk ? "_MCK742.txt" : "_CKChel.txt";
     QTemporaryDir ordering, converting, batchDir;
-    writeBytes(ordering.filePath("cat.txt"), list);
-    writeBytes(converting.filePath("cat.txt"), list);
+    QVERIFY(writeBytes(ordering.filePath("cat.txt"), list));
+    QVERIFY(writeBytes(converting.filePath("cat.txt"), list));
     const QString raw = batchDir.filePath("cat.txt");
-    writeBytes(raw, list);
+    QVERIFY(writeBytes(raw, list));
     {
       // Ordering, then the exports of the left pane.
       Window w(ordering.path(), "cat.txt");

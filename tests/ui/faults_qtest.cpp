@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "FakeShell.h"
+#include "TestFiles.h"
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 #include "ui/Pane.h"
@@ -21,16 +22,7 @@ using koordel::ui::TfMain;
 
 namespace {
 
-QByteArray bytesOf(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
 
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 int openDescriptors() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "FakeShell.h"
+#include "TestFiles.h"
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 #include "ui/Pane.h"
@@ -22,17 +23,7 @@ using koordel::ui::TfMain;
 
 namespace {
 
-QByteArray bytesOf(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 
 const QByteArray kTestList =
@@ -189,7 +180,7 @@ class WindowTest : public QObject {
   }
 
   void testWritesTheTestListAndSaysWhatToDo() {
-    writeBytes("TEST_CKChel.txt", "old content that is longer than the test list ...............................");
+    QVERIFY(writeBytes("TEST_CKChel.txt", "old content that is longer than the test list ..............................."));
     w_->Button8->click();
     QCOMPARE(bytesOf("TEST_CKChel.txt"), kTestList);
     QCOMPARE(kTestList.size(), 171);
@@ -200,7 +191,7 @@ class WindowTest : public QObject {
   }
 
   void loadingShowsTheFileAndWritesTheBackup() {
-    writeBytes("pts.txt", "a\nb\rc\r\nlast without end");
+    QVERIFY(writeBytes("pts.txt", "a\nb\rc\r\nlast without end"));
     chooseInDialog("pts.txt");
     w_->Button1->click();
     QCOMPARE(paneText(w_->Memo1), QByteArray("a\r\nb\r\nc\r\nlast without end"));
@@ -248,7 +239,7 @@ class WindowTest : public QObject {
   }
 
   void orderingNeverTouchesTheUsersFilesNamedLikeScratchFiles() {
-    for (const char* name : {"ob.bak", "obv.txt", "00.txt", "01.txt"}) writeBytes(name, "mine");
+    for (const char* name : {"ob.bak", "obv.txt", "00.txt", "01.txt"}) QVERIFY(writeBytes(name, "mine"));
     orderTestList();
     w_->Button10->click();
     w_->Button11->click();
@@ -256,7 +247,7 @@ class WindowTest : public QObject {
   }
 
   void theChainRunsAHandlerWhoseButtonIsDisabled() {
-    writeBytes("pts.txt", "1\r\nA 1 2 3\r\n");
+    QVERIFY(writeBytes("pts.txt", "1\r\nA 1 2 3\r\n"));
     w_->FileNameEdit1->setText("pts.txt");
     w_->Button1->setEnabled(false);
     w_->Button2Click(w_->Button2);
@@ -267,7 +258,7 @@ class WindowTest : public QObject {
 
   void aLineThatDoesNotReadKeepsTheCatalogue() {
     const QByteArray raw = "3\r\nA 1 2 3\r\nB 4 5\r\nC 7 8 9\r\n";
-    writeBytes("pts.txt", raw);
+    QVERIFY(writeBytes("pts.txt", raw));
     w_->FileNameEdit1->setText("pts.txt");
     w_->Button2->click();
     QCOMPARE(shell_->failures, QStringList{"Invalid input"});
@@ -288,7 +279,7 @@ class WindowTest : public QObject {
   }
 
   void choosingTheWorkingListItselfLosesNothing() {
-    writeBytes("Lorvek_vsp_In.txt", kTestList);
+    QVERIFY(writeBytes("Lorvek_vsp_In.txt", kTestList));
     w_->FileNameEdit1->setText("Lorvek_vsp_In.txt");
     w_->Button2->click();
     QCOMPARE(shell_->failures, QStringList());
@@ -395,7 +386,7 @@ class WindowTest : public QObject {
   void exitRemovesTheWorkingListsOnly() {
     orderTestList();
     w_->Button5->click();
-    writeBytes("00.txt", "mine");
+    QVERIFY(writeBytes("00.txt", "mine"));
     w_->Button9->click();
     QCOMPARE(shell_->exitCodes, QList<int>{0});
     QVERIFY(!QFile::exists("Lorvek_vsp_In.txt"));
