@@ -6,26 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "export_util.h"
 #include "pointlist/failure.h"
 
 namespace koordel {
 namespace {
 
-// Lines as every list and export of the tool ends them.
-std::string crlf(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  for (std::string_view l : lines) s.append(l).append("\r\n");
-  return s;
-}
+using testing_util::crlf;
 
-std::string akt(std::string_view list) {
-  std::string out;
-  TextReader in = TextReader::fromString(list);
-  TextWriter w = TextWriter::toString(out);
-  writeAkt(in, w);
-  w.close();
-  return out;
-}
+std::string akt(std::string_view list) { return testing_util::written(list, writeAkt); }
 
 TEST(Akt, ConvertedTestListGivesTheMapCadFile) {
   const std::string list = crlf({

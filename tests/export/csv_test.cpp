@@ -6,25 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "export_util.h"
 #include "pointlist/failure.h"
 
 namespace koordel {
 namespace {
 
-std::string crlf(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  for (std::string_view l : lines) s.append(l).append("\r\n");
-  return s;
-}
+using testing_util::crlf;
 
-std::string csv(std::string_view list) {
-  std::string out;
-  TextReader in = TextReader::fromString(list);
-  TextWriter w = TextWriter::toString(out);
-  writeCsv(in, w);
-  w.close();
-  return out;
-}
+std::string csv(std::string_view list) { return testing_util::written(list, writeCsv); }
 
 TEST(Csv, TestListsGiveTheSpreadsheetFile) {
   struct {

@@ -9,16 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "export_util.h"
 #include "pointlist/failure.h"
 
 namespace koordel {
 namespace {
 
-std::string crlf(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  for (std::string_view l : lines) s.append(l).append("\r\n");
-  return s;
-}
+using testing_util::crlf;
 
 std::string crlf(const std::vector<std::string>& lines, std::size_t from = 0, std::size_t to = SIZE_MAX) {
   std::string s;

@@ -37,32 +37,38 @@ INSTANTIATE_TEST_SUITE_P(
         ReverseCase{"next word right after a closing quote", "\"a\"b c", "c b a"},
         ReverseCase{"empty quoted word", "\"\" x", "x "}));
 
-// Runs the three passes over a raw list in memory.
+// Runs the three passes over a raw list in memory. A line that does not read stops the
+// last pass; what it wrote before stays in `list`.
 struct Ordered {
   std::string list;
-  std::int32_t count;
+  std::int32_t count = 0;
+  bool stopped = false;
 };
 
 Ordered order(std::string_view raw) {
-  std::string copy, reversed, list;
+  Ordered result;
+  std::string copy, reversed;
   {
     TextReader in = TextReader::fromString(raw);
     TextWriter out = TextWriter::toString(copy);
     copyLines(in, out);
     out.close();
   }
-  std::int32_t count;
   {
     TextReader in = TextReader::fromString(copy);
     TextWriter out = TextWriter::toString(reversed);
-    count = reverseLines(in, out);
+    result.count = reverseLines(in, out);
     out.close();
   }
   TextReader in = TextReader::fromString(reversed);
-  TextWriter out = TextWriter::toString(list);
-  writeOrderedLines(in, out, count);
+  TextWriter out = TextWriter::toString(result.list);
+  try {
+    writeOrderedLines(in, out, result.count);
+  } catch (const InvalidInput&) {
+    result.stopped = true;
+  }
   out.close();
-  return {list, count};
+  return result;
 }
 
 struct OrderCase {
@@ -75,7 +81,9 @@ class Ordering : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(Ordering, RawLinesBecomeFixedColumns) {
   const OrderCase& c = GetParam();
-  EXPECT_EQ(order(c.raw).list, c.ordered) << c.guards;
+  const Ordered got = order(c.raw);
+  EXPECT_FALSE(got.stopped) << c.guards;
+  EXPECT_EQ(got.list, c.ordered) << c.guards;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,26 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Ordering, ALineThatDoesNotReadStopsAfterTheLinesBeforeIt) {
   // A name and only two numbers: the name stands where the third number should.
-  std::string copy, reversed, list;
-  {
-    TextReader in = TextReader::fromString("3\nA 1 2 3\nB 4 5\nC 7 8 9\n");
-    TextWriter out = TextWriter::toString(copy);
-    copyLines(in, out);
-    out.close();
-  }
-  std::int32_t count;
-  {
-    TextReader in = TextReader::fromString(copy);
-    TextWriter out = TextWriter::toString(reversed);
-    count = reverseLines(in, out);
-    out.close();
-  }
-  EXPECT_EQ(count, 3);
-  TextReader in = TextReader::fromString(reversed);
-  TextWriter out = TextWriter::toString(list);
-  EXPECT_THROW(writeOrderedLines(in, out, count), InvalidInput);
-  out.close();
-  EXPECT_EQ(list, "     3\r\n       A      1.000       2.000   3.000\r\n");
+  const Ordered got = order("3\nA 1 2 3\nB 4 5\nC 7 8 9\n");
+  EXPECT_TRUE(got.stopped);
+  EXPECT_EQ(got.count, 3);
+  EXPECT_EQ(got.list, "     3\r\n       A      1.000       2.000   3.000\r\n");
 }
 
 TEST(Ordering, AnOrderedListOrdersToItself) {
