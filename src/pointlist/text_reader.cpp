@@ -19,9 +19,9 @@ constexpr std::size_t kMaxToken = 255;
 
 class FileSource : public ByteSource {
  public:
-  FileSource(int fd, std::string path, bool owned) : fd_(fd), path_(std::move(path)), owned_(owned) {}
+  FileSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~FileSource() override {
-    if (owned_) ::close(fd_);
+    ::close(fd_);
   }
   std::size_t read(char* buf, std::size_t n) override {
     for (;;) {
@@ -34,7 +34,6 @@ class FileSource : public ByteSource {
  private:
   int fd_;
   std::string path_;
-  bool owned_;
 };
 
 class MemorySource : public ByteSource {
@@ -63,15 +62,11 @@ TextReader::~TextReader() = default;
 TextReader TextReader::openFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure(errnoMessage(errno, path));
-  return TextReader(std::make_unique<FileSource>(fd, path, true));
+  return TextReader(std::make_unique<FileSource>(fd, path));
 }
 
 TextReader TextReader::fromString(std::string_view bytes) {
   return TextReader(std::make_unique<MemorySource>(std::string(bytes)));
-}
-
-TextReader TextReader::fromDescriptor(int fd) {
-  return TextReader(std::make_unique<FileSource>(fd, "-", false));
 }
 
 void TextReader::close() { source_.reset(); }

@@ -22,8 +22,6 @@ class TextReader {
   // Opens an existing file; a missing one is "File not found".
   static TextReader openFile(const std::string& path);
   static TextReader fromString(std::string_view bytes);
-  // Reads from an open descriptor that the caller keeps (standard input, say).
-  static TextReader fromDescriptor(int fd);
 
   TextReader(TextReader&&) noexcept;
   TextReader& operator=(TextReader&&) noexcept;

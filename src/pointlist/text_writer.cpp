@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ostream>
 
 #include "pointlist/failure.h"
 #include "pointlist/numbers.h"
@@ -52,22 +51,6 @@ class StringSink : public ByteSink {
   std::string& out_;
 };
 
-class StreamSink : public ByteSink {
- public:
-  explicit StreamSink(std::ostream& out) : out_(out) {}
-  void write(const char* data, std::size_t n) override {
-    out_.write(data, static_cast<std::streamsize>(n));
-    if (!out_) throw Failure(errnoMessage(errno ? errno : EIO, "-"));
-  }
-  void close() override {
-    out_.flush();
-    if (!out_) throw Failure(errnoMessage(errno ? errno : EIO, "-"));
-  }
-
- private:
-  std::ostream& out_;
-};
-
 }  // namespace
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {
@@ -84,7 +67,6 @@ TextWriter TextWriter::createFile(const std::string& path) {
 }
 
 TextWriter TextWriter::toString(std::string& out) { return TextWriter(std::make_unique<StringSink>(out)); }
-TextWriter TextWriter::toStream(std::ostream& out) { return TextWriter(std::make_unique<StreamSink>(out)); }
 
 void TextWriter::flush() {
   if (!buf_.empty()) sink_->write(buf_.data(), buf_.size());

@@ -1,7 +1,6 @@
 #pragma once
 // Buffered writing of 8-bit text lists; lines end with CR LF.
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +22,6 @@ class TextWriter {
   // Creates the file, or empties an existing one.
   static TextWriter createFile(const std::string& path);
   static TextWriter toString(std::string& out);
-  static TextWriter toStream(std::ostream& out);
 
   TextWriter(TextWriter&&) noexcept;
   TextWriter& operator=(TextWriter&&) noexcept;

@@ -1,7 +1,6 @@
 #include "ui/Main.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -368,15 +367,11 @@ void TfMain::exportThroughPane(Pane& pane, const char* list, const QString& outp
 
 namespace {
 
-void csvOf(const std::string& source, TextWriter& out) {
+// A one-pass writer over the export source file.
+template <void (*write)(TextReader&, TextWriter&)>
+void onePass(const std::string& source, TextWriter& out) {
   TextReader in = TextReader::openFile(source);
-  writeCsv(in, out);
-  in.close();
-}
-
-void aktOf(const std::string& source, TextWriter& out) {
-  TextReader in = TextReader::openFile(source);
-  writeAkt(in, out);
+  write(in, out);
   in.close();
 }
 
@@ -387,12 +382,12 @@ void dxfOf(const std::string& source, TextWriter& out) {
 }  // namespace
 
 void TfMain::Button10Click(QObject*) {
-  exportThroughPane(*left_, kWorkingIn, FileNameEdit1->Text() + QStringLiteral(".csv"), csvOf,
+  exportThroughPane(*left_, kWorkingIn, FileNameEdit1->Text() + QStringLiteral(".csv"), onePass<writeCsv>,
                     StateRow::Button10Click, false);
 }
 
 void TfMain::Button6Click(QObject*) {
-  exportThroughPane(*right_, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".csv"), csvOf,
+  exportThroughPane(*right_, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".csv"), onePass<writeCsv>,
                     StateRow::Button6Click, false);
 }
 
@@ -407,7 +402,7 @@ void TfMain::Button7Click(QObject*) {
 }
 
 void TfMain::Button12Click(QObject*) {
-  exportThroughPane(*right_, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".akt"), aktOf,
+  exportThroughPane(*right_, kWorkingOut, FileNameEdit2->Text() + QStringLiteral(".akt"), onePass<writeAkt>,
                     StateRow::Button12Click, false);
 }
 
