@@ -14,6 +14,7 @@
 #include "export/akt.h"
 #include "export/csv.h"
 #include "export/dxf.h"
+#include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 #include "pointlist/numbers.h"
 #include "pointlist/ordering.h"
@@ -65,10 +66,10 @@ struct Road {
   std::vector<std::string> tokens;  // X, Y, Z of every point as written in a raw list
   std::string numbers;              // the same tokens, three to a line
   std::string raw = rawList(points);
-  std::string copied;     // ordering, pass 1
-  std::string reversed;   // ordering, pass 2
+  std::string copied;     // the line copy of the raw list
+  std::string reversed;   // ordering, the word reversal
   std::int32_t count = 0;
-  std::string ordered;    // ordering, pass 3
+  std::string ordered;    // ordering, the fixed columns
   std::string converted;  // city system to MSK 74-2
 
   Road() {
@@ -83,15 +84,12 @@ struct Road {
       out.close();
     }
     {
-      TextReader in = readerOf(copied);
-      TextWriter out = TextWriter::toString(reversed);
-      count = reverseLines(in, out);
-      out.close();
-    }
-    {
-      TextReader in = readerOf(reversed);
+      TextReader in = readerOf(raw);
+      ListOrdering ordering(in, OrderingScratch([this] { return TextWriter::toString(reversed); },
+                                                [this] { return readerOf(reversed); }));
+      count = ordering.count();
       TextWriter out = TextWriter::toString(ordered);
-      writeOrderedLines(in, out, count);
+      ordering.write(out);
       out.close();
     }
     {
@@ -141,9 +139,9 @@ void BM_AppendFixed(benchmark::State& state) {
   for (auto _ : state) {
     for (const Point& p : points) {
       line.clear();
-      appendFixed(line, p.x, 11);
-      appendFixed(line, p.y, 12);
-      appendFixed(line, p.z, 8);
+      appendFixed(line, p.x, kOrderedXWidth);
+      appendFixed(line, p.y, kOrderedYWidth);
+      appendFixed(line, p.z, kOrderedZWidth);
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -203,36 +201,20 @@ void BM_WriteOrderedLines(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteOrderedLines)->Unit(benchmark::kMillisecond);
 
-// The three passes one after the other, each pass's output held for the next, as an
-// ordering does it through its scratch files.
-void BM_OrderAllPasses(benchmark::State& state) {
+// The whole ordering, the reversed list held in memory between its two steps.
+void BM_Order(benchmark::State& state) {
   const std::string& text = road().raw;
-  std::string copied, reversed;
   std::size_t written = 0;
   for (auto _ : state) {
-    copied.clear();
-    reversed.clear();
-    {
-      TextReader in = readerOf(text);
-      TextWriter out = TextWriter::toString(copied);
-      copyLines(in, out);
-      out.close();
-    }
-    std::int32_t count = 0;
-    {
-      TextReader in = readerOf(copied);
-      TextWriter out = TextWriter::toString(reversed);
-      count = reverseLines(in, out);
-      out.close();
-    }
-    TextReader in = readerOf(reversed);
+    TextReader in = readerOf(text);
+    ListOrdering ordering(in, OrderingScratch::inMemory());
     TextWriter out = nullWriter(written);
-    writeOrderedLines(in, out, count);
+    ordering.write(out);
     out.close();
   }
   countPoints(state, text.size());
 }
-BENCHMARK(BM_OrderAllPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Order)->Unit(benchmark::kMillisecond);
 
 // --- conversion and exports ----------------------------------------------------------
 

@@ -20,7 +20,10 @@ namespace {
 class QuietShell : public koordel::ui::Shell {
  public:
   void message(const QString&) override {}
-  void failure(const QString& message) override { failures << message; }
+  bool failure(const QString& message) override {
+    failures << message;
+    return true;
+  }
   QString chooseFile(QWidget*, const QString&) override { return {}; }
   void endProgram(int) override {}
   QStringList failures;

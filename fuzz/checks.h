@@ -1,8 +1,8 @@
 #pragma once
-// What the fuzz targets hold the core to besides not crashing: failures carry only the
-// system's own messages, written text is CR LF lines, and a broken property stops the
-// run at once with a message and the offending bytes as a C string, ready to become a
-// regression test.
+// What the fuzz targets hold the core to besides not crashing: failures on text in
+// memory are invalid input with a reason that fits their token, written text is CR LF
+// lines, and a broken property stops the run at once with a message and the offending
+// bytes as a C string, ready to become a regression test.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pointlist/failure.h"
+#include "pointlist/numbers.h"
 
 namespace koordel::fuzz {
 
@@ -60,23 +61,26 @@ inline void expectEqual(std::string_view what, std::string_view got, std::string
   violated(what);
 }
 
-// The messages that the core's failures may carry.
-inline bool isOwnMessage(std::string_view m) {
-  for (std::string_view exact : {msg::kFileNotFound, msg::kInvalidFilename, msg::kAccessDenied,
-                                 msg::kTooManyOpenFiles, msg::kDiskFull, msg::kInvalidInput})
-    if (m == exact) return true;
-  for (std::string_view prefix : {"Unable to open file \"", "Unable to create file \"",
-                                  "Unable to write to file \"", "Unknown Run-Time error : "})
-    if (m.substr(0, prefix.size()) == prefix) return true;
-  return false;
-}
-
 // Text in memory has no file to miss or to lack rights on: a token that does not read is
-// the one way to fail.
+// the one way to fail, and it says why and where reading stopped in a way that reading
+// the token alone says again.
 inline void requireInMemoryFailure(const Failure& f) {
-  if (!isOwnMessage(f.what())) violated("a failure whose message is not one of the system's own", f.what());
-  if (std::string_view(f.what()) != msg::kInvalidInput)
-    violated("a failure on text in memory other than \"Invalid input\"", f.what());
+  if (f.kind() != FailureKind::InvalidInput)
+    violated("a failure on text in memory other than invalid input", f.what());
+  if (!f.path().empty() || f.systemError() != 0) violated("invalid input with a file or a system error", f.what());
+  const auto* e = dynamic_cast<const InvalidInput*>(&f);
+  if (!e) violated("invalid input that is no InvalidInput", f.what());
+  if (e->why() == NumberError::None) violated("invalid input that says nothing was wrong", f.what());
+  if (e->stoppedAt() > e->token().size()) violated("invalid input that stopped past its token", f.what());
+  if (e->why() == NumberError::NothingLeft) {
+    if (!e->token().empty()) violated("nothing left to read, yet a token", e->token());
+    return;
+  }
+  const NumberRead asNumber = readNumberToken(e->token());
+  const WholeNumberRead asWhole = readWholeNumberToken(e->token());
+  const bool number = asNumber.error == e->why() && asNumber.stoppedAt == e->stoppedAt();
+  const bool whole = asWhole.error == e->why() && asWhole.stoppedAt == e->stoppedAt();
+  if (!number && !whole) violated("invalid input whose reason is not what reading its token gives", f.what());
 }
 
 // Runs `action`; false when it fails with an allowed failure. Anything else thrown is a

@@ -1,10 +1,12 @@
-// Ordering of a raw list, its three passes in memory, against the ordering rules worked
-// through on the model reader: the line copy, the reversed list with its point count and
-// the ordered list must come out byte for byte, also up to a line that does not read.
+// Ordering of a raw list in memory against the ordering rules worked through on the
+// model reader, which orders the line copy of the list: the line copy, the reversed list
+// with its point count and the ordered list must come out byte for byte, also up to a
+// line that does not read.
 // Then what ordering wrote must read back through the list reader wherever every number
 // fits its field, and ordering that list again must give it unchanged where no name
 // holds a blank or a quote.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,20 +81,25 @@ Ordering byTheRules(std::string_view raw) {
 
 Ordering byTheCore(std::string_view raw) {
   Ordering o;
-  const bool passes12 = succeeds([&] {
+  // The line copy is no part of the ordering itself, which reads the raw lines as they
+  // are; it is held to the rules as a building block.
+  const bool copied = succeeds([&] {
     TextReader in = TextReader::fromString(raw);
     TextWriter out = TextWriter::toString(o.copy);
     copyLines(in, out);
     out.close();
-    TextReader copy = TextReader::fromString(o.copy);
-    TextWriter reversed = TextWriter::toString(o.reversed);
-    o.count = reverseLines(copy, reversed);
-    reversed.close();
   });
-  if (!passes12) violated("the line copy or the word reversal pass fails on text in memory");
-  TextReader reversed = TextReader::fromString(o.reversed);
+  if (!copied) violated("the line copy fails on text in memory");
+  TextReader in = TextReader::fromString(raw);
+  std::optional<ListOrdering> ordering;
+  const bool read = succeeds([&] {
+    ordering.emplace(in, OrderingScratch([&] { return TextWriter::toString(o.reversed); },
+                                         [&] { return TextReader::fromString(o.reversed); }));
+  });
+  if (!read) violated("the word reversal fails on text in memory");
+  o.count = ordering->count();
   TextWriter out = TextWriter::toString(o.ordered);
-  o.ok = succeeds([&] { writeOrderedLines(reversed, out, o.count); });
+  o.ok = succeeds([&] { ordering->write(out); });
   // What was written before a failing line stays in the list.
   out.close();
   return o;
@@ -142,12 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Ordering want = byTheRules(raw);
   const Ordering got = byTheCore(raw);
-  expectEqual("pass 1, the line copy", got.copy, want.copy);
-  expectEqual("pass 2, the reversed list", got.reversed, want.reversed);
+  expectEqual("the line copy", got.copy, want.copy);
+  expectEqual("the reversed list", got.reversed, want.reversed);
   if (got.count != want.count)
     violated("point count " + std::to_string(got.count) + ", the rules give " + std::to_string(want.count));
-  if (got.ok != want.ok) violated(got.ok ? "pass 3 reads a list that does not read" : "pass 3 fails on a list that reads");
-  expectEqual("pass 3, the ordered list", got.ordered, want.ordered);
+  if (got.ok != want.ok) violated(got.ok ? "ordering reads a list that does not read" : "ordering fails on a list that reads");
+  expectEqual("the ordered list", got.ordered, want.ordered);
   crlfLines(got.ordered, "the ordered list");
   if (!got.ok) return 0;
 

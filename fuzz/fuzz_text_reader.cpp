@@ -64,7 +64,7 @@ Outcome onReader(Read&& read) {
     o = Outcome{false, "", e.line(), e.token()};
   } catch (const Failure& e) {
     requireInMemoryFailure(e);
-    violated("\"Invalid input\" that is no InvalidInput", e.what());
+    violated("invalid input that is no InvalidInput", e.what());
   }
   return o;
 }

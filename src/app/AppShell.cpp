@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <cstdlib>
 
+#include "road/messages.h"
 #include "ui/Cursor.h"
 
 namespace koordel::app {
@@ -19,12 +20,13 @@ void AppShell::message(const QString& text) {
   box.exec();
 }
 
-void AppShell::failure(const QString& message) {
+bool AppShell::failure(const QString& message) {
   try {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), ui::errorBoxText(message),
-                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+    const QString text = QString::fromStdString(road::errorBoxText(message.toStdString()));
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Ok);
-    if (box.exec() == QMessageBox::Cancel) endProgram(0);
+    return box.exec() != QMessageBox::Cancel;
   } catch (...) {
     // A failure while the error box is prepared or shown ends the program at once.
     std::_Exit(0);

@@ -7,7 +7,7 @@ namespace koordel::app {
 class AppShell : public ui::Shell {
  public:
   void message(const QString& text) override;
-  void failure(const QString& message) override;
+  bool failure(const QString& message) override;
   QString chooseFile(QWidget* parent, const QString& filter) override;
   void endProgram(int code) override;
 };

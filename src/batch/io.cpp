@@ -1,86 +1,44 @@
 #include "batch/io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "batch/problems.h"
+#include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
+#include "pointlist/layout.h"
 
 namespace koordel::batch {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+// The folders that scratch files have been handed out in, for nameInMessages. They stay
+// known after the folder has gone: a failure is worded once the work that made it has
+// unwound, its scratch folder with it.
+std::mutex foldersMutex;
+std::vector<std::string> scratchFolders;
 
-// Reads a descriptor, from its current position or with pread from a fixed offset up
-// to an end.
-class DescriptorSource : public ByteSource {
- public:
-  DescriptorSource(int fd, bool owned, std::string shown, std::optional<off_t> from = std::nullopt,
-                   std::optional<off_t> end = std::nullopt)
-      : fd_(fd), owned_(owned), shown_(std::move(shown)), at_(from), end_(end) {}
-  ~DescriptorSource() override {
-    if (owned_) ::close(fd_);
-  }
-  std::size_t read(char* buf, std::size_t n) override {
-    if (at_ && end_) {
-      if (*at_ >= *end_) return 0;
-      n = std::min(n, static_cast<std::size_t>(*end_ - *at_));
-    }
-    for (;;) {
-      const ssize_t got = at_ ? ::pread(fd_, buf, n, *at_) : ::read(fd_, buf, n);
-      if (got >= 0) {
-        if (at_) *at_ += got;
-        return static_cast<std::size_t>(got);
-      }
-      if (errno != EINTR) throw Problem("koordel-batch: cannot read " + shown_ + ": " + systemWords(errno));
-    }
-  }
-
- private:
-  int fd_;
-  bool owned_;
-  std::string shown_;
-  std::optional<off_t> at_;
-  std::optional<off_t> end_;
-};
-
-class DescriptorSink : public ByteSink {
- public:
-  DescriptorSink(int fd, bool owned, std::string shown) : fd_(fd), owned_(owned), shown_(std::move(shown)) {}
-  ~DescriptorSink() override {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-  }
-  void write(const char* data, std::size_t n) override {
-    while (n > 0) {
-      const ssize_t put = ::write(fd_, data, n);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        throw Problem("koordel-batch: cannot write " + shown_ + ": " + systemWords(errno));
-      }
-      data += put;
-      n -= static_cast<std::size_t>(put);
-    }
-  }
-  void close() override {
-    if (!owned_ || fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw Problem("koordel-batch: cannot write " + shown_ + ": " + systemWords(errno));
-  }
-
- private:
-  int fd_;
-  bool owned_;
-  std::string shown_;
-};
+void rememberFolder(const std::string& folder) {
+  const std::lock_guard<std::mutex> lock(foldersMutex);
+  if (std::find(scratchFolders.begin(), scratchFolders.end(), folder) == scratchFolders.end())
+    scratchFolders.push_back(folder);
+}
 
 }  // namespace
+
+std::string nameInMessages(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(foldersMutex);
+  for (const std::string& folder : scratchFolders)
+    if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+      return "the scratch file " + path;
+  return path;
+}
 
 Scratch::Scratch() {
   try {
@@ -88,34 +46,37 @@ Scratch::Scratch() {
   } catch (const Failure& f) {
     throw Problem("koordel-batch: cannot make a scratch folder: " + failureWords(f));
   }
+  rememberFolder(dir_->path());
 }
 
 std::string Scratch::file(const std::string& stem) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return dir_->file(std::to_string(serial_++) + "-" + stem);
+  std::string path = dir_->file(std::to_string(serial_++) + "-" + stem);
+  // The folder may be a new one, the old one having been removed.
+  rememberFolder(dir_->path());
+  return path;
 }
 
-Input::Input(int fd, bool owned, std::string shown, std::uint64_t size, std::optional<off_t> start)
-    : fd_(fd), owned_(owned), shown_(std::move(shown)), size_(size), start_(start) {}
-
-Input::Input(Input&& other) noexcept
-    : fd_(other.fd_), owned_(other.owned_), shown_(std::move(other.shown_)), size_(other.size_),
-      start_(other.start_) {
-  other.owned_ = false;
-}
-
-Input::~Input() {
-  if (owned_) ::close(fd_);
-}
+Input::Input(Fd owned, int fd, std::string shown) : owned_(std::move(owned)), fd_(fd), shown_(std::move(shown)) {}
 
 Input Input::open(const std::string& arg) {
   const bool standard = arg == "-";
-  const int fd = standard ? 0 : ::open(arg.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Problem("koordel-batch: cannot open " + arg + ": " + systemWords(errno));
-  Input input(fd, !standard, standard ? kStandardInput : arg, 0, std::nullopt);
+  Fd owned;
+  if (!standard) {
+    owned = openForReading(arg);
+    if (!owned) {
+      const int err = errno;
+      throw systemFailure(err, arg, FileOp::Open);
+    }
+  }
+  const int fd = standard ? 0 : owned.get();
+  Input input(std::move(owned), fd, standard ? kStandardInput : arg);
   struct stat st{};
-  if (::fstat(fd, &st) != 0) throw Problem("koordel-batch: cannot open " + input.shown_ + ": " + systemWords(errno));
-  if (S_ISDIR(st.st_mode)) throw Problem("koordel-batch: cannot open " + input.shown_ + ": " + systemWords(EISDIR));
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    throw systemFailure(err, input.shown_, FileOp::Open);
+  }
+  if (S_ISDIR(st.st_mode)) throw systemFailure(EISDIR, input.shown_, FileOp::Open);
   if (S_ISREG(st.st_mode)) {
     // Standard input may have been read in part before; the list is what is left.
     const off_t at = standard ? ::lseek(fd, 0, SEEK_CUR) : 0;
@@ -133,14 +94,29 @@ Input Input::copied(const std::string& copy) {
   return input;
 }
 
-std::unique_ptr<ByteSource> Input::range(off_t begin, off_t end) const {
-  return std::make_unique<DescriptorSource>(fd_, false, shown_, begin, end);
+Input Input::held(std::string shown, road::Text bytes) {
+  Input input(Fd(), -1, std::move(shown));
+  input.size_ = bytes->size();
+  input.start_ = 0;
+  input.held_ = std::move(bytes);
+  return input;
 }
 
-std::unique_ptr<ByteSource> Input::source() { return std::make_unique<DescriptorSource>(fd_, false, shown_); }
+std::unique_ptr<ByteSource> Input::range(off_t begin, off_t end) const {
+  if (held_)
+    return std::make_unique<road::TextSource>(held_, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+  return std::make_unique<DescriptorSource>(fd_, shown_, begin, end);
+}
+
+std::unique_ptr<ByteSource> Input::source() {
+  if (held_) return std::make_unique<road::TextSource>(held_);
+  return std::make_unique<DescriptorSource>(fd_, shown_);
+}
 
 TextReader Input::reread() const {
-  return TextReader(std::make_unique<DescriptorSource>(fd_, false, shown_, start_));
+  if (held_) return TextReader(std::make_unique<road::TextSource>(held_));
+  if (start_) return TextReader(std::make_unique<DescriptorSource>(fd_, shown_, *start_));
+  return TextReader(std::make_unique<DescriptorSource>(fd_, shown_));
 }
 
 CountingSource::CountingSource(std::unique_ptr<ByteSource> inner, Progress& progress)
@@ -149,7 +125,7 @@ CountingSource::CountingSource(std::unique_ptr<ByteSource> inner, Progress& prog
 std::size_t CountingSource::read(char* buf, std::size_t n) {
   const std::size_t got = inner_->read(buf, n);
   if (got > 0 && !cut_) {
-    if (const void* z = std::memchr(buf, 26, got)) {
+    if (const void* z = std::memchr(buf, kCtrlZ, got)) {
       cut_ = true;
       const auto before = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
       if (before > 0) last_ = buf[before - 1];
@@ -195,9 +171,8 @@ std::size_t PrefixSource::read(char* buf, std::size_t n) {
 }
 
 std::unique_ptr<ByteSink> scratchSink(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw Problem("koordel-batch: cannot create the scratch file " + path + ": " + systemWords(errno));
-  return std::make_unique<DescriptorSink>(fd, true, "the scratch file " + path);
+  // No one else has any business reading the user's points.
+  return fileSink(path, 0600);
 }
 
 std::uint64_t fileSize(const std::string& path) {
@@ -206,30 +181,14 @@ std::uint64_t fileSize(const std::string& path) {
 }
 
 std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Problem("koordel-batch: cannot open the scratch file " + path + ": " + systemWords(errno));
-  return std::make_unique<CountingSource>(std::make_unique<DescriptorSource>(fd, true, "the scratch file " + path),
-                                          progress);
+  return std::make_unique<CountingSource>(fileSource(path), progress);
 }
 
 TextReader countedReader(const std::string& path, Progress& progress) {
   return TextReader(scratchSource(path, progress));
 }
 
-std::unique_ptr<ByteSink> standardOutput() { return std::make_unique<DescriptorSink>(1, false, "standard output"); }
-
-TeeSink::TeeSink(std::unique_ptr<ByteSink> first, std::unique_ptr<ByteSink> second)
-    : first_(std::move(first)), second_(std::move(second)) {}
-
-void TeeSink::write(const char* data, std::size_t n) {
-  first_->write(data, n);
-  second_->write(data, n);
-}
-
-void TeeSink::close() {
-  first_->close();
-  second_->close();
-}
+std::unique_ptr<ByteSink> standardOutput() { return std::make_unique<DescriptorSink>(1, kStandardOutput); }
 
 DropFirstLine::DropFirstLine(std::unique_ptr<ByteSink> next) : next_(std::move(next)) {}
 

@@ -14,6 +14,7 @@
 #include "pointlist/files.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
+#include "road/text.h"
 
 namespace koordel::batch {
 
@@ -31,19 +32,23 @@ class Scratch {
   unsigned serial_ = 0;
 };
 
-// The name that messages give standard input.
+// A file's name as messages give it: the path, or for a file in a scratch folder "the
+// scratch file" and the path, so that the user does not look for it beside the list.
+std::string nameInMessages(const std::string& path);
+
+// The names that messages give standard input and standard output.
 inline constexpr const char* kStandardInput = "(standard input)";
+inline constexpr const char* kStandardOutput = "standard output";
 
 // The list a command reads: a named file, or standard input for "-".
 class Input {
  public:
-  // Opens `arg` for reading; throws Problem ("cannot open cat.txt: no such file").
+  // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder.
   static Input open(const std::string& arg);
   // Standard input that was copied to the file `copy` because it cannot be read twice.
   static Input copied(const std::string& copy);
-  ~Input();
-  Input(Input&& other) noexcept;
-  Input& operator=(Input&&) = delete;
+  // Bytes in memory, under the name `shown`.
+  static Input held(std::string shown, road::Text bytes);
 
   // The name as messages show it.
   const std::string& shown() const { return shown_; }
@@ -58,19 +63,19 @@ class Input {
   // input starts at offset begin().
   std::unique_ptr<ByteSource> range(off_t begin, off_t end) const;
   off_t begin() const { return start_.value_or(0); }
-  int descriptor() const { return fd_; }
   // A new reader from the start, for looking up a line after a failure; only when
   // rereadable().
   TextReader reread() const;
 
  private:
-  Input(int fd, bool owned, std::string shown, std::uint64_t size, std::optional<off_t> start);
+  Input(Fd owned, int fd, std::string shown);
 
+  Fd owned_;  // none for standard input, which stays open
   int fd_;
-  bool owned_;
   std::string shown_;
-  std::uint64_t size_;
+  std::uint64_t size_ = 0;
   std::optional<off_t> start_;  // where a regular file begins (standard input may be part-read)
+  road::Text held_;  // the bytes, when they are in memory
 };
 
 // Counts the bytes that pass for the progress line and notes whether the text ended with
@@ -128,7 +133,8 @@ class PrefixSource : public ByteSource {
   std::unique_ptr<ByteSource> inner_;
 };
 
-// A file of the scratch folder: created or emptied, written, closed.
+// A file of the scratch folder: created or emptied, written, closed; failures are the
+// core's, on `path`.
 std::unique_ptr<ByteSink> scratchSink(const std::string& path);
 // A scratch file read from its start, the progress line counting.
 std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress);
@@ -138,18 +144,6 @@ std::uint64_t fileSize(const std::string& path);
 
 // Standard output; write errors name it.
 std::unique_ptr<ByteSink> standardOutput();
-
-// Writes everything to both sinks.
-class TeeSink : public ByteSink {
- public:
-  TeeSink(std::unique_ptr<ByteSink> first, std::unique_ptr<ByteSink> second);
-  void write(const char* data, std::size_t n) override;
-  void close() override;
-
- private:
-  std::unique_ptr<ByteSink> first_;
-  std::unique_ptr<ByteSink> second_;
-};
 
 // Passes everything after the first line end on to `next`.
 class DropFirstLine : public ByteSink {

@@ -13,6 +13,7 @@
 
 #include "batch/commands.h"
 #include "batch/progress.h"
+#include "batch/road_command.h"
 
 namespace {
 
@@ -121,11 +122,11 @@ int run(const Command& c, Progress& progress) {
   if (c.to && !wantsTo) throw Usage{c.name + ": unknown option '--to'"};
   if (c.as && !wantsAs) throw Usage{c.name + ": unknown option '--as'"};
 
-  std::optional<Direction> direction;
+  const koordel::road::Direction* direction = nullptr;
   if (wantsTo) {
     if (!c.to) throw Usage{c.name + ": the direction is missing: --to msk or --to city"};
     if (*c.to != "msk" && *c.to != "city") throw Usage{"invalid direction '" + *c.to + "': msk or city"};
-    direction = directionTo(*c.to);
+    direction = *c.to == "msk" ? &koordel::road::toMsk() : &koordel::road::toCity();
   }
   std::optional<Format> format;
   if (wantsAs) {

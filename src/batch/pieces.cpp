@@ -1,7 +1,5 @@
 #include "batch/pieces.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,7 +18,11 @@
 #include "export/akt.h"
 #include "export/csv.h"
 #include "export/dxf.h"
+#include "pointlist/descriptor.h"
+#include "pointlist/list_reader.h"
 #include "pointlist/ordering.h"
+#include "pointlist/pane_filter.h"
+#include "pointlist/scratch.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
 
@@ -39,56 +41,23 @@ constexpr std::size_t kLongestCutLine = 4096;
 
 using LineTest = bool (*)(std::string_view line);
 
-// Runs of bytes above 32 in `s`.
-int wordsIn(std::string_view s) {
-  int words = 0;
-  bool inWord = false;
-  for (const char c : s) {
-    const bool wordByte = static_cast<unsigned char>(c) > 32;
-    if (wordByte && !inWord) ++words;
-    inWord = wordByte;
-  }
-  return words;
-}
-
-// No lone CR, which would end a line of its own inside it, and no Ctrl-Z.
-bool oneLine(std::string_view line) { return line.find_first_of("\r\x1a") == std::string_view::npos; }
-
-std::string_view withoutCr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-// A line that ordering reads as one whole point without touching the next line: at
-// least three words, none of them quoted (a double quote may join words).
-bool orderingReadsAlone(std::string_view line) {
-  line = withoutCr(line);
-  return oneLine(line) && line.find('"') == std::string_view::npos && wordsIn(line) >= 3;
-}
-
-// A line that the list reader reads as one whole point: the name field of 8 bytes, then
-// three words. Its pane copy reads alone too: the pane only ever widens what is not
-// UTF-8, which moves more of the line behind the name field, and adds no blanks.
-bool listReaderReadsAlone(std::string_view line) {
-  line = withoutCr(line);
-  return oneLine(line) && line.size() > 8 && wordsIn(line.substr(8)) >= 3;
-}
-
 // The first offset after `from` that follows a line which `readsAlone`, the line that
 // holds `from` not counted; none within reach.
-std::optional<off_t> cutAfter(int fd, off_t from, off_t end, LineTest readsAlone) {
+std::optional<off_t> cutAfter(const Input& input, off_t from, off_t end, LineTest readsAlone) {
   std::string line;
   bool lineStarted = false;  // the line holding `from` is passed over
   bool tooLong = false;
-  std::vector<char> buf(64 * 1024);
+  std::vector<char> buf(kChunk);
+  const auto bytes = input.range(from, std::min(end, from + kFarthestCut));
   for (off_t at = from; at < end && at < from + kFarthestCut;) {
-    const auto want = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(buf.size()), end - at));
-    const ssize_t got = ::pread(fd, buf.data(), want, at);
+    const auto got = static_cast<ssize_t>(bytes->read(buf.data(), buf.size()));
     if (got <= 0) return std::nullopt;
     for (ssize_t i = 0; i < got; ++i) {
       const char c = buf[static_cast<std::size_t>(i)];
       if (c == '\n') {
-        if (lineStarted && !tooLong && readsAlone(line)) return at + i + 1;
+        std::string_view text = line;
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);  // the CR of a CR LF
+        if (lineStarted && !tooLong && readsAlone(text)) return at + i + 1;
         lineStarted = true;
         tooLong = false;
         line.clear();
@@ -119,7 +88,7 @@ std::vector<Range> cut(const Input& input, LineTest readsAlone) {
   off_t from = begin;
   for (unsigned k = 1; k < wanted; ++k) {
     const off_t aim = begin + (end - begin) / wanted * k;
-    const std::optional<off_t> at = cutAfter(input.descriptor(), std::max(aim, from), end, readsAlone);
+    const std::optional<off_t> at = cutAfter(input, std::max(aim, from), end, readsAlone);
     if (!at || *at >= end) break;
     pieces.push_back({from, *at});
     from = *at;
@@ -144,17 +113,12 @@ class PieceFiles {
  public:
   PieceFiles(Scratch& scratch, std::size_t pieces, std::size_t perPiece) : files_(pieces) {
     for (auto& f : files_)
-      for (std::size_t k = 0; k < perPiece; ++k) f.push_back(scratch.file("piece"));
+      for (std::size_t k = 0; k < perPiece; ++k) f.push_back(guard_.add(scratch.file("piece")));
   }
-  ~PieceFiles() {
-    for (const auto& f : files_)
-      for (const std::string& path : f) ::unlink(path.c_str());
-  }
-  PieceFiles(const PieceFiles&) = delete;
-  PieceFiles& operator=(const PieceFiles&) = delete;
   const std::string& operator()(std::size_t piece, std::size_t k) const { return files_[piece][k]; }
 
  private:
+  ScratchFiles guard_;
   std::vector<std::vector<std::string>> files_;
 };
 
@@ -232,7 +196,7 @@ void emitFile(ByteSink& out, const std::string& path, Pieces& done, Progress& pr
   CountingSink counting(out);
   pour(*source, counting);
   done.written += counting.bytes();
-  ::unlink(path.c_str());
+  removeScratchFile(path);
 }
 
 // Text written by a core writer into a string.
@@ -246,22 +210,6 @@ std::string written(const std::function<void(TextWriter&)>& write) {
 
 // ---- Ordering --------------------------------------------------------------------------
 
-// The count line of an ordered list, and of the converted list made of it, as the core
-// writes them for a list of `count` points.
-std::string orderedCountLine(std::int32_t count) {
-  return written([count](TextWriter& out) {
-    TextReader none = TextReader::fromString("");
-    writeOrderedLines(none, out, count);
-  });
-}
-
-std::string convertedCountLine(std::int32_t count, const Transform& t) {
-  return written([&](TextWriter& out) {
-    TextReader ordered = TextReader::fromString(orderedCountLine(count));
-    convertList(ordered, out, t);
-  });
-}
-
 struct Counted {
   std::int32_t count = 0;  // point lines, for the count line
   bool endsList = false;   // a Ctrl-Z ends the list in this piece
@@ -272,8 +220,8 @@ enum OrderFile { kReversed, kOrdered, kResult, kOrderFiles };
 // Orders (and converts) one piece. Its count is handed over as soon as it is known, so
 // that the list's count line can go out while the pieces are still at work; each piece
 // writes a count line of its own, which goes.
-void orderPiece(const Input& input, const Range& r, bool first, const Transform* transform, const PieceFiles& files,
-                std::size_t i, std::promise<Counted>& counted, Progress& progress) {
+void orderPiece(const Input& input, const Range& r, bool first, const Transform* transform, bool paneCopy,
+                const PieceFiles& files, std::size_t i, std::promise<Counted>& counted, Progress& progress) {
   try {
     // An empty line stands in for the count line, so that the piece's first point line
     // is reversed and counted like any other.
@@ -290,20 +238,24 @@ void orderPiece(const Input& input, const Range& r, bool first, const Transform*
     counted.set_exception(std::current_exception());
     throw;
   }
-  auto result = [&] { return TextWriter(std::make_unique<DropFirstLine>(throughPaneInto(scratchSink(files(i, kResult))))); };
+  auto result = [&] {
+    std::unique_ptr<ByteSink> sink = scratchSink(files(i, kResult));
+    if (paneCopy) sink = throughPaneInto(std::move(sink));
+    return TextWriter(std::make_unique<DropFirstLine>(std::move(sink)));
+  };
   TextReader reversed = countedReader(files(i, kReversed), progress);
   TextWriter ordered = transform ? TextWriter(scratchSink(files(i, kOrdered))) : result();
   writeOrderedLines(reversed, ordered, 0);
   ordered.close();
   reversed.close();
-  ::unlink(files(i, kReversed).c_str());
+  removeScratchFile(files(i, kReversed));
   if (transform) {
     TextReader list = countedReader(files(i, kOrdered), progress);
     TextWriter converted = result();
     convertList(list, converted, *transform);
     converted.close();
     list.close();
-    ::unlink(files(i, kOrdered).c_str());
+    removeScratchFile(files(i, kOrdered));
   }
 }
 
@@ -325,6 +277,8 @@ enum ExportFile { kInserts, kTexts, kExportFiles };
 
 struct PieceExport {
   Format format;
+  // How a CSV, an AKT or a conversion writes one piece.
+  std::function<void(TextReader&, TextWriter&)> stream;
   bool paneFirst;
   std::string standIn;   // a count line, for a piece after the first
   std::size_t dropped;   // bytes the export writes for the stand-in list
@@ -345,7 +299,7 @@ void exportPiece(const Input& input, const Range& r, bool first, const PieceExpo
   if (how.format != Format::Dxf) {
     TextReader in = borrowed();
     TextWriter out = into(kInserts, first ? 0 : how.dropped);
-    exportStream(how.format, in, out, ListKind::Given);
+    how.stream(in, out);
     out.close();
     endsList = source->metCtrlZ();
     return;
@@ -367,7 +321,7 @@ void exportPiece(const Input& input, const Range& r, bool first, const PieceExpo
 
 }  // namespace
 
-Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& scratch, ByteSink& out,
+Pieces orderInPieces(const Input& input, const Transform* transform, bool paneCopy, Scratch& scratch, ByteSink& out,
                      Progress& progress) {
   const std::vector<Range> ranges = cut(input, orderingReadsAlone);
   if (ranges.size() < 2) return {};
@@ -380,7 +334,7 @@ Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& sc
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       counted.push_back(counts[i].get_future());
       if (!crew.start([&, i] {
-            orderPiece(input, ranges[i], i == 0, transform, files, i, counts[i], progress);
+            orderPiece(input, ranges[i], i == 0, transform, paneCopy, files, i, counts[i], progress);
           }))
         return done;
     }
@@ -402,7 +356,10 @@ Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& sc
     }
     if (count > std::numeric_limits<std::int32_t>::max()) return done;
     const auto total = static_cast<std::int32_t>(count);
-    emit(out, throughPane(transform ? convertedCountLine(total, *transform) : orderedCountLine(total)), done);
+    // The converted list's count is the one on the ordered list it is made of.
+    const std::string countLine = transform ? convertedCountLine(total) : orderedCountLine(total);
+    emit(out, paneCopy ? throughPane(countLine) : countLine, done);
+    done.count = total;
     // Each piece goes out as soon as it and those before it are done.
     for (std::size_t i = 0; i < used; ++i) {
       if (!crew.finished(i, progress)) return done;
@@ -413,18 +370,18 @@ Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& sc
   return done;
 }
 
-Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch& scratch, ByteSink& out,
-                      Progress& progress) {
+namespace {
+
+Pieces listInPieces(const Input& input, PieceExport how, Scratch& scratch, ByteSink& out, Progress& progress) {
   const std::vector<Range> ranges = cut(input, listReaderReadsAlone);
   if (ranges.size() < 2) return {};
-  PieceExport how{format, paneFirst, "0\r\n", 0, std::nullopt};
-  if (format == Format::Dxf) {
+  if (how.format == Format::Dxf) {
     how.frame = drawingFrame();
   } else {
-    // A piece after the first writes the export's head for a list without points.
+    // A piece after the first writes the head of a list without points.
     how.dropped = written([&](TextWriter& w) {
                     TextReader none = TextReader::fromString(how.standIn);
-                    exportStream(format, none, w, ListKind::Given);
+                    how.stream(none, w);
                   }).size();
   }
   const PieceFiles files(scratch, ranges.size(), kExportFiles);
@@ -455,6 +412,20 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch
   }
   done.done = true;
   return done;
+}
+
+}  // namespace
+
+Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch& scratch, ByteSink& out,
+                      Progress& progress) {
+  auto stream = [format](TextReader& in, TextWriter& w) { exportStream(format, in, w, ListKind::Given); };
+  return listInPieces(input, {format, stream, paneFirst, "0\r\n", 0, std::nullopt}, scratch, out, progress);
+}
+
+Pieces convertInPieces(const Input& input, const Transform& t, Scratch& scratch, ByteSink& out, Progress& progress) {
+  // Like a CSV: a count line, then one line per point line, each by itself.
+  auto stream = [&t](TextReader& in, TextWriter& w) { convertList(in, w, t); };
+  return listInPieces(input, {Format::Csv, stream, false, "0\r\n", 0, std::nullopt}, scratch, out, progress);
 }
 
 }  // namespace koordel::batch

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
-#include "pointlist/files.h"
+#include "pointlist/layout.h"
 #include "pointlist/numbers.h"
+#include "pointlist/pane_filter.h"
 
 namespace koordel::batch {
 
@@ -46,17 +48,29 @@ std::string systemWords(int err) {
 }
 
 std::string failureWords(const Failure& f) {
-  const std::string m = f.what();
-  const auto startsWith = [&m](const char* s) { return m.rfind(s, 0) == 0; };
-  if (m == msg::kFileNotFound) return "no such file";
-  if (m == msg::kInvalidFilename) return "no such folder";
-  if (m == msg::kAccessDenied) return "permission denied";
-  if (m == msg::kTooManyOpenFiles) return "too many open files";
-  if (m == msg::kDiskFull) return "no space left on the device";
-  if (startsWith("Unable to open file")) return "it cannot be opened";
-  if (startsWith("Unable to create file")) return "it cannot be created";
-  if (startsWith("Unable to write to file")) return "it cannot be written";
-  return m;
+  switch (f.kind()) {
+    case FailureKind::FileNotFound:
+      return "no such file";
+    case FailureKind::InvalidFilename:
+      return "no such folder";
+    case FailureKind::AccessDenied:
+      return "permission denied";
+    case FailureKind::TooManyOpenFiles:
+      return "too many open files";
+    case FailureKind::DiskFull:
+      return "no space left on the device";
+    case FailureKind::InvalidInput:
+      return "Invalid input";
+    case FailureKind::UnableToOpen:
+      return "it cannot be opened";
+    case FailureKind::UnableToCreate:
+      return "it cannot be created";
+    case FailureKind::UnableToWrite:
+      return "it cannot be written";
+    case FailureKind::Unknown:
+      break;
+  }
+  return f.systemError() != 0 ? systemWords(f.systemError()) : std::string("it failed for a reason not known");
 }
 
 namespace {
@@ -69,40 +83,64 @@ std::string quoted(const std::string& token) {
   return "\"" + shown + "\"";
 }
 
-// A token that begins like a number: a digit, or a sign or point before one.
-bool looksLikeANumber(const std::string& t) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  if (i < t.size() && t[i] == '.') ++i;
-  return i < t.size() && digit(t[i]);
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The token up to where reading stopped: what read as the start of a number.
+std::string_view readPart(const InvalidInput& e) {
+  return std::string_view(e.token()).substr(0, std::min(e.stoppedAt(), e.token().size()));
 }
 
-bool hasCommaForPoint(std::string t) {
-  if (t.find(',') == std::string::npos) return false;
-  std::replace(t.begin(), t.end(), ',', '.');
-  return parseNumber(t).has_value();
+// The byte where reading stopped, 0 when the token ended first.
+char stopByte(const InvalidInput& e) { return e.stoppedAt() < e.token().size() ? e.token()[e.stoppedAt()] : '\0'; }
+
+// Only a sign and digits read so far: the place where a decimal point may stand.
+bool onlyWholeDigitsBefore(std::string_view part) {
+  if (!part.empty() && (part.front() == '+' || part.front() == '-')) part.remove_prefix(1);
+  return std::all_of(part.begin(), part.end(), isDigit);
+}
+
+// Reading stopped at a comma where a point would have been taken, next to a digit.
+bool commaForPoint(const InvalidInput& e) {
+  if (stopByte(e) != ',') return false;
+  const std::string_view part = readPart(e);
+  const bool digitBefore = !part.empty() && isDigit(part.back());
+  const bool digitAfter = e.stoppedAt() + 1 < e.token().size() && isDigit(e.token()[e.stoppedAt() + 1]);
+  return onlyWholeDigitsBefore(part) && (digitBefore || digitAfter);
+}
+
+// The count is the one token read as a whole number: a token that does not read there,
+// yet reads as a number, can only be the count.
+bool countNotWhole(const InvalidInput& e) { return readNumberToken(e.token()).error == NumberError::None; }
+
+// A number written wider than its column runs into the one before it: reading stops at
+// the second point, or at the sign of the second number, after a number with a point.
+bool runTogether(const InvalidInput& e) {
+  const char c = stopByte(e);
+  return e.why() == NumberError::BadCharacter && (c == '.' || c == '-' || c == '+') &&
+         readPart(e).find('.') != std::string_view::npos;
 }
 
 }  // namespace
 
 std::string whatWasWrong(const InvalidInput& e, ListKind kind) {
   const std::string& t = e.token();
-  const char* layout = kind == ListKind::Raw
-                           ? "the last three words of a point line are the numbers X Y Z"
-                           : "a point line is the name field in columns 1-8, then the numbers X Y Z";
+  const std::string layout = kind == ListKind::Raw
+                                ? "the last three words of a point line are the numbers X Y Z"
+                                : "a point line is the name field in columns 1-" + std::to_string(kNameField) +
+                                      ", then the numbers X Y Z";
+  const std::string_view part = readPart(e);
   std::string reason;
-  if (t.empty()) {
-    reason = std::string("nothing left to read where a number should be (") + layout + ")";
-  } else if (hasCommaForPoint(t)) {
+  if (e.why() == NumberError::NothingLeft) {
+    reason = "nothing left to read where a number should be (" + layout + ")";
+  } else if (commaForPoint(e)) {
     reason = "invalid number " + quoted(t) + " (the decimal separator is a point)";
-  } else if (parseNumber(t)) {
-    // Only the count is read as a whole number; every other place takes this token.
+  } else if (countNotWhole(e)) {
     reason = "invalid count " + quoted(t) + " (the first line holds the number of points, a whole number)";
-  } else if (looksLikeANumber(t)) {
-    const bool runTogether = std::count(t.begin(), t.end(), '.') > 1 && kind != ListKind::Raw;
+  } else if (std::any_of(part.begin(), part.end(), isDigit)) {
+    // It began like a number.
     reason = "invalid number " + quoted(t) +
-             (runTogether ? " (numbers too wide for their columns run together)" : std::string());
+             (kind != ListKind::Raw && runTogether(e) ? " (numbers too wide for their columns run together)"
+                                                      : std::string());
   } else {
     reason = quoted(t) + " where a number should be (" + layout + ")";
   }
@@ -125,7 +163,7 @@ long rawLineOfPoint(TextReader& raw, long k) {
     const long at = raw.line();
     const std::string line = raw.readLine();
     raw.skipLine();
-    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; })) continue;
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= kLastBlank; })) continue;
     last = at;
     if (++seen == k) break;
   }

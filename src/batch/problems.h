@@ -1,6 +1,6 @@
 #pragma once
 // Failures as the batch tells them: the file, the line and what was wrong, in plain
-// words, where the core only says "Invalid input" or "File not found".
+// words, from what the core's failures carry.
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +17,7 @@ class Problem : public std::runtime_error {
 
 // The system error `err` in a few words: "no such file", "permission denied".
 std::string systemWords(int err);
-// The core's message for a failed file operation in the same words.
+// A core failure in the same words, from its kind and system error.
 std::string failureWords(const Failure& f);
 
 // The list that a step was reading when a number did not read.
@@ -37,18 +37,17 @@ std::string whatWasWrong(const InvalidInput& e, ListKind kind);
 class ListFault : public std::runtime_error {
  public:
   ListFault(const InvalidInput& e, ListKind kind)
-      : std::runtime_error(e.what()), line_(e.line()), token_(e.token()), kind_(kind) {}
+      : std::runtime_error(e.what()), fault_(e), kind_(kind) {}
   // The line of the list being read: the reversed list while ordering, where line 1 is
   // the count line and line k + 1 the k-th point line; likewise in the ordered and
   // converted lists; the user's own line in a list given to an export.
-  long line() const { return line_; }
-  const std::string& token() const { return token_; }
+  long line() const { return fault_.line(); }
+  const std::string& token() const { return fault_.token(); }
   ListKind kind() const { return kind_; }
-  std::string wording() const { return whatWasWrong(InvalidInput(line_, token_), kind_); }
+  std::string wording() const { return whatWasWrong(fault_, kind_); }
 
  private:
-  long line_;
-  std::string token_;
+  InvalidInput fault_;
   ListKind kind_;
 };
 

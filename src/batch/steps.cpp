@@ -2,11 +2,8 @@
 
 #include "batch/io.h"
 #include "convert/convert_list.h"
-#include "export/akt.h"
-#include "export/csv.h"
-#include "export/dxf.h"
-#include "pointlist/files.h"
 #include "pointlist/ordering.h"
+#include "pointlist/pane_filter.h"
 
 namespace koordel::batch {
 
@@ -39,18 +36,11 @@ const char* formatName(Format format) {
 TextWriter paneWriter(std::unique_ptr<ByteSink> sink) { return TextWriter(throughPaneInto(std::move(sink))); }
 
 void orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind, Progress& progress) {
-  // The window first copies the list line by line with CR LF line ends (pass 1); the
-  // word reversal reads the very same lines from the list itself, so that copy is
-  // left out.
-  std::int32_t count = 0;
-  {
-    TextWriter words(scratchSink(reversed));
-    reading(kind, [&] { count = reverseLines(raw, words); });
-    words.close();
-  }
-  TextReader in = countedReader(reversed, progress);
-  reading(kind, [&] { writeOrderedLines(in, out, count); });
-  in.close();
+  reading(kind, [&] {
+    ListOrdering ordering(raw, OrderingScratch([&] { return TextWriter(scratchSink(reversed)); },
+                                               [&] { return countedReader(reversed, progress); }));
+    ordering.write(out);
+  });
 }
 
 void convertOrdered(const std::string& ordered, const Transform& t, TextWriter& out, Progress& progress) {
@@ -60,30 +50,12 @@ void convertOrdered(const std::string& ordered, const Transform& t, TextWriter& 
 }
 
 void exportStream(Format format, TextReader& in, TextWriter& out, ListKind kind) {
-  reading(kind, [&] {
-    if (format == Format::Csv)
-      writeCsv(in, out);
-    else
-      writeAkt(in, out);
-  });
+  reading(kind, [&] { writeExport(format, in, out); });
 }
 
 void exportList(Format format, const std::string& source, TextWriter& out, ListKind kind, Progress& progress) {
-  if (format != Format::Dxf) {
-    TextReader in = countedReader(source, progress);
-    exportStream(format, in, out, kind);
-    in.close();
-    return;
-  }
-  // The drawing reads its list twice, inserts first, then texts.
-  reading(kind, [&] { writeDxf([&] { return countedReader(source, progress); }, out); });
+  reading(kind, [&] { writeExport(format, [&] { return countedReader(source, progress); }, out); });
 }
 
-void copyThroughPane(const std::string& from, std::unique_ptr<ByteSink> to, Progress& progress) {
-  auto source = scratchSource(from, progress);
-  auto sink = throughPaneInto(std::move(to));
-  pour(*source, *sink);
-  sink->close();
-}
 
 }  // namespace koordel::batch

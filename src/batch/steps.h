@@ -9,12 +9,13 @@
 #include "batch/problems.h"
 #include "batch/progress.h"
 #include "convert/transform.h"
+#include "export/export.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
 
 namespace koordel::batch {
 
-enum class Format { Csv, Dxf, Akt };
+using Format = ExportFormat;
 
 // A writer whose text passes through a pane on its way to `sink`, as every file does
 // that the window saves from a pane.
@@ -24,9 +25,9 @@ TextWriter paneWriter(std::unique_ptr<ByteSink> sink);
 // step: about twice the size of the list for ordering, as much for a conversion, once
 // or (a drawing) twice for an export.
 
-// Ordering: the word reversal of every line into the scratch file `reversed`, then the
-// fixed-column pass into `out` (not closed). A number that does not read is a ListFault
-// of `kind` placed in the reversed list.
+// Ordering, with the reversed list in the scratch file `reversed`, into `out` (not
+// closed). A number that does not read is a ListFault of `kind` placed in the reversed
+// list.
 void orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind, Progress& progress);
 
 // A conversion of the ordered list at `ordered` into `out` (not closed).
@@ -37,9 +38,6 @@ void convertOrdered(const std::string& ordered, const Transform& t, TextWriter& 
 void exportList(Format format, const std::string& source, TextWriter& out, ListKind kind, Progress& progress);
 // The same for a CSV or AKT export read once from `in`.
 void exportStream(Format format, TextReader& in, TextWriter& out, ListKind kind);
-
-// The file at `from` as a pane saves it, into `to`, which is closed.
-void copyThroughPane(const std::string& from, std::unique_ptr<ByteSink> to, Progress& progress);
 
 const char* formatName(Format format);
 

@@ -1,5 +1,6 @@
 #include "export/akt.h"
 
+#include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 
 namespace koordel {
@@ -9,7 +10,8 @@ void writeAkt(TextReader& list, TextWriter& out) {
   ListReader points(list);
   out.endLine().endLine();
   // Name and Z are still read: a point line whose Z does not parse stops the export.
-  for (Point p; points.next(p);) out.text("  ").fixed(p.x, 14).text(" ").fixed(p.y, 14).endLine();
+  for (Point p; points.next(p);)
+    out.text(kAktIndent).fixed(p.x, kAktXWidth).text(" ").fixed(p.y, kAktYWidth).endLine();
 }
 
 }  // namespace koordel

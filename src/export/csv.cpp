@@ -1,5 +1,6 @@
 #include "export/csv.h"
 
+#include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 
 namespace koordel {
@@ -10,7 +11,14 @@ void writeCsv(TextReader& list, TextWriter& out) {
   out.whole(points.count()).endLine();
   for (Point p; points.next(p);) {
     // The name field keeps its blanks, so that the name column lines up as in the list.
-    out.text(p.name, 8).text(";").fixed(p.x, 14).text(";").fixed(p.y, 14).text(";").fixed(p.z, 10).endLine();
+    out.text(p.name, kNameWidth)
+        .text(";")
+        .fixed(p.x, kCsvXWidth)
+        .text(";")
+        .fixed(p.y, kCsvYWidth)
+        .text(";")
+        .fixed(p.z, kCsvZWidth)
+        .endLine();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 
 namespace koordel {
@@ -108,14 +109,14 @@ void writeInsert(TextWriter& out, const Point& p) {
            "  2\r\n"
            "b503\r\n"
            "  10\r\n");
-  out.fixed(p.y, 12).text("\r\n"
-                          "  20\r\n");
-  out.fixed(p.x, 11).text("\r\n"
-                          "  30\r\n"
-                          "0\r\n"
-                          "  50\r\n"
-                          "7.02216063075412E-15\r\n"
-                          "  0\r\n");
+  out.fixed(p.y, kDxfXWidth).text("\r\n"
+                                  "  20\r\n");
+  out.fixed(p.x, kDxfYWidth).text("\r\n"
+                                  "  30\r\n"
+                                  "0\r\n"
+                                  "  50\r\n"
+                                  "7.02216063075412E-15\r\n"
+                                  "  0\r\n");
 }
 
 void writeText(TextWriter& out, const Point& p) {
@@ -127,12 +128,12 @@ void writeText(TextWriter& out, const Point& p) {
            "50\r\n"
            "0\r\n"
            "10\r\n");
-  out.fixed(p.y, 12).text("\r\n"
-                          "20\r\n");
-  out.fixed(p.x, 11).text("\r\n"
-                          "  30\r\n"
-                          "0.0\r\n"
-                          "1\r\n");
+  out.fixed(p.y, kDxfXWidth).text("\r\n"
+                                  "20\r\n");
+  out.fixed(p.x, kDxfYWidth).text("\r\n"
+                                  "  30\r\n"
+                                  "0.0\r\n"
+                                  "1\r\n");
   // The label is the bare name; a name field of blanks only still leaves the one blank.
   out.text(" ").text(trimmedName(p.name)).text("\r\n"
                                                "  0\r\n");

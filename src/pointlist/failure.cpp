@@ -3,15 +3,92 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace koordel {
 
-InvalidInput::InvalidInput(long line, std::string token)
-    : Failure(msg::kInvalidInput), line_(line), token_(std::move(token)) {}
-
 namespace {
+
+const char* kindName(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::FileNotFound:
+      return "file not found";
+    case FailureKind::InvalidFilename:
+      return "invalid file name";
+    case FailureKind::AccessDenied:
+      return "access denied";
+    case FailureKind::TooManyOpenFiles:
+      return "too many open files";
+    case FailureKind::DiskFull:
+      return "disk full";
+    case FailureKind::InvalidInput:
+      return "invalid input";
+    case FailureKind::UnableToOpen:
+      return "unable to open";
+    case FailureKind::UnableToCreate:
+      return "unable to create";
+    case FailureKind::UnableToWrite:
+      return "unable to write";
+    case FailureKind::Unknown:
+      break;
+  }
+  return "system error";
+}
+
+const char* opName(FileOp op) {
+  switch (op) {
+    case FileOp::Open:
+      return "open";
+    case FileOp::Create:
+      return "create";
+    case FileOp::Read:
+      return "read";
+    case FileOp::Write:
+      return "write";
+    case FileOp::Close:
+      return "close";
+    case FileOp::Erase:
+      return "erase";
+    case FileOp::Copy:
+      return "copy";
+    case FileOp::Other:
+      break;
+  }
+  return "file operation";
+}
+
+// "open \"a.txt\": file not found (errno 2, No such file or directory)"
+std::string technicalText(FailureKind kind, const std::string& path, int err, FileOp op) {
+  std::string text = opName(op);
+  if (!path.empty()) text += " \"" + path + "\"";
+  text += ": ";
+  text += kindName(kind);
+  if (err != 0) text += " (errno " + std::to_string(err) + ", " + std::strerror(err) + ")";
+  return text;
+}
+
+const char* whyName(NumberError why) {
+  switch (why) {
+    case NumberError::None:
+      return "no error";
+    case NumberError::NothingLeft:
+      return "nothing left to read";
+    case NumberError::NoDigits:
+      return "a digit is missing";
+    case NumberError::BadCharacter:
+      return "a byte that does not belong";
+    case NumberError::OutOfRange:
+      return "out of range";
+  }
+  return "";
+}
+
+std::string invalidInputText(long line, const std::string& token, NumberError why, std::size_t stoppedAt) {
+  std::string text = "invalid input on line " + std::to_string(line) + ": ";
+  if (why == NumberError::NothingLeft) return text + whyName(why);
+  return text + "token \"" + token + "\", " + whyName(why) + " at offset " + std::to_string(stoppedAt);
+}
 
 bool parentFolderExists(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -23,35 +100,50 @@ bool parentFolderExists(const std::string& path) {
 
 }  // namespace
 
-std::string errnoMessage(int err, const std::string& path) {
+Failure::Failure(FailureKind kind, std::string path, int systemError, FileOp op)
+    : std::runtime_error(technicalText(kind, path, systemError, op)),
+      kind_(kind),
+      path_(std::move(path)),
+      systemError_(systemError),
+      op_(op) {}
+
+Failure::Failure(FailureKind kind, const std::string& what, std::string path, int systemError, FileOp op)
+    : std::runtime_error(what), kind_(kind), path_(std::move(path)), systemError_(systemError), op_(op) {}
+
+InvalidInput::InvalidInput(long line, std::string token, NumberError why, std::size_t stoppedAt)
+    : Failure(FailureKind::InvalidInput, invalidInputText(line, token, why, stoppedAt), std::string(), 0,
+              FileOp::Read),
+      line_(line),
+      token_(std::move(token)),
+      why_(why),
+      stoppedAt_(stoppedAt) {}
+
+FailureKind kindOfSystemError(int err, const std::string& path) {
   switch (err) {
     case ENOENT:
-      // A missing file and a missing folder on its path are told apart.
-      return parentFolderExists(path) ? msg::kFileNotFound : msg::kInvalidFilename;
+      return parentFolderExists(path) ? FailureKind::FileNotFound : FailureKind::InvalidFilename;
     case ENOTDIR:
-      return msg::kInvalidFilename;
+      return FailureKind::InvalidFilename;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EBUSY:
-      return msg::kAccessDenied;
+      return FailureKind::AccessDenied;
     case EMFILE:
     case ENFILE:
-      return msg::kTooManyOpenFiles;
+      return FailureKind::TooManyOpenFiles;
     case ENOSPC:
     case EDQUOT:
-      return msg::kDiskFull;
-    default: {
-      char text[48];
-      std::snprintf(text, sizeof text, "Unknown Run-Time error : %3.3d", err);
-      return text;
-    }
+      return FailureKind::DiskFull;
+    default:
+      return FailureKind::Unknown;
   }
 }
 
-std::string unableToOpen(const std::string& path) { return "Unable to open file \"" + path + "\""; }
-std::string unableToCreate(const std::string& path) { return "Unable to create file \"" + path + "\""; }
-std::string unableToWrite(const std::string& path) { return "Unable to write to file \"" + path + "\""; }
+Failure systemFailure(int err, std::string path, FileOp op) {
+  const FailureKind kind = kindOfSystemError(err, path);
+  return Failure(kind, std::move(path), err, op);
+}
 
 }  // namespace koordel

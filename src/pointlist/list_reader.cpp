@@ -1,5 +1,8 @@
 #include "pointlist/list_reader.h"
 
+#include "pointlist/layout.h"
+#include "pointlist/scan.h"
+
 namespace koordel {
 
 ListReader::ListReader(TextReader& in) : in_(in), count_(in.readWholeNumber()) { in_.skipLine(); }
@@ -16,9 +19,14 @@ bool ListReader::next(Point& p) {
 
 std::string trimmedName(std::string_view field) {
   std::size_t b = 0, e = field.size();
-  while (b < e && static_cast<unsigned char>(field[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(field[e - 1]) <= 32) --e;
+  while (b < e && static_cast<unsigned char>(field[b]) <= kLastBlank) ++b;
+  while (e > b && static_cast<unsigned char>(field[e - 1]) <= kLastBlank) --e;
   return std::string(field.substr(b, e - b));
+}
+
+bool listReaderReadsAlone(std::string_view line) {
+  // A token never reaches past the next blank, so three words give the three numbers.
+  return detail::isOneLine(line) && line.size() > kNameField && detail::wordsIn(line.substr(kNameField)) >= 3;
 }
 
 }  // namespace koordel

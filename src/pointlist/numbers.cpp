@@ -54,11 +54,14 @@ std::optional<double> quotientIfSure(std::uint64_t whole, long k) {
   return std::nullopt;
 }
 
-std::optional<double> parse(std::string_view s, bool shortcut) {
+NumberRead failed(NumberError why, std::size_t at) { return NumberRead{0.0, why, at}; }
+
+NumberRead parse(std::string_view s, bool shortcut) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i == s.size()) return failed(NumberError::NothingLeft, i);
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
 
   // The digits are one whole number. Up to 19 significant digits it is exact in 64
   // bits, and so in the extended type; only longer runs are summed in extended
@@ -77,7 +80,7 @@ std::optional<double> parse(std::string_view s, bool shortcut) {
     for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits, ++fractionDigits) take(s[i]);
   }
   const std::size_t digitsEnd = i;
-  if (digits == 0) return std::nullopt;
+  if (digits == 0) return failed(NumberError::NoDigits, i);
 
   long exponent = 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -89,13 +92,13 @@ std::optional<double> parse(std::string_view s, bool shortcut) {
       // Far past the range of any double; clamping keeps the sum from overflowing.
       if (exponent < 100000) exponent = exponent * 10 + digitOf(s[i]);
     }
-    if (exponentDigits == 0) return std::nullopt;
+    if (exponentDigits == 0) return failed(NumberError::NoDigits, i);
     if (negativeExponent) exponent = -exponent;
   }
-  if (i != s.size()) return std::nullopt;
+  if (i != s.size()) return failed(NumberError::BadCharacter, i);
 
   if (shortcut && significant <= 15 && exponent == 0) {
-    if (const auto quick = quotientIfSure(whole, fractionDigits)) return negative ? -*quick : *quick;
+    if (const auto quick = quotientIfSure(whole, fractionDigits)) return {negative ? -*quick : *quick, NumberError::None, i};
   }
   Extended mantissa = Extended::of(whole);
   if (significant > 19) {
@@ -111,32 +114,50 @@ std::optional<double> parse(std::string_view s, bool shortcut) {
     value = scale > 0 ? mantissa * power : mantissa / power;
   }
   const double result = value.toDouble();
-  if (std::isinf(result)) return std::nullopt;
-  return negative ? -result : result;
+  if (std::isinf(result)) return failed(NumberError::OutOfRange, i);
+  return {negative ? -result : result, NumberError::None, i};
+}
+
+std::optional<double> valueOf(const NumberRead& r) {
+  if (r.error != NumberError::None) return std::nullopt;
+  return r.value;
 }
 
 }  // namespace
 
-std::optional<double> parseNumber(std::string_view s) { return parse(s, true); }
+NumberRead readNumberToken(std::string_view s) { return parse(s, true); }
+
+std::optional<double> parseNumber(std::string_view s) { return valueOf(parse(s, true)); }
 
 namespace detail {
-std::optional<double> parseNumberExtended(std::string_view s) { return parse(s, false); }
+std::optional<double> parseNumberExtended(std::string_view s) { return valueOf(parse(s, false)); }
 }  // namespace detail
 
-std::optional<std::int32_t> parseWholeNumber(std::string_view s) {
+WholeNumberRead readWholeNumberToken(std::string_view s) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i == s.size()) return {0, NumberError::NothingLeft, i};
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return std::nullopt;
+  if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+  const std::size_t digitsStart = i;
   std::int64_t value = 0;
-  for (; i < s.size(); ++i) {
-    if (!isDigit(s[i])) return std::nullopt;
-    value = value * 10 + digitOf(s[i]);
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0))
-      return std::nullopt;
+  bool tooLarge = false;
+  for (; i < s.size() && isDigit(s[i]); ++i) {
+    // Once past 32 bits the value stays there, however many digits follow.
+    if (!tooLarge) value = value * 10 + digitOf(s[i]);
+    tooLarge = tooLarge || value > kMost + (negative ? 1 : 0);
   }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  if (i == digitsStart) return {0, NumberError::NoDigits, i};
+  if (i != s.size()) return {0, NumberError::BadCharacter, i};
+  if (tooLarge) return {0, NumberError::OutOfRange, i};
+  return {static_cast<std::int32_t>(negative ? -value : value), NumberError::None, i};
+}
+
+std::optional<std::int32_t> parseWholeNumber(std::string_view s) {
+  const WholeNumberRead r = readWholeNumberToken(s);
+  if (r.error != NumberError::None) return std::nullopt;
+  return r.value;
 }
 
 namespace {

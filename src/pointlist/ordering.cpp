@@ -1,16 +1,21 @@
 #include "pointlist/ordering.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 #include "pointlist/numbers.h"
+#include "pointlist/scan.h"
 
 namespace koordel {
 
 namespace {
 
-bool isSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isSeparator(char c) { return static_cast<unsigned char>(c) <= kLastBlank; }
 
 // Splits `line` into words, as views of the line or, for a quoted word with doubled
 // quotes inside, of `unquoted`, where such words are written with single quotes.
@@ -85,6 +90,22 @@ bool isBlankLine(std::string_view line) {
   return std::all_of(line.begin(), line.end(), isSeparator);
 }
 
+// Reads bytes that a scratch store in memory holds, without a copy.
+class SharedSource : public ByteSource {
+ public:
+  explicit SharedSource(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(char* buf, std::size_t n) override {
+    const std::size_t take = std::min(n, bytes_->size() - at_);
+    std::memcpy(buf, bytes_->data() + at_, take);
+    at_ += take;
+    return take;
+  }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::string reverseWords(std::string_view line) {
@@ -92,6 +113,42 @@ std::string reverseWords(std::string_view line) {
   std::string out;
   appendReversed(out, line, buffers);
   return out;
+}
+
+bool orderingReadsAlone(std::string_view line) {
+  // Unquoted words reverse into as many words, and a token never reaches past the next
+  // blank, so three words give the three numbers.
+  return detail::isOneLine(line) && line.find('"') == std::string_view::npos && detail::wordsIn(line) >= 3;
+}
+
+OrderingScratch::OrderingScratch(std::function<TextWriter()> create, std::function<TextReader()> open)
+    : create_(std::move(create)), open_(std::move(open)) {}
+
+OrderingScratch OrderingScratch::inMemory() {
+  auto bytes = std::make_shared<std::string>();
+  return OrderingScratch([bytes] { return TextWriter::toString(*bytes); },
+                         [bytes] { return TextReader(std::make_unique<SharedSource>(bytes)); });
+}
+
+OrderingScratch OrderingScratch::inFile(const std::string& path) {
+  return OrderingScratch([path] { return TextWriter::createFile(path); },
+                         [path] { return TextReader::openFile(path); });
+}
+
+ListOrdering::ListOrdering(TextReader& raw, OrderingScratch scratch) : scratch_(std::move(scratch)) {
+  TextWriter reversed = scratch_.create_();
+  count_ = reverseLines(raw, reversed);
+  reversed.close();
+}
+
+void ListOrdering::write(TextWriter& out) {
+  TextReader reversed = scratch_.open_();
+  writeOrderedLines(reversed, out, count_);
+  reversed.close();
+}
+
+std::string orderedCountLine(std::int32_t count) {
+  return std::string(kCountIndent) + std::to_string(count) + "\r\n";
 }
 
 void copyLines(TextReader& in, TextWriter& out) {
@@ -105,7 +162,7 @@ void copyLines(TextReader& in, TextWriter& out) {
 
 std::int32_t reverseLines(TextReader& in, TextWriter& out) {
   // The first line is the count line: kept, never parsed.
-  out.text("     ").text(in.readLine()).endLine();
+  out.text(kCountIndent).text(in.readLine()).endLine();
   in.skipLine();
   std::int32_t count = 0;
   std::string line, reversed;
@@ -123,16 +180,16 @@ std::int32_t reverseLines(TextReader& in, TextWriter& out) {
 }
 
 void appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z) {
-  appendText(out, name.substr(0, std::min<std::size_t>(name.size(), 8)), 8);
-  appendFixed(out, x, 11);
-  appendFixed(out, y, 12);
-  appendFixed(out, z, 8);
+  appendText(out, name.substr(0, std::min(name.size(), kNameField)), kNameWidth);
+  appendFixed(out, x, kOrderedXWidth);
+  appendFixed(out, y, kOrderedYWidth);
+  appendFixed(out, z, kOrderedZWidth);
 }
 
 void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count) {
   reversed.readLine();
   reversed.skipLine();
-  out.text("     ").whole(count).endLine();
+  out.text(orderedCountLine(count));
   std::string line, rest;
   while (!reversed.atEnd()) {
     const double z = reversed.readNumber();

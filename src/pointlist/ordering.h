@@ -1,7 +1,9 @@
 #pragma once
-// Ordering of a raw list in three passes: a line copy, the word reversal of every
-// non-empty line (so that the three numbers come first), and the fixed-column layout.
+// Ordering of a raw list: the word reversal of every non-empty line (so that the three
+// numbers come first), then the fixed-column layout of each reversed line, under a
+// count line with the number of lines reversed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,20 +18,80 @@ namespace koordel {
 // byte up to 32 or a quote are written quoted, inner quotes doubled.
 std::string reverseWords(std::string_view line);
 
-// Pass 1: every line of `in` followed by CR LF, up to the end or a Ctrl-Z.
-void copyLines(TextReader& in, TextWriter& out);
+// True for a raw point line (without its line end) that ordering reads by itself:
+// reading it, whatever line follows, takes nothing from the next line (the point reads,
+// or fails, within it). That is three words at least, none quoted, since a double quote
+// may join words; no lone CR, which would end a line of its own inside it, and no
+// Ctrl-Z. False says only that reading may go on into the next line.
+bool orderingReadsAlone(std::string_view line);
 
-// Pass 2: the first line behind five blanks, then the word reversal of every line that
-// is not empty once bytes below 33 are stripped from both ends. Returns the number of
-// lines reversed, the point count.
-std::int32_t reverseLines(TextReader& in, TextWriter& out);
+// Where the reversed list waits between the two steps of an ordering.
+class OrderingScratch {
+ public:
+  // In memory, for lists that fit there.
+  static OrderingScratch inMemory();
+  // In the scratch file `path`, created or emptied, then read back. The file stays for
+  // the caller to erase.
+  static OrderingScratch inFile(const std::string& path);
+  // In a store that the caller writes and reads by its own means: `create` gives the
+  // writer of the reversed list, `open` afterwards a reader of what was written.
+  OrderingScratch(std::function<TextWriter()> create, std::function<TextReader()> open);
 
-// Pass 3 over the reversed list: skips its first line, writes the count line, then one
-// ordered point line per reversed line (Z, Y, X, then the rest of the line as the name).
-// A line that does not read stops it with the failure; the lines before it are written.
-void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count);
+ private:
+  friend class ListOrdering;
+  std::function<TextWriter()> create_;
+  std::function<TextReader()> open_;
+};
+
+// The whole ordering of a raw list, in two steps, so that the ordered list may replace
+// the raw one in its own file: the constructor reads the raw list to its end, and only
+// then does write() want the output.
+//
+//   TextReader raw = TextReader::openFile(list);
+//   ListOrdering ordering(raw, OrderingScratch::inFile(reversed));
+//   raw.close();
+//   TextWriter out = TextWriter::createFile(list);
+//   ordering.write(out);
+//   out.close();
+class ListOrdering {
+ public:
+  // Reads `raw` to its end or a Ctrl-Z: its first line, the count line, is kept but
+  // never parsed; every further line that is not empty once bytes below 33 are stripped
+  // from both ends is reversed into the scratch store and counted.
+  ListOrdering(TextReader& raw, OrderingScratch scratch);
+  // The point count: the lines reversed, whether or not each turns into a point.
+  std::int32_t count() const { return count_; }
+  // Writes the ordered list to `out` (not closed): the count line, then one ordered
+  // point line per reversed line. A line that does not read stops it with InvalidInput;
+  // the lines before it are in `out` by then, to be closed as after success.
+  void write(TextWriter& out);
+
+ private:
+  OrderingScratch scratch_;
+  std::int32_t count_ = 0;
+};
+
+// The count line of an ordered list of `count` points, CR LF included.
+std::string orderedCountLine(std::int32_t count);
 
 // The ordered point line for a point, without its line end.
 void appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z);
+
+// The building blocks of an ordering, for work that puts one together from pieces of a
+// list.
+
+// Every line of `in` followed by CR LF, up to the end or a Ctrl-Z. ListOrdering makes no
+// such copy first: the word reversal reads the very same lines from the raw list.
+void copyLines(TextReader& in, TextWriter& out);
+
+// The first line behind five blanks, then the word reversal of every line that is not
+// empty once bytes below 33 are stripped from both ends. Returns the number of lines
+// reversed, the point count.
+std::int32_t reverseLines(TextReader& in, TextWriter& out);
+
+// Over a reversed list: skips its first line, writes the count line, then one ordered
+// point line per reversed line (Z, Y, X, then the rest of the line as the name). A line
+// that does not read stops it with the failure; the lines before it are written.
+void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count);
 
 }  // namespace koordel

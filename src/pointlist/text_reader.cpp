@@ -1,40 +1,17 @@
 #include "pointlist/text_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
+#include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
+#include "pointlist/layout.h"
 #include "pointlist/numbers.h"
 #include "pointlist/scan.h"
 
 namespace koordel {
 
 namespace {
-
-constexpr int kCtrlZ = 26;
-constexpr std::size_t kMaxToken = 255;
-
-class FileSource : public ByteSource {
- public:
-  FileSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FileSource() override {
-    ::close(fd_);
-  }
-  std::size_t read(char* buf, std::size_t n) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buf, n);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) throw Failure(errnoMessage(errno, path_));
-    }
-  }
-
- private:
-  int fd_;
-  std::string path_;
-};
 
 class MemorySource : public ByteSource {
  public:
@@ -53,17 +30,12 @@ class MemorySource : public ByteSource {
 
 }  // namespace
 
-TextReader::TextReader(std::unique_ptr<ByteSource> source)
-    : source_(std::move(source)), buf_(64 * 1024) {}
+TextReader::TextReader(std::unique_ptr<ByteSource> source) : source_(std::move(source)), buf_(kChunk) {}
 TextReader::TextReader(TextReader&&) noexcept = default;
 TextReader& TextReader::operator=(TextReader&&) noexcept = default;
 TextReader::~TextReader() = default;
 
-TextReader TextReader::openFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Failure(errnoMessage(errno, path));
-  return TextReader(std::make_unique<FileSource>(fd, path));
-}
+TextReader TextReader::openFile(const std::string& path) { return TextReader(fileSource(path)); }
 
 TextReader TextReader::fromString(std::string_view bytes) {
   return TextReader(std::make_unique<MemorySource>(std::string(bytes)));
@@ -99,7 +71,7 @@ void TextReader::readLine(std::string& line) {
     const char* end = buf_.data() + len_;
     const char* p = start;
     for (;;) {
-      p = detail::findBelow(p, end, 27);
+      p = detail::findBelow(p, end, kCtrlZ + 1);
       if (p == end || *p == '\r' || *p == '\n' || *p == kCtrlZ) break;
       ++p;  // another control byte, part of the line
     }
@@ -119,9 +91,9 @@ std::string TextReader::readLine() {
 }
 
 std::string TextReader::readNameField() {
-  ensure(8);
+  ensure(kNameField);
   const char* start = buf_.data() + pos_;
-  const char* end = start + std::min<std::size_t>(8, len_ - pos_);
+  const char* end = start + std::min(kNameField, len_ - pos_);
   const char* p = start;
   while (p != end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
   if (p != start) afterCR_ = false;
@@ -150,7 +122,7 @@ bool TextReader::skipBlanks() {
   while (ensure(1)) {
     const char c = buf_[pos_];
     if (c == kCtrlZ) return false;
-    if (static_cast<unsigned char>(c) > 32) return true;
+    if (static_cast<unsigned char>(c) > kLastBlank) return true;
     ++pos_;
     consumed(c);
   }
@@ -161,27 +133,29 @@ std::string_view TextReader::takeToken() {
   ensure(kMaxToken);
   const char* start = buf_.data() + pos_;
   const char* end = start + std::min(kMaxToken, len_ - pos_);
-  const char* p = detail::findBelow(start, end, 33);
+  const char* p = detail::findBelow(start, end, kLastBlank + 1);
   pos_ += static_cast<std::size_t>(p - start);
   afterCR_ = false;
   return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 double TextReader::readNumber() {
-  if (atEnd()) throw InvalidInput(line_, "");
+  if (atEnd()) throw InvalidInput(line_, "", NumberError::NothingLeft);
   if (!skipBlanks()) return 0.0;
   const long at = line_;
   const std::string_view token = takeToken();
-  if (const auto value = parseNumber(token)) return *value;
-  throw InvalidInput(at, std::string(token));
+  const NumberRead got = readNumberToken(token);
+  if (got.error == NumberError::None) return got.value;
+  throw InvalidInput(at, std::string(token), got.error, got.stoppedAt);
 }
 
 std::int32_t TextReader::readWholeNumber() {
   if (!skipBlanks()) return 0;
   const long at = line_;
   const std::string_view token = takeToken();
-  if (const auto value = parseWholeNumber(token)) return *value;
-  throw InvalidInput(at, std::string(token));
+  const WholeNumberRead got = readWholeNumberToken(token);
+  if (got.error == NumberError::None) return got.value;
+  throw InvalidInput(at, std::string(token), got.error, got.stoppedAt);
 }
 
 }  // namespace koordel

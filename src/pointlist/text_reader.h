@@ -7,19 +7,15 @@
 #include <string_view>
 #include <vector>
 
-namespace koordel {
+#include "pointlist/bytes.h"
 
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Up to `n` bytes into `buf`; 0 at the end. Throws Failure on a read error.
-  virtual std::size_t read(char* buf, std::size_t n) = 0;
-};
+namespace koordel {
 
 class TextReader {
  public:
   explicit TextReader(std::unique_ptr<ByteSource> source);
-  // Opens an existing file; a missing one is "File not found".
+  // Opens an existing file; a Failure of the system error's kind (FileNotFound for a
+  // missing one) when it cannot be opened.
   static TextReader openFile(const std::string& path);
   static TextReader fromString(std::string_view bytes);
 
@@ -32,12 +28,14 @@ class TextReader {
   // The rest of the current line, without its line end, which stays unread.
   std::string readLine();
   void readLine(std::string& line);
-  // Up to 8 bytes of the current line, stopping before CR, LF or Ctrl-Z.
+  // The name field: up to kNameField bytes of the current line, stopping before CR, LF
+  // or Ctrl-Z.
   std::string readNameField();
   // One number token; crosses line ends. Only blanks left before the end give 0;
-  // nothing left at all, or a token that is no number, is "Invalid input".
+  // nothing left at all, or a token that is no number, is InvalidInput.
   double readNumber();
-  // One whole-number token; 0 at the end of the input.
+  // One whole-number token; 0 at the end of the input, InvalidInput for a token that is
+  // no whole number of 32 bits.
   std::int32_t readWholeNumber();
   // Moves past the next line end; stops before Ctrl-Z.
   void skipLine();
@@ -61,7 +59,7 @@ class TextReader {
   }
   // Skips bytes below 33; false when the input ends first.
   bool skipBlanks();
-  // The token at the read position (bytes above 32, at most 255).
+  // The token at the read position (bytes above kLastBlank, at most kMaxToken).
   std::string_view takeToken();
 
   std::unique_ptr<ByteSource> source_;

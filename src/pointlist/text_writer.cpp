@@ -1,46 +1,14 @@
 #include "pointlist/text_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "pointlist/failure.h"
+#include "pointlist/descriptor.h"
 #include "pointlist/numbers.h"
 
 namespace koordel {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-
-class FileSink : public ByteSink {
- public:
-  FileSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FileSink() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  void write(const char* data, std::size_t n) override {
-    while (n > 0) {
-      const ssize_t put = ::write(fd_, data, n);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        throw Failure(errnoMessage(errno, path_));
-      }
-      data += put;
-      n -= static_cast<std::size_t>(put);
-    }
-  }
-  void close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw Failure(errnoMessage(errno, path_));
-  }
-
- private:
-  int fd_;
-  std::string path_;
-};
+// The buffer goes to the sink once it holds this much; a line or two more fits behind.
+constexpr std::size_t kBufferSize = kChunk;
 
 class StringSink : public ByteSink {
  public:
@@ -60,11 +28,7 @@ TextWriter::TextWriter(TextWriter&&) noexcept = default;
 TextWriter& TextWriter::operator=(TextWriter&&) noexcept = default;
 TextWriter::~TextWriter() = default;
 
-TextWriter TextWriter::createFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw Failure(errnoMessage(errno, path));
-  return TextWriter(std::make_unique<FileSink>(fd, path));
-}
+TextWriter TextWriter::createFile(const std::string& path) { return TextWriter(fileSink(path)); }
 
 TextWriter TextWriter::toString(std::string& out) { return TextWriter(std::make_unique<StringSink>(out)); }
 

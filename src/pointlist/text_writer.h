@@ -5,21 +5,15 @@
 #include <string>
 #include <string_view>
 
-namespace koordel {
+#include "pointlist/bytes.h"
 
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Writes all `n` bytes or throws Failure.
-  virtual void write(const char* data, std::size_t n) = 0;
-  // Finishes the output; throws Failure when that fails.
-  virtual void close() {}
-};
+namespace koordel {
 
 class TextWriter {
  public:
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
-  // Creates the file, or empties an existing one.
+  // Creates the file, or empties an existing one; a Failure of the system error's kind
+  // when it cannot be created.
   static TextWriter createFile(const std::string& path);
   static TextWriter toString(std::string& out);
 

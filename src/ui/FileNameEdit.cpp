@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "road/controls.h"
+
 namespace koordel::ui {
 
 TFileNameEdit::TFileNameEdit(QWidget* parent, QString filter, std::function<QString(const QString&)> choose)
@@ -15,7 +17,7 @@ TFileNameEdit::TFileNameEdit(QWidget* parent, QString filter, std::function<QStr
   row->addWidget(edit_);
   row->addWidget(browse_);
   browse_->setText(QStringLiteral("..."));
-  browse_->setFixedWidth(23);
+  browse_->setFixedWidth(road::kBrowseButtonWidth);
   browse_->setFocusPolicy(Qt::NoFocus);
   setFocusProxy(edit_);
   connect(edit_, &QLineEdit::textChanged, this, &TFileNameEdit::textChanged);

@@ -1,107 +1,79 @@
 #pragma once
-// The main window of Koordel. Every action is the click handler of one button; actions
-// pass data to each other only through files, the panes, the two file-name fields and
-// the buttons' enabled state.
+// The main window of Koordel, a face over the window's model: it builds the widgets of
+// the layout, shows the model's pane texts, field texts and button states, and forwards
+// clicks and typing. Every action, name and state lives in the model.
 #include <QWidget>
-#include <functional>
+#include <array>
 #include <memory>
-#include <string>
 
-#include "pointlist/files.h"
+#include "road/local_files.h"
+#include "road/window.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace koordel {
-class TextReader;
-class TextWriter;
-struct Transform;
-}  // namespace koordel
-
 namespace koordel::ui {
 
-class Pane;
+class PaneView;
 class Shell;
 class TFileNameEdit;
 
-// Which buttons an action sets, in the order Button1..Button7, Button10..Button12.
-enum class StateRow { FileNameEdit1Change, Button1Click, Button2Click, Conversion, Button4Click,
-                      Button10Click, Button11Click, Button12Click, Button6Click, Button7Click };
-
-class TfMain : public QWidget {
+class TfMain : public QWidget, private road::User {
   Q_OBJECT
  public:
   explicit TfMain(Shell& shell, QWidget* parent = nullptr);
   ~TfMain() override;
 
-  // The handlers. Calling one directly is a click in code: it runs whether the button
-  // is enabled or not, and a failure passes on to the caller.
-  void FileNameEdit1Change(QObject* Sender);
-  void Button1Click(QObject* Sender);
-  void Button2Click(QObject* Sender);
-  void Button3Click(QObject* Sender);
-  void Button4Click(QObject* Sender);
-  void Button5Click(QObject* Sender);
-  void Button6Click(QObject* Sender);
-  void Button7Click(QObject* Sender);
-  void Button8Click(QObject* Sender);
-  void Button9Click(QObject* Sender);
-  void Button10Click(QObject* Sender);
-  void Button11Click(QObject* Sender);
-  void Button12Click(QObject* Sender);
-
-  // Runs a handler as a press by the user: a failure goes to the top-level handler.
-  void press(void (TfMain::*handler)(QObject*), QObject* sender);
-
-  // The text of Memo1 or Memo2 as the actions see it.
-  const Pane& pane(const QPlainTextEdit* memo) const;
-
+  road::Window& model() { return model_; }
   // The private folder of the scratch files.
-  ScratchDir& scratch() { return *scratch_; }
+  const ScratchDir& scratch() const { return files_.scratchFolder(); }
+  QPushButton* button(road::Action a) const { return buttons_[static_cast<std::size_t>(a)]; }
+  // A press by the user, whether the button is enabled or not: a failure goes to the
+  // top-level error handler.
+  void press(road::Action a);
 
-  TFileNameEdit* FileNameEdit1;
-  TFileNameEdit* FileNameEdit2;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
-  QPushButton* Button6;
-  QPushButton* Button7;
-  QPushButton* Button8;
-  QPushButton* Button9;
-  QPushButton* Button10;
-  QPushButton* Button11;
-  QPushButton* Button12;
-  QPlainTextEdit* Memo1;
-  QPlainTextEdit* Memo2;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
+  // The controls under the names the layout gives them.
+  TFileNameEdit* FileNameEdit1 = nullptr;
+  TFileNameEdit* FileNameEdit2 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QPushButton* Button8 = nullptr;
+  QPushButton* Button9 = nullptr;
+  QPushButton* Button10 = nullptr;
+  QPushButton* Button11 = nullptr;
+  QPushButton* Button12 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QPlainTextEdit* Memo2 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void buildControls();
-  void bind(QPushButton* button, void (TfMain::*handler)(QObject*));
-  void setStates(StateRow row);
-  void convert(const Transform& t, const char* suffix);
-  using ExportWriter = std::function<void(const std::string& source, TextWriter& out)>;
-  void exportThroughPane(Pane& pane, const char* list, const QString& outputName,
-                         const ExportWriter& write, StateRow row, bool refillWithList);
-  [[noreturn]] void endProgram(int code);
-  // Shows a message once the panes show what the action has put there.
-  void say(const QString& text);
-  void showPanes();
+  // Brings every widget up to date with the model.
+  void showModel();
+
+  // What the model asks of the person at the window.
+  void message(const std::string& text) override;
+  bool errorBox(const std::string& message) override;
+  void focusFileName() override;
+  void busy(bool on) override;
+  std::string typedText(road::Side side) override;
+  void endProgram(int code) override;
 
   Shell& shell_;
-  Pane* left_ = nullptr;   // Memo1
-  Pane* right_ = nullptr;  // Memo2
-  std::unique_ptr<ScratchDir> scratch_;
+  road::LocalFiles files_;
+  road::Window model_;
+  std::array<QPushButton*, road::kActions> buttons_{};
+  std::array<PaneView*, 2> panes_{};
+  std::array<TFileNameEdit*, 2> fields_{};
+  int busyDepth_ = 0;
   bool centred_ = false;
 };
 

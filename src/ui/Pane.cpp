@@ -4,84 +4,62 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "pointlist/files.h"
-
 namespace koordel::ui {
 
 namespace {
 
-QString forView(const std::string& text) {
-  QString s = QString::fromStdString(text);
+QString forView(std::string_view text) {
+  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return s;
-}
-
-std::string fromView(const QPlainTextEdit* view) {
-  // toRawText keeps every character (toPlainText would turn no-break spaces into
-  // blanks); blocks are parted by U+2029 there.
-  QString text = view->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  return text.toStdString();
 }
 
 bool endsWithLineEnd(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0; }
 
 }  // namespace
 
-Pane::Pane(QPlainTextEdit* view) : QObject(view), view_(view) {
+PaneView::PaneView(QPlainTextEdit* view, std::function<void()> typed)
+    : QObject(view), view_(view), typed_(std::move(typed)) {
   connect(view_->document(), &QTextDocument::contentsChanged, this, [this] {
-    if (!showing_) typedSinceShown_ = true;
+    if (showing_) return;
+    shownVersion_ = ~std::uint64_t{0};  // the widget no longer shows the model's text
+    shown_ = road::Text();
+    typed_();
   });
 }
 
-const std::string& Pane::bytes() const {
-  if (typedSinceShown_) {
-    text_ = fromView(view_);
-    shown_ = text_;
-    typedSinceShown_ = false;
+std::string PaneView::typedText() {
+  // toRawText keeps every character (toPlainText would turn no-break spaces into
+  // blanks); blocks are parted by U+2029 there.
+  QString text = view_->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  // The model takes this as the pane's text: the widget shows it already.
+  shown_ = road::Text(text.toStdString());
+  return *shown_;
+}
+
+void PaneView::show(const road::PaneText& pane) {
+  if (pane.version() == shownVersion_) return;
+  const road::Text& text = pane.bytes();
+  shownVersion_ = pane.version();
+  if (shown_ && *text == *shown_) {
+    shown_ = text;
+    return;
   }
-  return text_;
-}
-
-void Pane::setText(std::string text) {
-  typedSinceShown_ = false;
-  text_ = std::move(text);
-}
-
-void Pane::clear() { setText(std::string()); }
-
-void Pane::appendLine(const QString& line) {
-  std::string text = bytes();
-  // A last line without its line end gets one first, so the new line stands alone.
-  if (!text.empty() && !endsWithLineEnd(text)) text += "\r\n";
-  text += line.toStdString();
-  text += "\r\n";
-  setText(std::move(text));
-}
-
-void Pane::fill(const std::string& path) { setText(throughPane(readWholeFile(path))); }
-
-void Pane::save(const std::string& path) const { writeWholeFile(path, bytes()); }
-
-void Pane::show() {
-  const std::string& text = bytes();
-  if (text == shown_) return;
   showing_ = true;
-  if (!shown_.empty() && text.size() > shown_.size() && text.compare(0, shown_.size(), shown_) == 0 &&
-      endsWithLineEnd(shown_)) {
+  if (shown_ && !shown_->empty() && text->size() > shown_->size() &&
+      text->compare(0, shown_->size(), *shown_) == 0 && endsWithLineEnd(*shown_)) {
     // Only lines were added (the total line after ordering): laying out the whole
     // text again would cost far more than the new lines.
     QTextCursor cursor(view_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(forView(text.substr(shown_.size())));
+    cursor.insertText(forView(std::string_view(*text).substr(shown_->size())));
   } else {
-    view_->setPlainText(forView(text));
+    view_->setPlainText(forView(*text));
   }
   showing_ = false;
   shown_ = text;
 }
-
-std::string fsName(const QString& name) { return name.toStdString(); }
 
 }  // namespace koordel::ui

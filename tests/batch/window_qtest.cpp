@@ -46,7 +46,7 @@ class Window {
   TfMain* operator->() { return w_.get(); }
   // A press by the user, whether the button is enabled or not (a conversion straight
   // after choosing the file, say).
-  void press(void (TfMain::*handler)(QObject*)) { w_->press(handler, nullptr); }
+  void press(koordel::road::Action a) { w_->press(a); }
   const FakeShell& shell() const { return shell_; }
 
  private:
@@ -171,7 +171,7 @@ class BatchAgainstWindow : public QObject {
       w->Button11->click();
       // A conversion straight after the file is chosen, then the right pane's outputs.
       Window v(converting.path(), "cat.txt");
-      v.press(toMsk ? &TfMain::Button5Click : &TfMain::Button3Click);
+      v.press(toMsk ? koordel::road::Action::ToMsk : koordel::road::Action::ToCity);
       for (QPushButton* b : {v->Button4, v->Button12, v->Button6, v->Button7}) b->click();
       QCOMPARE(w.shell().failures, QStringList());
       QCOMPARE(v.shell().failures, QStringList());

@@ -108,7 +108,7 @@ TEST(Csv, NumberThatDoesNotParseStopsTheExport) {
       csv(list);
       ADD_FAILURE() << "no failure";
     } catch (const InvalidInput& e) {
-      EXPECT_STREQ(e.what(), "Invalid input");
+      EXPECT_EQ(e.kind(), FailureKind::InvalidInput);
     }
   }
 }

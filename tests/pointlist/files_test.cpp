@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "pointlist/failure.h"
 
@@ -114,7 +117,9 @@ TEST_F(ReplaceFileTest, MissingFolderCannotBeCreated) {
     writeWholeFile(path("no-folder/list.txt"), "x");
     FAIL();
   } catch (const Failure& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to create file \"" + path("no-folder/list.txt") + "\"");
+    EXPECT_EQ(e.kind(), FailureKind::UnableToCreate);
+    EXPECT_EQ(e.path(), path("no-folder/list.txt"));
+    EXPECT_EQ(e.systemError(), ENOENT);
   }
 }
 
@@ -124,7 +129,9 @@ TEST_F(ReplaceFileTest, ADeviceIsWrittenInPlace) {
     writeWholeFile("/dev/full", "x");
     FAIL();
   } catch (const Failure& e) {
-    EXPECT_STREQ(e.what(), "Disk Full");
+    EXPECT_EQ(e.kind(), FailureKind::DiskFull);
+    EXPECT_EQ(e.path(), "/dev/full");
+    EXPECT_EQ(e.systemError(), ENOSPC);
   }
 }
 
@@ -133,6 +140,38 @@ TEST_F(ReplaceFileTest, CopyOntoItselfKeepsTheBytes) {
   ASSERT_EQ(::symlink("a.txt", path("b.txt").c_str()), 0);
   copyFile(path("a.txt"), path("b.txt"));
   EXPECT_EQ(read(path("a.txt")), "catalogue");
+}
+
+TEST(ScratchDirTest, MakesItsFolderAgainAndRemovesItWhenItGoes) {
+  std::string first, second;
+  {
+    ScratchDir dir;
+    first = dir.file("a.txt");
+    writeWholeFile(first, "x");
+    EXPECT_EQ(first, dir.path() + "/a.txt");
+    std::filesystem::remove_all(dir.path());
+    second = dir.file("b.txt");
+    writeWholeFile(second, "y");
+    EXPECT_EQ(readWholeFile(second), "y") << "the folder is there again";
+    EXPECT_NE(second.substr(0, second.rfind('/')), first.substr(0, first.rfind('/'))) << "under a new name";
+  }
+  EXPECT_FALSE(std::filesystem::exists(second.substr(0, second.rfind('/'))));
+}
+
+TEST(ScratchFilesTest, RemovesItsFilesAlsoWhenTheActionFails) {
+  ScratchDir dir;
+  const std::string a = dir.file("a.txt"), b = dir.file("b.txt"), c = dir.file("c.txt");
+  try {
+    ScratchFiles files{a};
+    EXPECT_EQ(files.add(b), b);
+    files.add(c);
+    writeWholeFile(a, "1");
+    writeWholeFile(b, "2");  // c is never made: a missing file is no failure
+    throw std::runtime_error("the action fails");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(fileExists(a));
+  EXPECT_FALSE(fileExists(b));
 }
 
 }  // namespace

@@ -113,6 +113,41 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"1e400", false, 0}, NumberCase{"1e99999999999", false, 0},
                     NumberCase{"", false, 0}));
 
+struct StopCase {
+  const char* token;
+  NumberError error;
+  std::size_t stoppedAt;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << '"' << c.token << '"'; }
+
+class NumberTokenStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(NumberTokenStop, SaysWhyAndWhereReadingStopped) {
+  const StopCase& c = GetParam();
+  const NumberRead got = readNumberToken(c.token);
+  EXPECT_EQ(got.error, c.error);
+  EXPECT_EQ(got.stoppedAt, c.stoppedAt);
+  EXPECT_EQ(parseNumber(c.token).has_value(), c.error == NumberError::None) << "the optional form agrees";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberTokenStop,
+    testing::Values(StopCase{"116392.604", NumberError::None, 10}, StopCase{"-1.5e-3", NumberError::None, 7},
+                    StopCase{"7,5", NumberError::BadCharacter, 1},      // the comma
+                    StopCase{"1.2.3", NumberError::BadCharacter, 3},    // the second point
+                    StopCase{"116392.604-1000000.000", NumberError::BadCharacter, 10},  // the next sign
+                    StopCase{"0x10", NumberError::BadCharacter, 1}, StopCase{"3x", NumberError::BadCharacter, 1},
+                    StopCase{"1e5e", NumberError::BadCharacter, 3},
+                    StopCase{"pp1111", NumberError::NoDigits, 0}, StopCase{",5", NumberError::NoDigits, 0},
+                    StopCase{"-", NumberError::NoDigits, 1}, StopCase{".", NumberError::NoDigits, 1},
+                    StopCase{"+.x", NumberError::NoDigits, 2},
+                    StopCase{"1e", NumberError::NoDigits, 2},  // the exponent has no digits
+                    StopCase{"1e+", NumberError::NoDigits, 3}, StopCase{"1e-x", NumberError::NoDigits, 3},
+                    StopCase{"1e400", NumberError::OutOfRange, 5},
+                    StopCase{"-1e99999999999", NumberError::OutOfRange, 14},
+                    StopCase{"", NumberError::NothingLeft, 0}, StopCase{" \t", NumberError::NothingLeft, 2}));
+
 TEST(NumberToken, DigitsAreOneWholeNumberScaledInExtendedPrecision) {
   // 0.1 + 0.2 style errors would show here if digits were added up as doubles.
   EXPECT_EQ(*parseNumber("2325776.490"), 2325776.49);
@@ -136,6 +171,27 @@ TEST_P(WholeToken, ReadsBySyntax) {
     EXPECT_EQ(*got, c.value) << c.token;
   }
 }
+
+class WholeTokenStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(WholeTokenStop, SaysWhyAndWhereReadingStopped) {
+  const StopCase& c = GetParam();
+  const WholeNumberRead got = readWholeNumberToken(c.token);
+  EXPECT_EQ(got.error, c.error);
+  EXPECT_EQ(got.stoppedAt, c.stoppedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WholeTokenStop,
+    testing::Values(StopCase{"-2147483648", NumberError::None, 11},
+                    StopCase{"4.0", NumberError::BadCharacter, 1},  // where a number read as a double goes on
+                    StopCase{"1e2", NumberError::BadCharacter, 1}, StopCase{"12x", NumberError::BadCharacter, 2},
+                    StopCase{"99999999999x", NumberError::BadCharacter, 11},  // no whole number at all
+                    StopCase{"2147483648", NumberError::OutOfRange, 10},
+                    StopCase{"-2147483649", NumberError::OutOfRange, 11},
+                    StopCase{"123456789012345678901234567890", NumberError::OutOfRange, 30},  // no overflow in the sum
+                    StopCase{"four", NumberError::NoDigits, 0}, StopCase{"-", NumberError::NoDigits, 1},
+                    StopCase{"", NumberError::NothingLeft, 0}));
 
 INSTANTIATE_TEST_SUITE_P(Table, WholeToken,
                          testing::Values(WholeCase{"4", true, 4}, WholeCase{"-12", true, -12},

@@ -1,8 +1,12 @@
 #include "pointlist/ordering.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "pointlist/failure.h"
+#include "pointlist/files.h"
 
 namespace koordel {
 namespace {
@@ -37,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReverseCase{"next word right after a closing quote", "\"a\"b c", "c b a"},
         ReverseCase{"empty quoted word", "\"\" x", "x "}));
 
-// Runs the three passes over a raw list in memory. A line that does not read stops the
-// last pass; what it wrote before stays in `list`.
+// Orders a raw list in memory. A line that does not read stops the writing; what was
+// written before stays in `list`.
 struct Ordered {
   std::string list;
   std::int32_t count = 0;
@@ -47,28 +51,26 @@ struct Ordered {
 
 Ordered order(std::string_view raw) {
   Ordered result;
-  std::string copy, reversed;
-  {
-    TextReader in = TextReader::fromString(raw);
-    TextWriter out = TextWriter::toString(copy);
-    copyLines(in, out);
-    out.close();
-  }
-  {
-    TextReader in = TextReader::fromString(copy);
-    TextWriter out = TextWriter::toString(reversed);
-    result.count = reverseLines(in, out);
-    out.close();
-  }
-  TextReader in = TextReader::fromString(reversed);
+  TextReader in = TextReader::fromString(raw);
+  ListOrdering ordering(in, OrderingScratch::inMemory());
+  result.count = ordering.count();
   TextWriter out = TextWriter::toString(result.list);
   try {
-    writeOrderedLines(in, out, result.count);
+    ordering.write(out);
   } catch (const InvalidInput&) {
     result.stopped = true;
   }
   out.close();
   return result;
+}
+
+std::string copiedLines(std::string_view raw) {
+  std::string copy;
+  TextReader in = TextReader::fromString(raw);
+  TextWriter out = TextWriter::toString(copy);
+  copyLines(in, out);
+  out.close();
+  return copy;
 }
 
 struct OrderCase {
@@ -84,6 +86,9 @@ TEST_P(Ordering, RawLinesBecomeFixedColumns) {
   const Ordered got = order(c.raw);
   EXPECT_FALSE(got.stopped) << c.guards;
   EXPECT_EQ(got.list, c.ordered) << c.guards;
+  // Ordering reads the raw list's lines as they are, with no CR LF copy of it first:
+  // such a copy must order to the very same list.
+  EXPECT_EQ(order(copiedLines(c.raw)).list, c.ordered) << c.guards << ", from the line copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,6 +135,78 @@ TEST(Ordering, ALineThatDoesNotReadStopsAfterTheLinesBeforeIt) {
 TEST(Ordering, AnOrderedListOrdersToItself) {
   const std::string once = order("4\r\n    pp1111 116392.604   -3861.314 218.761\r\nvrt_1234 -1 2 -0\r\n").list;
   EXPECT_EQ(order(once).list, once);
+}
+
+TEST(Ordering, TheCountLineIsFiveBlanksAndTheCount) {
+  EXPECT_EQ(orderedCountLine(0), "     0\r\n");
+  EXPECT_EQ(orderedCountLine(4), "     4\r\n");
+  EXPECT_EQ(orderedCountLine(2147483647), "     2147483647\r\n") << "not cut to a width";
+  const std::string list = order("x\nA 1 2 3\nB 4 5 6\n").list;
+  EXPECT_EQ(list.substr(0, list.find("\r\n") + 2), orderedCountLine(2));
+}
+
+TEST(Ordering, TheCountIsKnownBeforeTheListIsWritten) {
+  // The window shows the count in its total line also when the writing stops early.
+  TextReader in = TextReader::fromString("3\nA 1 2 3\nB 4 5\n\nC 7 8 9\n");
+  ListOrdering ordering(in, OrderingScratch::inMemory());
+  EXPECT_EQ(ordering.count(), 3);
+  std::string list;
+  TextWriter out = TextWriter::toString(list);
+  EXPECT_THROW(ordering.write(out), InvalidInput);
+  out.close();
+  EXPECT_EQ(list, "     3\r\n       A      1.000       2.000   3.000\r\n");
+}
+
+TEST(Ordering, TheReversedListGoesThroughTheCallersStore) {
+  std::string store;
+  bool opened = false;
+  TextReader in = TextReader::fromString("count line\r\nA 1 2 3\r\n");
+  ListOrdering ordering(in, OrderingScratch([&] { return TextWriter::toString(store); },
+                                            [&] {
+                                              opened = true;
+                                              return TextReader::fromString(store);
+                                            }));
+  EXPECT_EQ(store, "     count line\r\n3 2 1 A\r\n");
+  EXPECT_FALSE(opened) << "read back only when the ordered list is written";
+  std::string list;
+  TextWriter out = TextWriter::toString(list);
+  ordering.write(out);
+  out.close();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(list, "     1\r\n       A      1.000       2.000   3.000\r\n");
+}
+
+class OrderingFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/koordel-ordering-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(OrderingFiles, TheOrderedListReplacesTheRawListInItsOwnFile) {
+  // Longer than a read buffer, so that a reading not yet done when the output is
+  // created would lose most of the list.
+  std::string raw = "20000\r\n", ordered = orderedCountLine(20000);
+  for (int i = 0; i < 20000; ++i) {
+    raw += "pt" + std::to_string(i % 1000) + " 116392.604 -3861.314 218.761\r\n";
+    std::string line;
+    appendOrderedPoint(line, "pt" + std::to_string(i % 1000), 116392.604, -3861.314, 218.761);
+    ordered += line + "\r\n";
+  }
+  writeWholeFile(path("list.txt"), raw);
+  TextReader in = TextReader::openFile(path("list.txt"));
+  ListOrdering ordering(in, OrderingScratch::inFile(path("reversed.txt")));
+  in.close();
+  TextWriter out = TextWriter::createFile(path("list.txt"));
+  ordering.write(out);
+  out.close();
+  EXPECT_EQ(readWholeFile(path("list.txt")), ordered);
+  EXPECT_TRUE(fileExists(path("reversed.txt"))) << "the scratch file is the caller's to erase";
 }
 
 TEST(Ordering, ReversedListKeepsTheFirstLineBehindFiveBlanks) {

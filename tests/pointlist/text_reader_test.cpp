@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -64,7 +65,14 @@ TEST(TextReaderNumbers, CrossLineEndsAndStopAtTheEnd) {
   EXPECT_EQ(in.readNumber(), 2.5);
   EXPECT_EQ(in.readNumber(), -30.0);
   EXPECT_EQ(in.readNumber(), 0.0) << "only blanks left: 0 without error";
-  EXPECT_THROW(in.readNumber(), InvalidInput) << "nothing at all left";
+  try {
+    in.readNumber();
+    ADD_FAILURE() << "nothing at all left";
+  } catch (const InvalidInput& e) {
+    EXPECT_EQ(e.why(), NumberError::NothingLeft);
+    EXPECT_EQ(e.token(), "");
+    EXPECT_EQ(e.line(), 4) << "past the last line end";
+  }
 }
 
 TEST(TextReaderNumbers, BadTokensAreInvalidInputWithLineAndToken) {
@@ -76,9 +84,11 @@ TEST(TextReaderNumbers, BadTokensAreInvalidInputWithLineAndToken) {
     in.readNumber();
     FAIL() << "a comma is no decimal separator";
   } catch (const InvalidInput& e) {
-    EXPECT_STREQ(e.what(), "Invalid input");
+    EXPECT_EQ(e.kind(), FailureKind::InvalidInput);
     EXPECT_EQ(e.line(), 2);
     EXPECT_EQ(e.token(), "7,5");
+    EXPECT_EQ(e.why(), NumberError::BadCharacter);
+    EXPECT_EQ(e.stoppedAt(), 1u) << "at the comma";
   }
 }
 
@@ -144,17 +154,23 @@ TEST(ListReaderTest, AnOverWideYRunsIntoXAndFails) {
 }
 
 TEST(TextReaderFiles, MissingFileAndMissingFolderAreToldApart) {
-  try {
-    TextReader::openFile("no-such-file.txt");
-    FAIL();
-  } catch (const Failure& e) {
-    EXPECT_STREQ(e.what(), "File not found");
-  }
-  try {
-    TextReader::openFile("/no-such-folder-koordel/list.txt");
-    FAIL();
-  } catch (const Failure& e) {
-    EXPECT_STREQ(e.what(), "Invalid filename");
+  const struct {
+    const char* path;
+    FailureKind kind;
+  } cases[] = {
+      {"no-such-file.txt", FailureKind::FileNotFound},
+      {"/no-such-folder-koordel/list.txt", FailureKind::InvalidFilename},
+  };
+  for (const auto& c : cases) {
+    try {
+      TextReader::openFile(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const Failure& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.path;
+      EXPECT_EQ(e.path(), c.path);
+      EXPECT_EQ(e.systemError(), ENOENT) << c.path;
+      EXPECT_EQ(e.op(), FileOp::Open) << c.path;
+    }
   }
 }
 

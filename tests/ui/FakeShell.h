@@ -8,7 +8,10 @@
 class FakeShell : public koordel::ui::Shell {
  public:
   void message(const QString& text) override { messages << text; }
-  void failure(const QString& message) override { failures << message; }
+  bool failure(const QString& message) override {
+    failures << message;
+    return true;
+  }
   QString chooseFile(QWidget*, const QString& filter) override {
     filters << filter;
     return nextChoice;

@@ -63,7 +63,7 @@ std::vector<Fault> faults() {
        [](World& x) { x.w.FileNameEdit1->setText("missing.txt"); }, &TfMain::Button1,
        "Unable to open file \"missing.txt\"",
        [](World& x) {
-         QCOMPARE(QByteArray::fromStdString(x.w.pane(x.w.Memo1).bytes()), QByteArray());
+         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::road::Side::Left).bytes()), QByteArray());
          QVERIFY(!QFile::exists("missing.txt.bak"));
        },
        [](World&) { QVERIFY(writeBytes("missing.txt", kRaw)); }},
@@ -100,15 +100,18 @@ std::vector<Fault> faults() {
        [](World& x) {
          QVERIFY(QDir().mkdir("ro"));
          QVERIFY(writeBytes("ro/pts.txt", kRaw));
-         chmodOrFail("ro", kReadOnlyDir);
          x.w.FileNameEdit1->setText("ro/pts.txt");
-         x.w.Button2->setEnabled(false);
+         // A conversion leaves Button2 disabled, which a failed loading must not change.
+         x.w.Button5->setEnabled(true);
+         x.w.Button5->click();
+         QVERIFY(QFile::remove("ro/pts.txt.bak"));
+         chmodOrFail("ro", kReadOnlyDir);
        },
        &TfMain::Button1, "Unable to create file \"ro/pts.txt.bak\"",
        [](World& x) {
-         QCOMPARE(QByteArray::fromStdString(x.w.pane(x.w.Memo1).bytes()), kRaw);  // loaded before the save
+         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::road::Side::Left).bytes()), kOrdered);  // loaded before the save
          QVERIFY(!x.w.Button2->isEnabled());
-         QCOMPARE(bytesOf("ro/pts.txt"), kRaw);
+         QCOMPARE(bytesOf("ro/pts.txt"), kOrdered);
        },
        [](World&) { chmodOrFail("ro", kOpenDir); }},
 

@@ -17,8 +17,11 @@
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 #include "ui/Pane.h"
-#include "ui/Texts.h"
+#include "road/messages.h"
+#include "road/pane_texts.h"
 
+using koordel::road::Action;
+using koordel::road::Side;
 using koordel::ui::TfMain;
 
 namespace {
@@ -79,7 +82,9 @@ class WindowTest : public QObject {
   std::unique_ptr<FakeShell> shell_;
   std::unique_ptr<TfMain> w_;
 
-  QByteArray paneText(const QPlainTextEdit* memo) const { return QByteArray::fromStdString(w_->pane(memo).bytes()); }
+  QByteArray paneText(const QPlainTextEdit* memo) const {
+    return QByteArray::fromStdString(*w_->model().pane(memo == w_->Memo1 ? Side::Left : Side::Right).bytes());
+  }
 
   // What the widget itself shows, in the bytes a save would write.
   static QByteArray shownText(const QPlainTextEdit* memo) {
@@ -142,7 +147,7 @@ class WindowTest : public QObject {
                                              "- нажимать на кнопки, которые нажимаются.\r\n"));
     QCOMPARE(w_->Button5->text(), QStringLiteral("Вычислить в MCK 74/2"));
     QCOMPARE(w_->Button3->geometry(), QRect(368, 48, 175, 19));
-    QCOMPARE(w_->Label1->text().size(), 78);
+    QCOMPARE(w_->findChild<QLabel*>("Label1")->text().size(), 78);
     QCOMPARE(w_->FileNameEdit1->browseButton()->width(), 23);
   }
 
@@ -202,7 +207,7 @@ class WindowTest : public QObject {
   }
 
   void loadingAnEmptyFieldOnlyAsks() {
-    w_->Button1Click(w_->Button1);
+    w_->press(Action::Load);
     QCOMPARE(shell_->messages, QStringList{"Необходимо выбрать файл с точками"});
     QCOMPARE(w_->Memo1->blockCount() - 1, 259);
   }
@@ -211,7 +216,7 @@ class WindowTest : public QObject {
     chooseInDialog("missing.txt");
     w_->Button1->click();
     QCOMPARE(shell_->failures, QStringList{"Unable to open file \"missing.txt\""});
-    QCOMPARE(koordel::ui::errorBoxText(shell_->failures.value(0)),
+    QCOMPARE(QString::fromStdString(koordel::road::errorBoxText(shell_->failures.value(0).toStdString())),
              QStringLiteral("Unable to open file \"missing.txt\".\r\n\r\nPress OK to ignore and risk data "
                             "corruption.\r\nPress Cancel to kill the program."));
     QCOMPARE(paneText(w_->Memo1), QByteArray());
@@ -220,7 +225,7 @@ class WindowTest : public QObject {
   }
 
   void errorBoxAddsNoSecondFullStop() {
-    QCOMPARE(koordel::ui::errorBoxText("Disk Full."), QStringLiteral("Disk Full.\r\n\r\nPress OK to ignore and "
+    QCOMPARE(QString::fromStdString(koordel::road::errorBoxText("Disk Full.")), QStringLiteral("Disk Full.\r\n\r\nPress OK to ignore and "
                                                                      "risk data corruption.\r\nPress Cancel to "
                                                                      "kill the program."));
   }
@@ -250,7 +255,7 @@ class WindowTest : public QObject {
     QVERIFY(writeBytes("pts.txt", "1\r\nA 1 2 3\r\n"));
     w_->FileNameEdit1->setText("pts.txt");
     w_->Button1->setEnabled(false);
-    w_->Button2Click(w_->Button2);
+    w_->press(Action::Order);
     // loading ran inside ordering
     QCOMPARE(bytesOf("pts.txt.bak"), QByteArray("1\r\nA 1 2 3\r\n"));
     QCOMPARE(bytesOf("pts.txt"), QByteArray("     1\r\n       A      1.000       2.000   3.000\r\n"));
@@ -273,7 +278,7 @@ class WindowTest : public QObject {
   }
 
   void orderingWithAnEmptyFieldShowsBothMessages() {
-    w_->Button2Click(w_->Button2);
+    w_->press(Action::Order);
     QCOMPARE(shell_->messages, (QStringList{"Необходимо выбрать файл с точками", "Необходимо выбрать файл MCK742"}));
     QVERIFY(!QFile::exists("Lorvek_vsp_In.txt"));
   }
@@ -303,7 +308,7 @@ class WindowTest : public QObject {
     orderTestList();
     w_->FileNameEdit1->setText(QString());
     shell_->messages.clear();
-    w_->Button3Click(w_->Button3);
+    w_->press(Action::ToCity);
     QCOMPARE(shell_->messages, (QStringList{"Необходимо выбрать файл с точками", "Необходимо выбрать файл MCK742"}));
     QCOMPARE(w_->FileNameEdit2->Text(), QStringLiteral("_CKChel.txt"));
     QVERIFY(bytesOf("Lorvek_vsp_Out.txt").startsWith("4\r\n  pp1111   -344852.938  -2336756.928   218.761\r\n"));
@@ -311,7 +316,7 @@ class WindowTest : public QObject {
   }
 
   void conversionWithoutAWorkingListEndsTheProgram() {
-    w_->press(&TfMain::Button5Click, w_->Button5);
+    w_->press(Action::ToMsk);
     QCOMPARE(shell_->messages.last(), QStringLiteral("В каталоге нет временного файла Lorvek_vsp_In.txt"));
     QCOMPARE(shell_->exitCodes, QList<int>{0});
     QCOMPARE(w_->FileNameEdit2->Text(), QStringLiteral("_MCK742.txt"));
@@ -368,17 +373,22 @@ class WindowTest : public QObject {
   }
 
   void anExportIntoAMissingFolderFailsAfterSettingTheStates() {
-    orderTestList();
+    // The chosen file's folder is gone by the time of the export.
+    QVERIFY(QDir().mkpath("sub"));
+    QVERIFY(writeBytes("sub/pts.txt", kTestList));
+    chooseInDialog("sub/pts.txt");
+    w_->Button5->setEnabled(true);
     w_->Button5->click();
-    w_->FileNameEdit2->setText("no-such-folder/out.txt");
+    QVERIFY(QDir("sub").removeRecursively());
     w_->Button12->setEnabled(true);
+    const qsizetype said = shell_->messages.size();
     w_->Button12->click();
-    QCOMPARE(shell_->failures, QStringList{"Unable to create file \"no-such-folder/out.txt.akt\""});
+    QCOMPARE(shell_->failures, QStringList{"Unable to create file \"sub/pts.txt_MCK742.txt.akt\""});
     // states were set before the save
     QCOMPARE(enabledButtons(), (QStringList{"Button6", "Button7"}));
     QCOMPARE(paneText(w_->Memo2), kAkt);
     QCOMPARE(QDir(w_->scratch().path().c_str()).entryList(QDir::Files), QStringList());
-    QVERIFY(!shell_->messages.last().startsWith(QStringLiteral("См. в файле")));
+    QCOMPARE(shell_->messages.size(), said);  // no "См. в файле"
     w_->Button6->click();  // the window still works after OK
     QCOMPARE(shell_->failures.size(), 2);
   }

@@ -1,9 +1,9 @@
 // Initial texts of the two panes of the main window.
-#include "ui/Texts.h"
+#include "road/pane_texts.h"
 
 #include <initializer_list>
 
-namespace koordel::ui {
+namespace koordel::road {
 
 namespace {
 
@@ -307,4 +307,4 @@ const std::vector<std::string>& memo2InitialLines() {
   return lines;
 }
 
-}  // namespace koordel::ui
+}  // namespace koordel::road

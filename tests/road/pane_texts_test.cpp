@@ -1,5 +1,5 @@
 // The initial pane texts: help text layout, quoted lines, and the two sample lists.
-#include "ui/Texts.h"
+#include "road/pane_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace {
 
-using koordel::ui::memo1InitialLines;
-using koordel::ui::memo2InitialLines;
+using koordel::road::memo1InitialLines;
+using koordel::road::memo2InitialLines;
 using Lines = std::vector<std::string>;
 
 const std::string kDivider = std::string(12, '-') + '"' + std::string(13, '-') + '"' + std::string(11, '-');

@@ -1,0 +1,116 @@
+#include "batch/road_command.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "batch/io.h"
+#include "batch/piece_engine.h"
+#include "batch/problems.h"
+#include "batch/report.h"
+#include "batch/staged_files.h"
+#include "road/window.h"
+
+namespace koordel::batch {
+
+namespace {
+
+using road::Action;
+
+// Nobody sits at the window: messages go unseen, and a failure passes on to the road,
+// which tells it in its own words.
+class NobodyThere : public road::User {
+ public:
+  void message(const std::string&) override {}
+  bool errorBox(const std::string&) override { return true; }
+  void focusFileName() override {}
+  void busy(bool) override {}
+  std::string typedText(road::Side) override { return {}; }
+  void endProgram(int) override {}
+};
+
+struct Step {
+  Action action;
+  const char* shown;  // on the progress line
+  ListKind reads;     // the list whose numbers it reads
+};
+
+// The presses of the whole road, in the window's order. The conversion orders the
+// chosen file again, which holds the ordered list by then.
+std::vector<Step> stepsOf(const road::Direction& d) {
+  const Action conversion = &d == &road::toCity() ? Action::ToCity : Action::ToMsk;
+  return {{Action::Order, "ordering", ListKind::Raw},
+          {Action::LeftCsv, "CSV of the ordered list", ListKind::Ordered},
+          {Action::LeftDxf, "DXF of the ordered list", ListKind::Ordered},
+          {conversion, "converting", ListKind::Ordered},
+          {Action::SaveTxt, "the converted list", ListKind::Converted},
+          {Action::Akt, "AKT", ListKind::Converted},
+          {Action::RightCsv, "CSV of the converted list", ListKind::Converted},
+          {Action::RightDxf, "DXF of the converted list", ListKind::Converted}};
+}
+
+// The user's line for a number that did not read. Every list made from a raw list keeps
+// its point lines in order, one line each after the count line, so the k-th point line
+// of any of them leads back to the k-th point line of the raw list.
+Problem placed(const ListFault& f, const std::string& file) {
+  TextReader raw = TextReader::openFile(file);
+  const long k = f.line() > 1 ? f.line() - 1 : 1;
+  return Problem(file + ":" + std::to_string(rawLineOfPoint(raw, k)) + ": " + f.wording());
+}
+
+void roadOf(const std::string& file, const road::Direction& direction, Progress& progress) {
+  progress.begin(file);
+  // The road replaces the file, so it is a file of its own, not a pipe or a device.
+  if (file == "-") throw Problem("koordel-batch: road: standard input cannot be ordered in place; use order");
+  struct stat st{};
+  const bool regular = ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  if (!regular) throw Problem("koordel-batch: cannot order " + file + " in place: it is no regular file");
+  Input::open(file);  // says why a file cannot be read at all
+
+  StagedFiles files;
+  NobodyThere nobody;
+  PieceEngine engine(files, progress);
+  road::Window window(files, nobody, engine);
+  window.setChosenName(file);
+  try {
+    for (const Step& step : stepsOf(direction)) {
+      progress.step(step.shown, 0);
+      engine.step(step.reads);
+      try {
+        window.run(step.action);
+      } catch (const InvalidInput& e) {
+        // The window would have met a failure of the work that earlier steps left
+        // running first.
+        engine.settle();
+        throw ListFault(e, step.reads);
+      }
+    }
+    // The files are written as soon as each is made; none replaces its target before
+    // all are written. A failure is told as the window would have met it: the earliest
+    // step's first.
+    progress.step("writing the files", 0);
+    try {
+      files.place(file);
+    } catch (...) {
+      engine.settle();
+      throw;
+    }
+  } catch (const ListFault& f) {
+    throw placed(f, file);
+  }
+}
+
+}  // namespace
+
+int road(const road::Direction& direction, const std::vector<std::string>& files, Progress& progress) {
+  int failed = 0;
+  for (const std::string& file : files)
+    if (!attempt(progress, [&] { roadOf(file, direction, progress); })) ++failed;
+  if (failed > 0 && files.size() > 1)
+    report(progress, "koordel-batch: " + std::to_string(failed) + " of " + std::to_string(files.size()) +
+                         " files failed and are left as they were");
+  return failed > 0 ? 1 : 0;
+}
+
+}  // namespace koordel::batch

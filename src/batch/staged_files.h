@@ -1,0 +1,63 @@
+#pragma once
+// The batch's files for the window's road: the user's files are read from disk, and
+// everything the road writes is held aside, so that a list's files are placed together
+// at the end, all or none of them, and the working lists never touch the current
+// directory. A file saved under a user's name is written beside its target at once, on
+// a thread of its own, as soon as its text is made; it replaces the target only when
+// the whole road went through.
+#include <future>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pointlist/replace.h"
+#include "road/seams.h"
+
+namespace koordel::batch {
+
+class StagedFiles : public road::Files {
+ public:
+  road::Text readForPane(const std::string& name) override;
+  void save(const std::string& name, const road::Text& bytes) override;
+  TextReader open(const std::string& name) override;
+  TextWriter create(const std::string& name) override;
+  void copy(const std::string& from, const std::string& to) override;
+  bool exists(const std::string& name) override;
+  void erase(const std::string& name) override;
+  std::string scratch(std::string_view name) override;
+
+  // The bytes of a file as the road left it: held aside, or else on disk.
+  road::Text bytesOf(const std::string& name);
+  // Holds `bytes` as the file `name`; `paneText` when they are in the form a pane gives
+  // text already, so that a pane takes them as they are.
+  void keep(const std::string& name, road::Text bytes, bool paneText) { hold(name, {std::move(bytes), paneText}); }
+
+  // Waits until every file saved under a user's name is written beside its target,
+  // then puts them in place, one after the other, `list` last; a file that could not
+  // be written leaves every file as it was. A failure names the file: "cannot write
+  // X: …".
+  void place(const std::string& list);
+
+ private:
+  struct Held {
+    road::Text bytes;
+    bool paneText;  // as a pane holds text already, so a pane takes it unchanged
+  };
+  // A file on its way to a user's name.
+  struct Writing {
+    std::string name;
+    std::unique_ptr<Replacement> file;  // none when it could not be made
+    std::exception_ptr failure;          // why not
+    std::future<void> done;
+  };
+  const Held* held(const std::string& name) const;
+  void hold(const std::string& name, Held h);
+  void write(const std::string& name, const road::Text& bytes);
+
+  std::map<std::string, Held> held_;
+  std::list<Writing> writing_;  // in the order the names were first saved
+};
+
+}  // namespace koordel::batch

@@ -1,0 +1,35 @@
+#pragma once
+// Every text the window shows the user in a box: its messages, the wording of a failure
+// and the error box around it. UTF-8.
+#include <string>
+
+namespace koordel {
+class Failure;
+}
+
+namespace koordel::road::msg {
+
+inline constexpr const char* kChooseFile = "Необходимо выбрать файл с точками";
+inline constexpr const char* kChooseFileToOrder = "Необходимо выбрать файл MCK742";
+inline constexpr const char* kNoWorkingList = "В каталоге нет файла MCK742";
+inline constexpr const char* kNoWorkingListToConvert = "В каталоге нет временного файла Lorvek_vsp_In.txt";
+inline constexpr const char* kTestListWritten =
+    "Нажмите кнопку № 1, в рабочей папке найдите и откройте файл TEST_CKChel.txt";
+// Followed by the name of the file written.
+inline constexpr const char* kSeeFile = "См. в файле ";
+// The total line that ordering adds to the left pane, followed by the count.
+inline constexpr const char* kTotal = "- Всего пунктов: ";
+
+}  // namespace koordel::road::msg
+
+namespace koordel::road {
+
+// A failure as the window words it: "Unable to open file "x"", "File not found",
+// "Disk Full", "Unknown Run-Time error : 005", …
+std::string windowMessage(const Failure& f);
+
+// The error box's text: the message, a full stop unless it has one, an empty line and
+// the two lines that say what OK and Cancel do.
+std::string errorBoxText(const std::string& message);
+
+}  // namespace koordel::road

@@ -1,0 +1,42 @@
+#pragma once
+// Where the road's files go. Output names append a fixed suffix to the whole text of a
+// file-name field, extension included, so "pts.txt" gives "pts.txt.bak"; the working
+// lists and the test list have fixed names in the current directory; the scratch
+// files live in a private folder.
+#include <string>
+#include <string_view>
+
+#include "convert/transform.h"
+
+namespace koordel::road {
+
+// A conversion as the window's two buttons make it: the transform and the tag of the
+// system it converts into, which names the converted list.
+struct Direction {
+  const Transform* transform;
+  std::string_view suffix;  // appended to the chosen name for the converted list
+};
+
+const Direction& toMsk();   // the city system to MSK 74-2, "…_MCK742.txt"
+const Direction& toCity();  // MSK 74-2 to the city system, "…_CKChel.txt"
+
+// The backup that loading writes next to the chosen file.
+std::string backupOf(const std::string& chosen);
+// The converted list that a conversion proposes for the chosen file.
+std::string convertedOf(const std::string& chosen, const Direction& d);
+// The export files of a list named `name` (the text of a file-name field).
+std::string csvOf(const std::string& name);
+std::string dxfOf(const std::string& name);
+std::string aktOf(const std::string& name);
+
+// The working lists, in the current directory: other programs may read them by name.
+inline constexpr const char* kWorkingIn = "Lorvek_vsp_In.txt";    // the ordered list
+inline constexpr const char* kWorkingOut = "Lorvek_vsp_Out.txt";  // the converted list
+// The test list that TEST writes, in the current directory.
+inline constexpr const char* kTestList = "TEST_CKChel.txt";
+
+// Scratch files, each in the private folder of the running program.
+inline constexpr const char* kExportSource = "00.txt";   // a pane saved for an export
+inline constexpr const char* kExportResult = "01.txt";   // an export before it fills its pane
+
+}  // namespace koordel::road

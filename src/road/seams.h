@@ -1,0 +1,89 @@
+#pragma once
+// The two ways the window's model reaches the world: the files it reads and writes, and
+// the user it shows things to. The window gives it the real ones; the batch gives it
+// files that are placed only when a whole road went through; tests give it fakes.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "convert/transform.h"
+#include "export/export.h"
+#include "pointlist/text_reader.h"
+#include "road/controls.h"
+#include "road/text.h"
+#include "pointlist/text_writer.h"
+
+namespace koordel::road {
+
+
+// Files by the names the actions use: a chosen or typed name, a working list, or a
+// scratch path. Every failure is a Failure with its kind.
+class Files {
+ public:
+  virtual ~Files() = default;
+  // The file's bytes as a pane takes them (every line end made CR LF, see the pane
+  // filter); UnableToOpen when it cannot be opened or read.
+  virtual Text readForPane(const std::string& name) = 0;
+  // Creates or replaces the file with `bytes`, which become its bytes only when all of
+  // them are written; UnableToCreate when it cannot be created.
+  virtual void save(const std::string& name, const Text& bytes) = 0;
+  // A list to read; FileNotFound when missing.
+  virtual TextReader open(const std::string& name) = 0;
+  // A list to write, created or emptied; the bytes count once the writer is closed.
+  virtual TextWriter create(const std::string& name) = 0;
+  // Copies `from` byte for byte over `to`; UnableToOpen when `from` cannot be opened.
+  virtual void copy(const std::string& from, const std::string& to) = 0;
+  // True for an existing file that is not a folder.
+  virtual bool exists(const std::string& name) = 0;
+  virtual void erase(const std::string& name) = 0;
+  // The path of the scratch file `name` in the private folder.
+  virtual std::string scratch(std::string_view name) = 0;
+};
+
+// The heavy work on a whole list, by names of `files`. The window does it in line; the
+// batch in pieces side by side. Each writes exactly what the core's writers write.
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  // Orders the raw list in the file `list` into the same file, through scratch files of
+  // its own, which are gone afterwards. A failure of the last pass (the fixed columns)
+  // is handed back, the lines before it written: the window still shows them.
+  struct Ordered {
+    std::int32_t count = 0;  // the point lines, for the total
+    std::exception_ptr lastPassFailure;
+  };
+  virtual Ordered order(Files& files, const std::string& list) = 0;
+  virtual void convert(Files& files, const std::string& ordered, const std::string& converted,
+                       const Transform& t) = 0;
+  using Format = ExportFormat;
+  virtual void exportList(Files& files, Format format, const std::string& list, const std::string& result) = 0;
+};
+
+// The core's writers, one after the other.
+Engine& lineEngine();
+
+// The person at the window.
+class User {
+ public:
+  virtual ~User() = default;
+  // A modal box with the text, no icon and one "OK"; returns when it is closed. The
+  // panes show what the action has put there by then.
+  virtual void message(const std::string& text) = 0;
+  // The top-level error handler's box for a failure that abandoned an action: modal,
+  // with an error icon, the text errorBoxText(message), OK and Cancel. True for OK (go
+  // on), false for Cancel (end the program).
+  virtual bool errorBox(const std::string& message) = 0;
+  // The keyboard focus to the top file-name field.
+  virtual void focusFileName() = 0;
+  // An action runs (true) or has ended (false).
+  virtual void busy(bool on) = 0;
+  // The whole text of the pane as the user has typed it, CR LF between lines; asked only
+  // after the face said that the pane was typed in.
+  virtual std::string typedText(Side side) = 0;
+  // The program ends with `code` once the running action has unwound.
+  virtual void endProgram(int code) = 0;
+};
+
+}  // namespace koordel::road

@@ -1,0 +1,251 @@
+#include "road/window.h"
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "pointlist/failure.h"
+#include "pointlist/test_list.h"
+#include "road/messages.h"
+#include "road/pane_texts.h"
+#include "road/scratch_guard.h"
+
+namespace koordel::road {
+
+namespace {
+
+// Leaves the running action at once; the program then ends with the code.
+struct ProgramEnd {
+  int code;
+};
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool endsWithLineEnd(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, kLineEnd) == 0; }
+
+// The panes as the window opens.
+Text linesOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append(kLineEnd);
+  return Text(std::move(text));
+}
+
+}  // namespace
+
+Text PaneText::empty() {
+  static const Text none(std::string{});
+  return none;
+}
+
+void PaneText::set(Text bytes) {
+  bytes_ = std::move(bytes);
+  ++version_;
+}
+
+void PaneText::appendLines(std::initializer_list<std::string_view> lines) {
+  std::size_t size = bytes_->size() + kLineEnd.size();
+  for (std::string_view line : lines) size += line.size() + kLineEnd.size();
+  std::string text;
+  text.reserve(size);
+  text = *bytes_;
+  // A last line without its line end gets one first, so that the new lines stand alone.
+  if (!text.empty() && !endsWithLineEnd(text)) text += kLineEnd;
+  for (std::string_view line : lines) text.append(line).append(kLineEnd);
+  set(Text(std::move(text)));
+}
+
+Window::Window(Files& files, User& user, Engine& engine) : files_(files), user_(user), engine_(engine) {
+  panes_[0].fill(linesOf(memo1InitialLines()));
+  panes_[1].fill(linesOf(memo2InitialLines()));
+}
+
+PaneText& Window::paneText(Side side) {
+  const std::size_t i = index(side);
+  if (typed_[i]) {
+    typed_[i] = false;
+    panes_[i].fill(Text(user_.typedText(side)));
+  }
+  return panes_[i];
+}
+
+const PaneText& Window::pane(Side side) { return paneText(side); }
+
+void Window::setChosenName(std::string text) {
+  fileNames_[index(Side::Left)] = std::move(text);
+  // Only sets two buttons, so it needs neither the busy state nor the error handler.
+  fileNameChanged();
+}
+
+void Window::press(Action a) {
+  std::optional<int> end;
+  std::optional<std::string> failure;
+  user_.busy(true);
+  try {
+    run(a);
+  } catch (const ProgramEnd& e) {
+    end = e.code;
+  } catch (const Failure& f) {
+    failure = windowMessage(f);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  user_.busy(false);
+  if (failure && !user_.errorBox(*failure)) end = 0;
+  if (end) user_.endProgram(*end);
+}
+
+void Window::run(Action a) {
+  switch (a) {
+    case Action::Load:
+      return load();
+    case Action::Order:
+      return order();
+    case Action::ToCity:
+      return convert(toCity());
+    case Action::ToMsk:
+      return convert(toMsk());
+    case Action::SaveTxt:
+      return saveTxt();
+    case Action::LeftCsv:
+      return exportLeft(Engine::Format::Csv);
+    case Action::LeftDxf:
+      return exportLeft(Engine::Format::Dxf);
+    case Action::RightCsv:
+      return exportRight(Engine::Format::Csv);
+    case Action::RightDxf:
+      return exportRight(Engine::Format::Dxf);
+    case Action::Akt:
+      return exportRight(Engine::Format::Akt);
+    case Action::TestList:
+      return writeTestList();
+    case Action::Exit:
+      return exit();
+  }
+}
+
+void Window::endProgram(int code) { throw ProgramEnd{code}; }
+
+void Window::fileNameChanged() { states_.apply(StateRow::FileNameChange); }
+
+void Window::load() {
+  const std::string chosen = fileName(Side::Left);
+  if (chosen.empty()) {
+    user_.message(msg::kChooseFile);
+    user_.focusFileName();
+    return;
+  }
+  PaneText& left = paneText(Side::Left);
+  left.clear();
+  left.fill(files_.readForPane(chosen));
+  files_.save(backupOf(chosen), left.bytes());
+  states_.apply(StateRow::Load);
+}
+
+void Window::order() {
+  load();
+  const std::string chosen = fileName(Side::Left);
+  if (chosen.empty()) {
+    user_.message(msg::kChooseFileToOrder);
+    user_.focusFileName();
+    return;
+  }
+  files_.copy(chosen, kWorkingIn);
+  if (!files_.exists(kWorkingIn)) {
+    user_.message(msg::kNoWorkingList);
+    return;
+  }
+  PaneText& left = paneText(Side::Left);
+  left.clear();
+  // A line that does not read stops the last pass, but the completion still runs: the
+  // lines before it are shown and the buttons set; the failure is reported after that.
+  const Engine::Ordered ordered = engine_.order(files_, kWorkingIn);
+  left.fill(files_.readForPane(kWorkingIn));
+  // The chosen file is replaced only by a complete ordered list; after a failure it
+  // keeps the user's catalogue.
+  if (!ordered.lastPassFailure) files_.save(chosen, left.bytes());
+  left.appendLines({"", msg::kTotal + std::to_string(ordered.count)});
+  states_.apply(StateRow::Order);
+  if (ordered.lastPassFailure) std::rethrow_exception(ordered.lastPassFailure);
+}
+
+void Window::convert(const Direction& d) {
+  order();
+  fileNames_[index(Side::Right)] = convertedOf(fileName(Side::Left), d);
+  if (!files_.exists(kWorkingIn)) {
+    user_.message(msg::kNoWorkingListToConvert);
+    endProgram(0);
+  }
+  engine_.convert(files_, kWorkingIn, kWorkingOut, *d.transform);
+  PaneText& right = paneText(Side::Right);
+  right.clear();
+  right.fill(files_.readForPane(kWorkingOut));
+  states_.apply(StateRow::Conversion);
+}
+
+void Window::saveTxt() {
+  const std::string name = fileName(Side::Right);
+  files_.save(name, paneText(Side::Right).bytes());
+  user_.message(msg::kSeeFile + name);
+  states_.apply(StateRow::SaveTxt);
+}
+
+void Window::exportLeft(Engine::Format format) {
+  const bool drawing = format == Engine::Format::Dxf;
+  const std::string& name = fileName(Side::Left);
+  exportThroughPane(Side::Left, kWorkingIn, drawing ? dxfOf(name) : csvOf(name), format,
+                    drawing ? StateRow::LeftDxf : StateRow::LeftCsv, drawing);
+}
+
+void Window::exportRight(Engine::Format format) {
+  const std::string& name = fileName(Side::Right);
+  switch (format) {
+    case Engine::Format::Csv:
+      return exportThroughPane(Side::Right, kWorkingOut, csvOf(name), format, StateRow::RightCsv, false);
+    case Engine::Format::Dxf:
+      return exportThroughPane(Side::Right, kWorkingOut, dxfOf(name), format, StateRow::RightDxf, true);
+    case Engine::Format::Akt:
+      return exportThroughPane(Side::Right, kWorkingOut, aktOf(name), format, StateRow::Akt, false);
+  }
+}
+
+// An export goes through its pane and two scratch files: the working list fills the
+// pane, the pane is saved, the export of that copy fills the pane, and the pane is saved
+// under the output name. A drawing is no text to read, so the pane shows the list again.
+void Window::exportThroughPane(Side side, const char* list, const std::string& output, Engine::Format format,
+                               StateRow row, bool refillWithList) {
+  const std::string source = files_.scratch(kExportSource);
+  const std::string result = files_.scratch(kExportResult);
+  const ScratchGuard scratch(files_, {source, result});
+  PaneText& pane = paneText(side);
+  pane.clear();
+  pane.fill(files_.readForPane(list));
+  files_.save(source, pane.bytes());
+  engine_.exportList(files_, format, source, result);
+  pane.clear();
+  pane.fill(files_.readForPane(result));
+  states_.apply(row);
+  files_.erase(source);
+  files_.erase(result);
+  files_.save(output, pane.bytes());
+  if (refillWithList) {
+    pane.clear();
+    pane.fill(files_.readForPane(list));
+  }
+  user_.message(msg::kSeeFile + output);
+}
+
+void Window::writeTestList() {
+  PaneText& left = paneText(Side::Left);
+  left.clear();
+  left.fill(linesOf(testListLines()));
+  files_.save(kTestList, left.bytes());
+  user_.message(msg::kTestListWritten);
+}
+
+void Window::exit() {
+  if (files_.exists(kWorkingIn)) files_.erase(kWorkingIn);
+  if (files_.exists(kWorkingOut)) files_.erase(kWorkingOut);
+  endProgram(0);
+}
+
+}  // namespace koordel::road

@@ -1,0 +1,84 @@
+#pragma once
+// The window as data and behaviour, without a widget: both panes as bytes, the two
+// file-name fields, the buttons' states and every action. Actions pass data to each
+// other only through files, the panes, the fields and the states. A face shows this
+// and forwards the user's clicks and typing; the batch drives it along the whole road.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "road/controls.h"
+#include "road/outputs.h"
+#include "road/seams.h"
+
+namespace koordel::road {
+
+// A pane's text: the bytes a save writes, CR LF between lines, a line end after the
+// last line only where the text has one.
+class PaneText {
+ public:
+  const Text& bytes() const { return bytes_; }
+  void clear() { set(empty()); }
+  void fill(Text bytes) { set(std::move(bytes)); }
+  // Appends lines; each ends with a line end.
+  void appendLines(std::initializer_list<std::string_view> lines);
+  // Changes with every change of the text, so a face lays it out only when needed.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  static Text empty();
+  void set(Text bytes);
+
+  Text bytes_ = empty();
+  std::uint64_t version_ = 0;
+};
+
+class Window {
+ public:
+  // The window as it opens: the panes with their help texts.
+  Window(Files& files, User& user, Engine& engine = lineEngine());
+
+  // ---- What a face shows.
+  const PaneText& pane(Side side);
+  const std::string& fileName(Side side) const { return fileNames_[index(side)]; }
+  bool enabled(Action a) const { return states_.enabled(a); }
+
+  // ---- What a face forwards.
+  // The top field's text changed, typed or chosen in its dialog.
+  void setChosenName(std::string text);
+  // The user typed in a pane; its text is asked for when an action needs it.
+  void paneTyped(Side side) { typed_[index(side)] = true; }
+  // A click by the user: the action runs whether its button is enabled or not, and a
+  // failure goes to the top-level error handler.
+  void press(Action a);
+
+  // ---- The actions. Calling one is a click in code: it runs whether the button is
+  // enabled or not, and a failure passes on to the caller.
+  void run(Action a);
+  void fileNameChanged();
+  void load();
+  void order();
+  void convert(const Direction& d);
+  void saveTxt();
+  void exportLeft(Engine::Format format);
+  void exportRight(Engine::Format format);
+  void writeTestList();
+  void exit();
+
+ private:
+  static std::size_t index(Side side) { return side == Side::Left ? 0 : 1; }
+  PaneText& paneText(Side side);
+  void exportThroughPane(Side side, const char* list, const std::string& output, Engine::Format format,
+                         StateRow row, bool refillWithList);
+  [[noreturn]] void endProgram(int code);
+
+  Files& files_;
+  User& user_;
+  Engine& engine_;
+  std::array<PaneText, 2> panes_;
+  std::array<std::string, 2> fileNames_;
+  std::array<bool, 2> typed_{};
+  ButtonStates states_;
+};
+
+}  // namespace koordel::road

@@ -1,0 +1,346 @@
+// The window's model on its own: its road of states, the chain of actions, the names of
+// the files it writes and its failure policy, with files in memory and a recording user.
+#include "road/window.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pointlist/failure.h"
+#include "pointlist/files.h"
+#include "road/messages.h"
+
+namespace {
+
+using koordel::Failure;
+using koordel::FailureKind;
+using koordel::FileOp;
+using koordel::TextReader;
+using koordel::TextWriter;
+using koordel::road::Action;
+using koordel::road::Side;
+using koordel::road::Text;
+using koordel::road::Window;
+namespace msg = koordel::road::msg;
+
+// Files in memory; a name in `failing` fails whatever is done with it.
+class MemoryFiles : public koordel::road::Files {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> failing;
+
+  Text readForPane(const std::string& name) override {
+    check(name, FailureKind::UnableToOpen, FileOp::Open);
+    const auto it = files.find(name);
+    if (it == files.end()) throw Failure(FailureKind::UnableToOpen, name, 2, FileOp::Open);
+    return Text(koordel::throughPane(it->second));
+  }
+  void save(const std::string& name, const Text& bytes) override {
+    check(name, FailureKind::UnableToCreate, FileOp::Create);
+    files[name] = *bytes;
+  }
+  TextReader open(const std::string& name) override {
+    check(name, FailureKind::FileNotFound, FileOp::Open);
+    const auto it = files.find(name);
+    if (it == files.end()) throw Failure(FailureKind::FileNotFound, name, 2, FileOp::Open);
+    return TextReader::fromString(it->second);
+  }
+  TextWriter create(const std::string& name) override {
+    check(name, FailureKind::AccessDenied, FileOp::Create);
+    files[name].clear();
+    return TextWriter::toString(files[name]);
+  }
+  void copy(const std::string& from, const std::string& to) override {
+    check(from, FailureKind::UnableToOpen, FileOp::Open);
+    const auto it = files.find(from);
+    if (it == files.end()) throw Failure(FailureKind::UnableToOpen, from, 2, FileOp::Open);
+    files[to] = it->second;
+  }
+  bool exists(const std::string& name) override { return files.count(name) > 0; }
+  void erase(const std::string& name) override {
+    check(name, FailureKind::AccessDenied, FileOp::Erase);
+    files.erase(name);
+  }
+  std::string scratch(std::string_view name) override { return "scratch/" + std::string(name); }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> n;
+    for (const auto& [name, bytes] : files) n.push_back(name);
+    return n;
+  }
+
+ private:
+  void check(const std::string& name, FailureKind kind, FileOp op) const {
+    if (failing.count(name)) throw Failure(kind, name, 13, op);
+  }
+};
+
+class RecordingUser : public koordel::road::User {
+ public:
+  std::vector<std::string> messages;
+  std::vector<std::string> failures;
+  std::vector<int> ends;
+  int focused = 0;
+  int busyNow = 0;
+  bool answerOk = true;
+
+  void message(const std::string& text) override { messages.push_back(text); }
+  bool errorBox(const std::string& message) override {
+    failures.push_back(message);
+    return answerOk;
+  }
+  void focusFileName() override { ++focused; }
+  void busy(bool on) override { busyNow += on ? 1 : -1; }
+  std::string typedText(Side) override { return typed; }
+  void endProgram(int code) override { ends.push_back(code); }
+  std::string typed;
+};
+
+const std::string kRaw =
+    "4\r\n"
+    "    pp1111 116392.604   -3861.314 218.761\r\n"
+    "  vrt_1234 117656.262   -3933.068 217.119\r\n"
+    "ctpp_321 117954.046   -3081.364 217.107\r\n"
+    "     123 117374.396   -3271.661 217.114\r\n";
+
+const std::string kOrdered =
+    "     4\r\n"
+    "  pp1111 116392.604   -3861.314 218.761\r\n"
+    "vrt_1234 117656.262   -3933.068 217.119\r\n"
+    "ctpp_321 117954.046   -3081.364 217.107\r\n"
+    "     123 117374.396   -3271.661 217.114\r\n";
+
+const std::string kToMsk =
+    "4\r\n"
+    "  pp1111    593182.380   2325776.490   218.761\r\n"
+    "vrt_1234    594445.470   2325696.300   217.119\r\n"
+    "ctpp_321    594748.920   2326545.950   217.107\r\n"
+    "     123    594168.040   2326359.540   217.114\r\n";
+
+class WindowModel : public testing::Test {
+ protected:
+  MemoryFiles files;
+  RecordingUser user;
+  Window w{files, user};
+
+  void choose(const std::string& name, const std::string& bytes = kRaw) {
+    files.files[name] = bytes;
+    w.setChosenName(name);
+  }
+  std::string pane(Side s) { return *w.pane(s).bytes(); }
+  // The enabled buttons among those the state table sets, by their control names.
+  std::string enabled() const {
+    std::string on;
+    for (const Action a : koordel::road::kStatefulButtons)
+      if (w.enabled(a)) on += std::string(on.empty() ? "" : " ") + std::string(koordel::road::controlOf(a).name);
+    return on;
+  }
+};
+
+TEST_F(WindowModel, OpensWithOnlyTestAndExitEnabled) {
+  EXPECT_EQ(enabled(), "");
+  EXPECT_TRUE(w.enabled(Action::TestList));
+  EXPECT_TRUE(w.enabled(Action::Exit));
+  EXPECT_NE(pane(Side::Left).find("СПИСОК"), std::string::npos);
+  EXPECT_EQ(pane(Side::Right).rfind("Порядок работы:\r\n", 0), 0u);
+}
+
+// The usual road, a press at a time, with the buttons each press leaves enabled.
+TEST_F(WindowModel, WalksTheStateTableAlongTheRoad) {
+  struct Press {
+    Action action;
+    const char* enabled;
+  };
+  const Press road[] = {
+      {Action::Load, "Button1 Button2"},
+      {Action::Order, "Button1 Button2 Button3 Button5 Button10 Button11"},
+      {Action::LeftCsv, "Button3 Button5 Button11"},
+      {Action::LeftDxf, "Button3 Button5"},
+      {Action::ToMsk, "Button4"},
+      {Action::SaveTxt, "Button6 Button7 Button12"},
+      {Action::Akt, "Button6 Button7"},
+      {Action::RightCsv, "Button7"},
+      {Action::RightDxf, ""},
+  };
+  choose("pts.txt");
+  EXPECT_EQ(enabled(), "Button1 Button2");
+  for (const Press& p : road) {
+    w.press(p.action);
+    EXPECT_EQ(enabled(), p.enabled) << koordel::road::controlOf(p.action).name;
+  }
+  EXPECT_TRUE(user.failures.empty());
+  EXPECT_EQ(user.busyNow, 0);
+  // A new name starts a new road.
+  w.setChosenName("other.txt");
+  EXPECT_EQ(enabled(), "Button1 Button2");
+}
+
+TEST_F(WindowModel, TheRoadWritesEveryFileUnderItsName) {
+  choose("pts.txt");
+  for (const Action a : {Action::Order, Action::LeftCsv, Action::LeftDxf, Action::ToMsk, Action::SaveTxt,
+                         Action::Akt, Action::RightCsv, Action::RightDxf})
+    w.press(a);
+  EXPECT_TRUE(user.failures.empty());
+  const std::vector<std::string> expected = {
+      "Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt", "pts.txt", "pts.txt.bak", "pts.txt.csv", "pts.txt.dxf",
+      "pts.txt_MCK742.txt", "pts.txt_MCK742.txt.akt", "pts.txt_MCK742.txt.csv", "pts.txt_MCK742.txt.dxf"};
+  EXPECT_EQ(files.names(), expected);  // no scratch file is left
+  EXPECT_EQ(files.files["pts.txt"], kOrdered);
+  // The conversion loaded the chosen file again, which held the ordered list by then.
+  EXPECT_EQ(files.files["pts.txt.bak"], kOrdered);
+  EXPECT_EQ(files.files["pts.txt_MCK742.txt"], kToMsk);
+  EXPECT_EQ(w.fileName(Side::Right), "pts.txt_MCK742.txt");
+  EXPECT_EQ(user.messages.back(), msg::kSeeFile + std::string("pts.txt_MCK742.txt.dxf"));
+  // After a drawing the pane shows its list again.
+  EXPECT_EQ(pane(Side::Right), kToMsk);
+}
+
+TEST_F(WindowModel, OrderingShowsTheListWithItsTotalAndReplacesTheChosenFile) {
+  choose("pts.txt");
+  w.press(Action::Order);
+  EXPECT_EQ(pane(Side::Left), kOrdered + "\r\n- Всего пунктов: 4\r\n");
+  EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
+  EXPECT_EQ(files.files["pts.txt"], kOrdered);
+  EXPECT_EQ(files.files["Lorvek_vsp_In.txt"], kOrdered);
+}
+
+// A conversion straight after choosing the file: its buttons are disabled, yet a click
+// in code runs loading and ordering first.
+TEST_F(WindowModel, AConversionRunsTheWholeChainFirst) {
+  choose("pts.txt");
+  ASSERT_FALSE(w.enabled(Action::ToCity));
+  w.run(Action::ToCity);
+  EXPECT_EQ(files.files["pts.txt"], kOrdered);
+  EXPECT_EQ(w.fileName(Side::Right), "pts.txt_CKChel.txt");
+  EXPECT_EQ(enabled(), "Button4");
+}
+
+TEST_F(WindowModel, WithoutAChosenNameEachStepOfTheChainSaysSo) {
+  choose("pts.txt");
+  w.press(Action::Order);
+  w.setChosenName("");
+  w.press(Action::ToCity);
+  const std::vector<std::string> expected = {msg::kChooseFile, msg::kChooseFileToOrder};
+  EXPECT_EQ(user.messages, expected);
+  EXPECT_EQ(user.focused, 2);
+  // The working list of the earlier ordering is there, so the conversion goes on.
+  EXPECT_EQ(w.fileName(Side::Right), "_CKChel.txt");
+  EXPECT_EQ(files.files["Lorvek_vsp_Out.txt"].rfind("4\r\n", 0), 0u);
+  EXPECT_TRUE(user.ends.empty());
+}
+
+TEST_F(WindowModel, AConversionWithoutTheWorkingListEndsTheProgram) {
+  w.press(Action::ToMsk);
+  ASSERT_FALSE(user.messages.empty());
+  EXPECT_EQ(user.messages.back(), msg::kNoWorkingListToConvert);
+  EXPECT_EQ(user.ends, std::vector<int>{0});
+  EXPECT_TRUE(user.failures.empty());
+}
+
+TEST_F(WindowModel, LoadingAMissingFileEmptiesThePaneAndReportsOnce) {
+  w.setChosenName("missing.txt");
+  w.press(Action::Order);
+  EXPECT_EQ(user.failures, std::vector<std::string>{"Unable to open file \"missing.txt\""});
+  EXPECT_EQ(pane(Side::Left), "");
+  EXPECT_EQ(enabled(), "Button1 Button2");
+  EXPECT_TRUE(user.ends.empty());
+  EXPECT_EQ(user.busyNow, 0);
+}
+
+TEST_F(WindowModel, CancelInTheErrorBoxEndsTheProgram) {
+  user.answerOk = false;
+  w.setChosenName("missing.txt");
+  w.press(Action::Load);
+  EXPECT_EQ(user.ends, std::vector<int>{0});
+}
+
+// A line that does not read stops the last pass of ordering, yet the pane shows the lines
+// before it with the total, and the buttons are set; the chosen file keeps its bytes.
+TEST_F(WindowModel, AFailureInTheLastPassStillCompletesOrdering) {
+  const std::string raw = "3\r\nA 1 2 3\r\nB 1 x 3\r\nC 4 5 6\r\n";
+  choose("bad.txt", raw);
+  w.press(Action::Order);
+  EXPECT_EQ(user.failures, std::vector<std::string>{"Invalid input"});
+  EXPECT_EQ(pane(Side::Left), "     3\r\n       A      1.000       2.000   3.000\r\n\r\n- Всего пунктов: 3\r\n");
+  EXPECT_EQ(files.files["bad.txt"], raw);
+  EXPECT_EQ(enabled(), "Button1 Button2 Button3 Button5 Button10 Button11");
+  EXPECT_EQ(files.names(), (std::vector<std::string>{"Lorvek_vsp_In.txt", "bad.txt", "bad.txt.bak"}));
+}
+
+TEST_F(WindowModel, AFailedExportLeavesNoScratchFileAndKeepsTheStates) {
+  choose("pts.txt");
+  w.press(Action::Order);
+  files.failing.insert("pts.txt.csv");
+  w.press(Action::LeftCsv);
+  EXPECT_EQ(user.failures, std::vector<std::string>{"Unable to create file \"pts.txt.csv\""});
+  // The states were set before the save, as the table says.
+  EXPECT_EQ(enabled(), "Button3 Button5 Button11");
+  for (const std::string& name : files.names()) EXPECT_EQ(name.rfind("scratch/", 0), std::string::npos) << name;
+}
+
+TEST_F(WindowModel, TheTestListIsWrittenAndShown) {
+  w.press(Action::TestList);
+  EXPECT_EQ(files.files["TEST_CKChel.txt"], kRaw);
+  EXPECT_EQ(pane(Side::Left), kRaw);
+  EXPECT_EQ(user.messages, std::vector<std::string>{msg::kTestListWritten});
+}
+
+TEST_F(WindowModel, ExitRemovesTheWorkingListsOnly) {
+  choose("pts.txt");
+  w.press(Action::ToMsk);
+  w.press(Action::Exit);
+  EXPECT_EQ(user.ends, std::vector<int>{0});
+  EXPECT_EQ(files.names(), (std::vector<std::string>{"pts.txt", "pts.txt.bak"}));
+}
+
+TEST_F(WindowModel, ExitThatCannotRemoveAWorkingListStaysOpen) {
+  files.files["Lorvek_vsp_In.txt"] = "x";
+  files.files["Lorvek_vsp_Out.txt"] = "y";
+  files.failing.insert("Lorvek_vsp_In.txt");
+  w.press(Action::Exit);
+  EXPECT_EQ(user.failures, std::vector<std::string>{"Access denied"});
+  EXPECT_TRUE(user.ends.empty());
+  EXPECT_EQ(files.files.count("Lorvek_vsp_Out.txt"), 1u);
+}
+
+TEST_F(WindowModel, TypingInTheRightPaneIsWhatTheTxtOutputSaves) {
+  choose("pts.txt");
+  w.press(Action::ToMsk);
+  user.typed = "typed by hand\r\n";
+  w.paneTyped(Side::Right);
+  w.press(Action::SaveTxt);
+  EXPECT_EQ(files.files["pts.txt_MCK742.txt"], "typed by hand\r\n");
+}
+
+TEST(WindowMessages, EveryKindHasTheFailureTablesWords) {
+  struct Row {
+    FailureKind kind;
+    int err;
+    const char* words;
+  };
+  const Row rows[] = {
+      {FailureKind::FileNotFound, 2, "File not found"},
+      {FailureKind::InvalidFilename, 2, "Invalid filename"},
+      {FailureKind::AccessDenied, 13, "Access denied"},
+      {FailureKind::TooManyOpenFiles, 24, "Too many open files"},
+      {FailureKind::DiskFull, 28, "Disk Full"},
+      {FailureKind::UnableToOpen, 2, "Unable to open file \"a b.txt\""},
+      {FailureKind::UnableToCreate, 13, "Unable to create file \"a b.txt\""},
+      {FailureKind::Unknown, 5, "Unknown Run-Time error : 005"},
+      {FailureKind::Unknown, 1234, "Unknown Run-Time error : 1234"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(koordel::road::windowMessage(Failure(r.kind, "a b.txt", r.err, FileOp::Other)), r.words);
+}
+
+TEST(WindowMessages, TheErrorBoxEndsTheMessageWithOneFullStop) {
+  EXPECT_EQ(koordel::road::errorBoxText("Disk Full"),
+            "Disk Full.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+  EXPECT_EQ(koordel::road::errorBoxText("Done."),
+            "Done.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+}
+
+}  // namespace
