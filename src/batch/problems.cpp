@@ -67,6 +67,8 @@ std::string failureWords(const Failure& f) {
       return "it cannot be created";
     case FailureKind::UnableToWrite:
       return "it cannot be written";
+    case FailureKind::ChangedWhileRead:
+      return "changed while it was read";
     case FailureKind::Unknown:
       break;
   }

@@ -98,6 +98,11 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
     }
   } catch (const ListFault& f) {
     throw placed(f, file);
+  } catch (const Failure& f) {
+    // Another program changed the catalogue meanwhile: it is left as that program made
+    // it, and none of its files is written.
+    if (f.kind() == FailureKind::ChangedWhileRead) throw Problem(file + ": changed while it was read");
+    throw;
   }
 }
 

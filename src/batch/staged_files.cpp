@@ -67,7 +67,7 @@ road::Text StagedFiles::readForPane(const std::string& name) {
     // The bytes may be in the making still: so is their pane copy.
     return road::Text::later([bytes = h->bytes] { return isPaneText(*bytes) ? bytes : road::Text(throughPane(*bytes)); });
   }
-  std::string bytes = readWholeFile(name);
+  std::string bytes = readFromDisk(name);
   return isPaneText(bytes) ? road::Text(std::move(bytes)) : road::Text(throughPane(bytes));
 }
 
@@ -94,7 +94,7 @@ void StagedFiles::copy(const std::string& from, const std::string& to) {
     hold(to, copy);
     return;
   }
-  hold(to, {road::Text(readWholeFile(from)), false});
+  hold(to, {road::Text(readFromDisk(from)), false});
 }
 
 bool StagedFiles::exists(const std::string& name) {
@@ -108,17 +108,23 @@ std::string StagedFiles::scratch(std::string_view name) { return kScratchPrefix 
 
 road::Text StagedFiles::bytesOf(const std::string& name) {
   if (const Held* h = held(name)) return h->bytes;
-  return road::Text(readWholeFile(name));
+  return road::Text(readFromDisk(name));
 }
 
-namespace {
-
-[[noreturn]] void cannotWrite(const std::string& to, const Failure& f) {
-  throw Problem("koordel-batch: cannot write " + to + ": " +
-                (f.systemError() != 0 ? systemWords(f.systemError()) : failureWords(f)));
+std::string StagedFiles::readFromDisk(const std::string& name) {
+  const std::optional<FileStamp> before = stampOf(name);
+  std::string bytes = readWholeFile(name);
+  // A file that changed while it was read was read half old, half new.
+  if (stampOf(name) != before) throw Failure(FailureKind::ChangedWhileRead, name);
+  firstRead_.try_emplace(name, before);
+  return bytes;
 }
 
-}  // namespace
+std::optional<FileStamp> StagedFiles::stamp(const std::string& name) {
+  if (isOwnName(name)) return std::nullopt;  // held aside, never on disk
+  return stampOf(name);
+}
+
 
 void StagedFiles::place(const std::string& list) {
   std::vector<Writing*> files;
@@ -142,12 +148,28 @@ void StagedFiles::place(const std::string& list) {
   }
   try {
     if (first) std::rethrow_exception(first);
+    // The list itself, changed by another program since the road read it, is left as
+    // that program made it, and so is every file made of the old one.
+    const auto read = firstRead_.find(list);
+    if (read != firstRead_.end() && stampOf(list) != read->second) throw Failure(FailureKind::ChangedWhileRead, list);
     for (Writing* w : files) {
       failed = w;
       w->file->commit();
     }
   } catch (const Failure& f) {
-    cannotWrite(failed->name, f);
+    if (f.kind() == FailureKind::ChangedWhileRead) throw;
+    // Every file was written beside its target before the first replaced its target, so
+    // only a rename itself can fail here, rarely; the message then says which files are
+    // new already.
+    std::string replaced;
+    if (!first)
+      for (const Writing* w : files) {
+        if (w == failed) break;
+        replaced += (replaced.empty() ? "" : ", ") + w->name;
+      }
+    const std::string why = f.systemError() != 0 ? systemWords(f.systemError()) : failureWords(f);
+    throw Problem("koordel-batch: cannot write " + failed->name + ": " + why +
+                  (replaced.empty() ? std::string() : "; already replaced: " + replaced));
   }
 }
 

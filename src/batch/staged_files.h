@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class StagedFiles : public road::Files {
   bool exists(const std::string& name) override;
   void erase(const std::string& name) override;
   std::string scratch(std::string_view name) override;
+  std::optional<FileStamp> stamp(const std::string& name) override;
 
   // The bytes of a file as the road left it: held aside, or else on disk.
   road::Text bytesOf(const std::string& name);
@@ -56,7 +58,11 @@ class StagedFiles : public road::Files {
   void hold(const std::string& name, Held h);
   void write(const std::string& name, const road::Text& bytes);
 
+  // Reads a user's file from disk, noting how it was when first read.
+  std::string readFromDisk(const std::string& name);
+
   std::map<std::string, Held> held_;
+  std::map<std::string, std::optional<FileStamp>> firstRead_;
   std::list<Writing> writing_;  // in the order the names were first saved
 };
 

@@ -30,6 +30,8 @@ const char* kindName(FailureKind kind) {
       return "unable to create";
     case FailureKind::UnableToWrite:
       return "unable to write";
+    case FailureKind::ChangedWhileRead:
+      return "changed while it was read";
     case FailureKind::Unknown:
       break;
   }

@@ -18,6 +18,7 @@ enum class FailureKind {
   UnableToOpen,      // a file to be read whole or copied cannot be opened
   UnableToCreate,    // a file to be written whole or copied to cannot be created
   UnableToWrite,     // a copy falls short while writing
+  ChangedWhileRead,  // another program changed the file while it was being worked on
   Unknown,           // any other system error; systemError() tells which
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pointlist/failure.h"
 #include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 #include "pointlist/numbers.h"
@@ -145,6 +146,24 @@ void ListOrdering::write(TextWriter& out) {
   TextReader reversed = scratch_.open_();
   writeOrderedLines(reversed, out, count_);
   reversed.close();
+}
+
+bool orderingLeavesUnchanged(std::string_view list) {
+  // An ordered list begins with its indented count line: a raw list, which mostly does
+  // not, needs no ordering to tell.
+  if (list.substr(0, kCountIndent.size()) != kCountIndent) return false;
+  try {
+    TextReader raw = TextReader::fromString(list);
+    ListOrdering ordering(raw, OrderingScratch::inMemory());
+    std::string ordered;
+    ordered.reserve(list.size());
+    TextWriter out = TextWriter::toString(ordered);
+    ordering.write(out);
+    out.close();
+    return ordered == list;
+  } catch (const Failure&) {
+    return false;  // a list that does not order is not an ordered one
+  }
 }
 
 std::string orderedCountLine(std::int32_t count) {

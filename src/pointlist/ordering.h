@@ -71,6 +71,10 @@ class ListOrdering {
   std::int32_t count_ = 0;
 };
 
+// True when ordering `list` gives `list` itself, byte for byte: an ordered list whose
+// names have no blanks inside, say. Such a list keeps nothing of a raw list any more.
+bool orderingLeavesUnchanged(std::string_view list);
+
 // The count line of an ordered list of `count` points, CR LF included.
 std::string orderedCountLine(std::int32_t count);
 

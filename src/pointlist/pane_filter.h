@@ -8,8 +8,9 @@
 
 namespace koordel {
 
-// Valid UTF-8 (every byte that is not part of a valid sequence becomes U+FFFD) with
-// every line end (CR LF, LF, lone CR) written as CR LF. Works on a stream of chunks.
+// Every byte as it is, but every line end (CR LF, LF, lone CR) written as CR LF: a pane
+// keeps the bytes of names in any code page (Windows-1251 mostly), only its lines end
+// one way. Works on a stream of chunks.
 class PaneFilter {
  public:
   // Appends the filtered form of `chunk` to `out`; a sequence cut at the end of the
@@ -19,15 +20,14 @@ class PaneFilter {
   void finish(std::string& out);
 
  private:
-  std::string held_;
+  bool held_ = false;  // a CR at the end of the last chunk, whose LF may follow
 };
 
 std::string throughPane(std::string_view bytes);
 
-// True when a pane changes nothing of `bytes`: every line end is CR LF already and no
-// byte is above 127. A quick look, so that a text that is pane text already (what the
-// writers write, mostly) need not be copied through the filter. False says only that
-// the filter has to look.
+// True when a pane changes nothing of `bytes`: every line end is CR LF already. A quick
+// look, so that a text that is pane text already (what the writers write) need not be
+// copied through the filter.
 bool isPaneText(std::string_view bytes);
 
 // A sink that passes its bytes through a PaneFilter to `next`.

@@ -16,6 +16,7 @@ class LocalFiles : public Files {
   bool exists(const std::string& name) override;
   void erase(const std::string& name) override;
   std::string scratch(std::string_view name) override;
+  std::optional<FileStamp> stamp(const std::string& name) override { return stampOf(name); }
 
   // The private folder, removed with everything in it when the object goes.
   const ScratchDir& scratchFolder() const { return scratch_; }

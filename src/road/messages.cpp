@@ -26,6 +26,10 @@ std::string windowMessage(const Failure& f) {
       return "Unable to create file \"" + f.path() + "\"";
     case FailureKind::UnableToWrite:
       return "Unable to write to file \"" + f.path() + "\"";
+    case FailureKind::ChangedWhileRead:
+      // Not one of the runtime's own messages: another program changed the catalogue
+      // while it was being ordered, and it is left as that program made it.
+      return "File \"" + f.path() + "\" was changed by another program while it was read; it is left as it is";
     case FailureKind::Unknown:
       break;
   }

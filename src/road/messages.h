@@ -15,6 +15,10 @@ inline constexpr const char* kNoWorkingList = "В каталоге нет фай
 inline constexpr const char* kNoWorkingListToConvert = "В каталоге нет временного файла Lorvek_vsp_In.txt";
 inline constexpr const char* kTestListWritten =
     "Нажмите кнопку № 1, в рабочей папке найдите и откройте файл TEST_CKChel.txt";
+// A working list was chosen as the catalogue.
+inline constexpr const char* kWorkingListChosen =
+    "Рабочие файлы Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt нельзя выбрать как файл с точками: "
+    "выберите свой файл";
 // Followed by the name of the file written.
 inline constexpr const char* kSeeFile = "См. в файле ";
 // The total line that ordering adds to the left pane, followed by the count.

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "convert/transform.h"
 #include "export/export.h"
+#include "pointlist/stamp.h"
 #include "pointlist/text_reader.h"
 #include "road/controls.h"
 #include "road/text.h"
@@ -40,6 +42,10 @@ class Files {
   virtual void erase(const std::string& name) = 0;
   // The path of the scratch file `name` in the private folder.
   virtual std::string scratch(std::string_view name) = 0;
+  // Which file the name leads to, with its size and times; none when there is none. It
+  // tells whether another program changed a file meanwhile, and whether two names lead
+  // to one file.
+  virtual std::optional<FileStamp> stamp(const std::string& name) = 0;
 };
 
 // The heavy work on a whole list, by names of `files`. The window does it in line; the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pointlist/failure.h"
+#include "pointlist/ordering.h"
 #include "pointlist/test_list.h"
 #include "road/messages.h"
 #include "road/pane_texts.h"
@@ -127,6 +128,18 @@ void Window::endProgram(int code) { throw ProgramEnd{code}; }
 
 void Window::fileNameChanged() { states_.apply(StateRow::FileNameChange); }
 
+bool Window::isWorkingList(const std::string& name) {
+  if (name == kWorkingIn || name == kWorkingOut) return true;
+  // The same file under another name, or through a link.
+  const std::optional<FileStamp> chosen = files_.stamp(name);
+  if (!chosen) return false;
+  for (const char* list : {kWorkingIn, kWorkingOut}) {
+    const std::optional<FileStamp> working = files_.stamp(list);
+    if (working && working->sameFileAs(*chosen)) return true;
+  }
+  return false;
+}
+
 void Window::load() {
   const std::string chosen = fileName(Side::Left);
   if (chosen.empty()) {
@@ -134,10 +147,21 @@ void Window::load() {
     user_.focusFileName();
     return;
   }
+  // Ordering would write the working list over the catalogue, and a second press wipe
+  // its backup: the window takes no working list as the catalogue.
+  if (isWorkingList(chosen)) {
+    user_.message(msg::kWorkingListChosen);
+    user_.focusFileName();
+    return;
+  }
   PaneText& left = paneText(Side::Left);
   left.clear();
   left.fill(files_.readForPane(chosen));
-  files_.save(backupOf(chosen), left.bytes());
+  // The backup holds the catalogue as the user last gave it. A file that is an ordered
+  // list already, one that ordering leaves as it is, is what an earlier ordering made of
+  // that catalogue: its backup stays.
+  const std::string backup = backupOf(chosen);
+  if (!(files_.exists(backup) && orderingLeavesUnchanged(*left.bytes()))) files_.save(backup, left.bytes());
   states_.apply(StateRow::Load);
 }
 
@@ -149,7 +173,12 @@ void Window::order() {
     user_.focusFileName();
     return;
   }
+  if (isWorkingList(chosen)) return;  // loading has said so
+  // Another program may change the catalogue while it is ordered: then it is not
+  // replaced, and the window says so once the ordering is shown.
+  const std::optional<FileStamp> before = files_.stamp(chosen);
   files_.copy(chosen, kWorkingIn);
+  const bool changedWhileCopied = files_.stamp(chosen) != before;
   if (!files_.exists(kWorkingIn)) {
     user_.message(msg::kNoWorkingList);
     return;
@@ -160,16 +189,19 @@ void Window::order() {
   // lines before it are shown and the buttons set; the failure is reported after that.
   const Engine::Ordered ordered = engine_.order(files_, kWorkingIn);
   left.fill(files_.readForPane(kWorkingIn));
-  // The chosen file is replaced only by a complete ordered list; after a failure it
-  // keeps the user's catalogue.
-  if (!ordered.lastPassFailure) files_.save(chosen, left.bytes());
+  // The chosen file is replaced only by a complete ordered list of what it holds; after
+  // a failure it keeps the user's catalogue.
+  const bool changed = changedWhileCopied || files_.stamp(chosen) != before;
+  if (!ordered.lastPassFailure && !changed) files_.save(chosen, left.bytes());
   left.appendLines({"", msg::kTotal + std::to_string(ordered.count)});
   states_.apply(StateRow::Order);
   if (ordered.lastPassFailure) std::rethrow_exception(ordered.lastPassFailure);
+  if (changed) throw Failure(FailureKind::ChangedWhileRead, chosen);
 }
 
 void Window::convert(const Direction& d) {
   order();
+  if (isWorkingList(fileName(Side::Left))) return;  // nothing was loaded or ordered
   fileNames_[index(Side::Right)] = convertedOf(fileName(Side::Left), d);
   if (!files_.exists(kWorkingIn)) {
     user_.message(msg::kNoWorkingListToConvert);

@@ -68,6 +68,8 @@ class Window {
  private:
   static std::size_t index(Side side) { return side == Side::Left ? 0 : 1; }
   PaneText& paneText(Side side);
+  // True when `name` is one of the working lists, by name or as a file.
+  bool isWorkingList(const std::string& name);
   void exportThroughPane(Side side, const char* list, const std::string& output, Engine::Format format,
                          StateRow row, bool refillWithList);
   [[noreturn]] void endProgram(int code);

@@ -327,7 +327,7 @@ TEST_F(BatchCli, RoadGoesOnAfterAFailedFile) {
   for (const char* done : {"one.txt", "two.txt"}) {
     const std::string f = done;
     EXPECT_EQ(readAll(path(f)), kOrdered);
-    EXPECT_EQ(readAll(path(f + ".bak")), kOrdered);
+    EXPECT_EQ(readAll(path(f + ".bak")), kTestList);  // the catalogue as the user gave it
     EXPECT_EQ(readAll(path(f + ".csv")), kOrderedCsv);
     EXPECT_EQ(readAll(path(f + "_MCK742.txt")), kToMsk);
     EXPECT_EQ(readAll(path(f + "_MCK742.txt.akt")), kAkt);

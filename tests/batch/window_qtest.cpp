@@ -14,6 +14,7 @@
 #include "ui/FakeShell.h"
 #include "ui/TestFiles.h"
 #include "ui/FileNameEdit.h"
+#include "pointlist/pane_filter.h"
 #include "ui/Main.h"
 
 using koordel::ui::TfMain;
@@ -93,6 +94,30 @@ QByteArray windowTestList() {
   return bytesOf(dir.filePath("TEST_CKChel.txt"));
 }
 
+// Точка1, Ёлка, ёж, №12 and a name with blanks, in Windows-1251.
+const QByteArray kCp1251List =
+    "5\r\n"
+    "\xd2\xee\xf7\xea\xe0" "1 116392.604 -3861.314 218.761\r\n"
+    "\xa8\xeb\xea\xe0 117656.262 -3933.068 217.119\r\n"
+    "\xb8\xe6 117954.046 -3081.364 217.107\r\n"
+    "\xb9" "12 117374.396 -3271.661 217.114\r\n"
+    "\xcf\xcf-\xdf\xf0 117374.5 -3271.6 0\r\n";
+const QByteArray kHighBytesList =
+    "3\n"
+    "\x80\x81\x8a\x9f 1 2 3\n"
+    "\xa0\xa7\xab\xbb\xbf 4 5 6\n"
+    "x\x98\xad 7 8 9\n";
+// "1Точка" in UTF-8 is 11 bytes: the 8-byte name field ends in the middle of "к".
+const QByteArray kCutUtf8List =
+    "2\r\n"
+    "1\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0 116392.604 -3861.314 218.761\r\n"
+    "\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0\xd0\x9c\xd0\xb8\xd1\x80 117656.262 -3933.068 217.119\r\n";
+const QByteArray kMixedList =
+    "3\r\n"
+    "\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0 1 2 3\r\n"
+    "\xd2\xee\xf7\xea\xe0 4 5 6\n"
+    "plain 7 8 9\r";
+
 void addLists() {
   QTest::addColumn<QByteArray>("list");
   QTest::addColumn<QString>("to");
@@ -112,6 +137,11 @@ void addLists() {
       {"large catalogue cut by Ctrl-Z", QByteArray::fromStdString(bt::catalogue(4000, 4, cut))},
       // Where a piece might end is then often a line that joins the next one.
       {"large catalogue, lines joined across cuts", QByteArray::fromStdString(bt::catalogue(4000, 5, traps))},
+      // Names as the users' files have them: their bytes survive the whole road.
+      {"Windows-1251 names", kCp1251List},
+      {"bytes 0x80-0xBF", kHighBytesList},
+      {"a UTF-8 name cut in a letter", kCutUtf8List},
+      {"mixed lines", kMixedList},
   };
   for (const auto& l : lists)
     for (const char* to : {"msk", "city"})
@@ -124,6 +154,77 @@ class BatchAgainstWindow : public QObject {
   Q_OBJECT
 
  private slots:
+  // Every file of the road keeps the names' bytes in their 8-byte field: right-aligned
+  // in the lists, the CSV files, and bare in the drawings, whose code page (ANSI_1251)
+  // then gives the right letters to a reader.
+  void namesKeepTheirBytesOnTheWholeRoad_data() {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::newRow("Windows-1251") << kCp1251List
+                                  << QList<QByteArray>{"\xd2\xee\xf7\xea\xe0" "1", "\xa8\xeb\xea\xe0", "\xb8\xe6",
+                                                       "\xb9" "12", "\xcf\xcf-\xdf\xf0"};
+    QTest::newRow("0x80-0xBF") << kHighBytesList
+                               << QList<QByteArray>{"\x80\x81\x8a\x9f", "\xa0\xa7\xab\xbb\xbf", "x\x98\xad"};
+    QTest::newRow("UTF-8 cut in a letter")
+        << kCutUtf8List
+        << QList<QByteArray>{"1\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0",
+                             "\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0\xd0\x9c\xd0\xb8\xd1\x80"};
+    QTest::newRow("mixed") << kMixedList
+                           << QList<QByteArray>{"\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0", "\xd2\xee\xf7\xea\xe0",
+                                                "plain"};
+  }
+  void namesKeepTheirBytesOnTheWholeRoad() {
+    QFETCH(QByteArray, list);
+    QFETCH(QList<QByteArray>, names);
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath("cat.txt"), list));
+    {
+      Window w(dir.path(), "cat.txt");
+      for (QPushButton* b : {w->Button2, w->Button10, w->Button11, w->Button5, w->Button4, w->Button12, w->Button6,
+                             w->Button7})
+        b->click();
+      QCOMPARE(w.shell().failures, QStringList());
+    }
+    // The raw catalogue as it was given, only its line ends made CR LF.
+    QCOMPARE(bytesOf(dir.filePath("cat.txt.bak")), QByteArray::fromStdString(koordel::throughPane(list.toStdString())));
+    QList<QByteArray> fields, labels;
+    for (const QByteArray& n : names) {
+      const QByteArray field = n.left(8);
+      fields << QByteArray(8 - field.size(), ' ') + field;
+      labels << " " + field;
+    }
+    const auto lines = [&](const QString& name, int skip) {
+      QList<QByteArray> all = bytesOf(dir.filePath(name)).split('\n');
+      QList<QByteArray> points;
+      for (int i = skip; i < all.size() && points.size() < fields.size(); ++i) points << all[i];
+      return points;
+    };
+    for (const char* file : {"cat.txt", "cat.txt.csv", "cat.txt_MCK742.txt", "cat.txt_MCK742.txt.csv"}) {
+      const QList<QByteArray> points = lines(file, 1);
+      QCOMPARE(points.size(), fields.size());
+      for (int i = 0; i < fields.size(); ++i) QVERIFY2(points[i].startsWith(fields[i]), file);
+    }
+    for (const char* file : {"cat.txt.dxf", "cat.txt_MCK742.txt.dxf"}) {
+      const QList<QByteArray> all = bytesOf(dir.filePath(file)).split('\n');
+      for (const QByteArray& label : labels) QVERIFY2(all.contains(label + "\r"), file);
+    }
+    // ezdxf reads the drawing's texts in its code page.
+    QStringList args = {"-c",
+                        "import sys, ezdxf\n"
+                        "doc = ezdxf.readfile(sys.argv[1])\n"
+                        "got = sorted(e.dxf.text.strip() for e in doc.modelspace().query('TEXT'))\n"
+                        "want = sorted(bytes.fromhex(h).decode('cp1251', 'replace') for h in sys.argv[2:])\n"
+                        "sys.exit(0 if got == want else print(got, want) or 1)\n",
+                        dir.filePath("cat.txt.dxf")};
+    for (const QByteArray& n : names) args << QString::fromLatin1(n.left(8).trimmed().toHex());
+    if (QTest::currentDataTag() == QByteArray("Windows-1251")) {
+      QProcess python;
+      python.start("/usr/bin/python3", args);
+      QVERIFY(python.waitForFinished(60000));
+      QVERIFY2(python.exitCode() == 0, python.readAllStandardOutput() + python.readAllStandardError());
+    }
+  }
+
   void roadWritesTheWindowsFiles_data() { addLists(); }
   void roadWritesTheWindowsFiles() {
     QFETCH(QByteArray, list);

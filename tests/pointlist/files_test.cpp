@@ -24,9 +24,12 @@ struct PaneCase {
 
 class ThroughPane : public testing::TestWithParam<PaneCase> {};
 
-TEST_P(ThroughPane, MakesLineEndsCrLfAndTextValidUtf8) {
+TEST_P(ThroughPane, MakesLineEndsCrLfAndKeepsEveryOtherByte) {
   const PaneCase& c = GetParam();
   EXPECT_EQ(throughPane(c.in), c.out) << c.guards;
+  // What the quick look calls pane text already is left exactly as it is.
+  if (isPaneText(c.in)) EXPECT_EQ(c.in, c.out) << c.guards;
+  EXPECT_TRUE(isPaneText(c.out)) << c.guards;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,10 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PaneCase{"no line end added at the end", "last", "last"},
                     PaneCase{"a lone CR at the very end", "a\r", "a\r\n"},
                     PaneCase{"UTF-8 passes", "Всего\r\n", "Всего\r\n"},
-                    PaneCase{"a cp1251 byte becomes U+FFFD", "\xc2\xe0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    PaneCase{"overlong form rejected", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    PaneCase{"surrogate rejected", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    PaneCase{"truncated sequence at the end", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    // Names in Windows-1251 keep their bytes, so the 8-byte name field
+                    // stays where it was.
+                    PaneCase{"cp1251 letters kept", "\xc2\xe0\xf1\xff \xa8\xb8\xb9\n", "\xc2\xe0\xf1\xff \xa8\xb8\xb9\r\n"},
+                    PaneCase{"bytes 0x80-0xBF kept", "\x80\x98\xad\xbf", "\x80\x98\xad\xbf"},
+                    PaneCase{"overlong form kept", "\xC0\xAF", "\xC0\xAF"},
+                    PaneCase{"UTF-8 letter cut by the name field kept", "1\xd0\xa2\xd0\xbe\xd1\x87\xd0\r\n", "1\xd0\xa2\xd0\xbe\xd1\x87\xd0\r\n"},
+                    PaneCase{"truncated sequence at the end kept", "a\xE2\x82", "a\xE2\x82"},
+                    PaneCase{"a CR before a high byte", "a\r\xd0", "a\r\n\xd0"},
                     PaneCase{"Ctrl-Z is text here", "a\x1a" "b", "a\x1a" "b"}));
 
 TEST(PaneFilterTest, AnyCutIntoChunksGivesTheSameBytes) {

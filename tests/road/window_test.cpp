@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,6 +32,8 @@ class MemoryFiles : public koordel::road::Files {
  public:
   std::map<std::string, std::string> files;
   std::set<std::string> failing;
+  // Another program at work while a file is copied.
+  std::function<void()> afterCopy;
 
   Text readForPane(const std::string& name) override {
     check(name, FailureKind::UnableToOpen, FileOp::Open);
@@ -41,6 +44,7 @@ class MemoryFiles : public koordel::road::Files {
   void save(const std::string& name, const Text& bytes) override {
     check(name, FailureKind::UnableToCreate, FileOp::Create);
     files[name] = *bytes;
+    ++writes[name];
   }
   TextReader open(const std::string& name) override {
     check(name, FailureKind::FileNotFound, FileOp::Open);
@@ -51,6 +55,7 @@ class MemoryFiles : public koordel::road::Files {
   TextWriter create(const std::string& name) override {
     check(name, FailureKind::AccessDenied, FileOp::Create);
     files[name].clear();
+    ++writes[name];
     return TextWriter::toString(files[name]);
   }
   void copy(const std::string& from, const std::string& to) override {
@@ -58,6 +63,8 @@ class MemoryFiles : public koordel::road::Files {
     const auto it = files.find(from);
     if (it == files.end()) throw Failure(FailureKind::UnableToOpen, from, 2, FileOp::Open);
     files[to] = it->second;
+    ++writes[to];
+    if (afterCopy) afterCopy();
   }
   bool exists(const std::string& name) override { return files.count(name) > 0; }
   void erase(const std::string& name) override {
@@ -65,6 +72,20 @@ class MemoryFiles : public koordel::road::Files {
     files.erase(name);
   }
   std::string scratch(std::string_view name) override { return "scratch/" + std::string(name); }
+  // Each name is a file of its own, unless `sameFile` says otherwise; every write
+  // changes its stamp.
+  std::optional<koordel::FileStamp> stamp(const std::string& name) override {
+    const auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    koordel::FileStamp s;
+    const auto alias = sameFile.find(name);
+    s.inode = std::hash<std::string>{}(alias == sameFile.end() ? name : alias->second);
+    s.size = static_cast<std::int64_t>(it->second.size());
+    s.modifiedNs = writes[name];
+    return s;
+  }
+  std::map<std::string, std::string> sameFile;  // a name that leads to another's file
+  std::map<std::string, std::int64_t> writes;
 
   std::vector<std::string> names() const {
     std::vector<std::string> n;
@@ -189,8 +210,9 @@ TEST_F(WindowModel, TheRoadWritesEveryFileUnderItsName) {
       "pts.txt_MCK742.txt", "pts.txt_MCK742.txt.akt", "pts.txt_MCK742.txt.csv", "pts.txt_MCK742.txt.dxf"};
   EXPECT_EQ(files.names(), expected);  // no scratch file is left
   EXPECT_EQ(files.files["pts.txt"], kOrdered);
-  // The conversion loaded the chosen file again, which held the ordered list by then.
-  EXPECT_EQ(files.files["pts.txt.bak"], kOrdered);
+  // The conversion loaded the chosen file again, which held the ordered list by then;
+  // the backup still holds the catalogue as the user gave it.
+  EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
   EXPECT_EQ(files.files["pts.txt_MCK742.txt"], kToMsk);
   EXPECT_EQ(w.fileName(Side::Right), "pts.txt_MCK742.txt");
   EXPECT_EQ(user.messages.back(), msg::kSeeFile + std::string("pts.txt_MCK742.txt.dxf"));
@@ -313,6 +335,92 @@ TEST_F(WindowModel, TypingInTheRightPaneIsWhatTheTxtOutputSaves) {
   w.paneTyped(Side::Right);
   w.press(Action::SaveTxt);
   EXPECT_EQ(files.files["pts.txt_MCK742.txt"], "typed by hand\r\n");
+}
+
+// Whatever the user presses, the backup holds the catalogue as the user last gave it.
+TEST_F(WindowModel, TheBackupKeepsTheCatalogueAsTheUserGaveIt) {
+  const std::string edited = "2\r\nA 1 2 3\r\nB 4 5 6\r\n";
+  struct Step {
+    Action action;
+    const char* rewrite = nullptr;  // the user writes this into the catalogue first
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    std::string backup;
+  };
+  const Row rows[] = {
+      {"read", {{Action::Load}}, kRaw},
+      {"order", {{Action::Order}}, kRaw},
+      {"order twice", {{Action::Order}, {Action::Order}}, kRaw},
+      {"convert to MSK", {{Action::Order}, {Action::ToMsk}}, kRaw},
+      {"convert both ways", {{Action::Order}, {Action::ToMsk}, {Action::ToCity}}, kRaw},
+      {"the whole road",
+       {{Action::Order}, {Action::LeftCsv}, {Action::LeftDxf}, {Action::ToCity}, {Action::SaveTxt}, {Action::Akt},
+        {Action::RightCsv}, {Action::RightDxf}},
+       kRaw},
+      {"read again after ordering", {{Action::Order}, {Action::Load}}, kRaw},
+      {"the user edits the raw file and reads it", {{Action::Order}, {Action::Load, edited.c_str()}}, edited},
+      {"the user edits it and orders", {{Action::ToMsk}, {Action::Order, edited.c_str()}, {Action::Order}}, edited},
+      // An ordered list given by the user is what the user gave.
+      {"an ordered list from the start", {{Action::Load, kOrdered.c_str()}}, kOrdered},
+  };
+  for (const Row& row : rows) {
+    MemoryFiles files;
+    RecordingUser user;
+    Window w(files, user);
+    files.files["pts.txt"] = kRaw;
+    w.setChosenName("pts.txt");
+    for (const Step& step : row.steps) {
+      if (step.rewrite) files.files["pts.txt"] = step.rewrite;
+      w.press(step.action);
+    }
+    EXPECT_TRUE(user.failures.empty()) << row.name;
+    EXPECT_EQ(files.files["pts.txt.bak"], row.backup) << row.name;
+  }
+}
+
+// Another program appends to the catalogue while it is ordered: it is not replaced, and
+// the window says so after showing what it ordered.
+TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
+  choose("pts.txt");
+  const std::string appended = kRaw + "extra 1 2 3\r\n";
+  files.afterCopy = [this, &appended] {
+    files.files["pts.txt"] = appended;
+    ++files.writes["pts.txt"];
+  };
+  w.press(Action::Order);
+  ASSERT_EQ(user.failures.size(), 1u);
+  EXPECT_NE(user.failures[0].find("\"pts.txt\""), std::string::npos) << user.failures[0];
+  EXPECT_EQ(files.files["pts.txt"], appended);
+  EXPECT_EQ(pane(Side::Left), kOrdered + "\r\n- Всего пунктов: 4\r\n");
+  EXPECT_EQ(enabled(), "Button1 Button2 Button3 Button5 Button10 Button11");
+  // Left alone, the next press orders the new catalogue.
+  files.afterCopy = nullptr;
+  user.failures.clear();
+  w.press(Action::Order);
+  EXPECT_TRUE(user.failures.empty());
+  EXPECT_EQ(files.files["pts.txt"].rfind("     5\r\n", 0), 0u);
+}
+
+TEST_F(WindowModel, AWorkingListIsNoCatalogue) {
+  for (const char* name : {"Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt", "linked.txt"}) {
+    MemoryFiles files;
+    RecordingUser user;
+    Window w(files, user);
+    files.files["Lorvek_vsp_In.txt"] = kOrdered;
+    files.files["Lorvek_vsp_Out.txt"] = kToMsk;
+    files.files["linked.txt"] = kOrdered;
+    files.sameFile["linked.txt"] = "Lorvek_vsp_In.txt";  // a hard link to the working list
+    w.setChosenName(name);
+    w.press(Action::ToMsk);
+    EXPECT_EQ(user.messages, std::vector<std::string>{msg::kWorkingListChosen}) << name;
+    EXPECT_TRUE(user.failures.empty()) << name;
+    EXPECT_TRUE(user.ends.empty()) << name;
+    // Nothing is written.
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt", "linked.txt"}));
+    EXPECT_EQ(files.files["Lorvek_vsp_In.txt"], kOrdered) << name;
+  }
 }
 
 TEST(WindowMessages, EveryKindHasTheFailureTablesWords) {

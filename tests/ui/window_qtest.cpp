@@ -283,12 +283,15 @@ class WindowTest : public QObject {
     QVERIFY(!QFile::exists("Lorvek_vsp_In.txt"));
   }
 
-  void choosingTheWorkingListItselfLosesNothing() {
+  void choosingTheWorkingListItselfIsRefused() {
     QVERIFY(writeBytes("Lorvek_vsp_In.txt", kTestList));
     w_->FileNameEdit1->setText("Lorvek_vsp_In.txt");
     w_->Button2->click();
     QCOMPARE(shell_->failures, QStringList());
-    QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), kOrdered);
+    QCOMPARE(shell_->messages, QStringList{QString::fromUtf8(koordel::road::msg::kWorkingListChosen)});
+    // nothing is written
+    QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), kTestList);
+    QVERIFY(!QFile::exists("Lorvek_vsp_In.txt.bak"));
   }
 
   void conversionToMskProposesANameAndFillsTheRightPane() {
@@ -300,8 +303,8 @@ class WindowTest : public QObject {
     QCOMPARE(w_->FileNameEdit2->Text(), QStringLiteral("TEST_CKChel.txt_MCK742.txt"));
     QCOMPARE(enabledButtons(), QStringList{"Button4"});
     QCOMPARE(bytesOf("TEST_CKChel.txt"), kOrdered);
-    // the chain loaded the ordered file again
-    QCOMPARE(bytesOf("TEST_CKChel.txt.bak"), kOrdered);
+    // the chain loaded the ordered file again, and kept the backup of the raw list
+    QCOMPARE(bytesOf("TEST_CKChel.txt.bak"), kTestList);
   }
 
   void conversionAfterTheFieldWasEmptiedUsesTheOldWorkingList() {
