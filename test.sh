@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test: the suite, the same suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a short
-# bounded time. Exits non-zero on any failure.
+# Sets everything up, builds, and runs every test: the suite, the same suite again with
+# the software extended type and (number and transform tests) on aarch64 under
+# qemu-user, then under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz
+# target for a short bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev)
@@ -11,6 +12,17 @@ jobs="$(nproc)"
 
 echo "== tests"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
+
+# Where long double is not the x87 type the software one reads and converts: the same
+# suite without the window on it here, then the number and transform tests on aarch64.
+echo "== tests with the software extended type"
+cmake -S "$root" -B "$root/build-soft" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOORDEL_SOFT_EXTENDED=ON \
+  -DKOORDEL_BUILD_UI=OFF >/dev/null
+cmake --build "$root/build-soft" -j"$jobs"
+(cd "$root/build-soft" && ctest --output-on-failure -j"$jobs")
+
+echo "== number and transform tests on aarch64, under qemu-user"
+"$root/tools/cross_aarch64.sh" "$root/build/tests/extended_compare"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKOORDEL_SANITIZE=ON >/dev/null

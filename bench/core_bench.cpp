@@ -160,6 +160,27 @@ void BM_Apply(benchmark::State& state) {
 }
 BENCHMARK(BM_Apply)->Unit(benchmark::kMillisecond);
 
+// One row of the transform in each extended type this platform has, side by side in one
+// build: what the software type costs against the x87 unit.
+template <class T>
+void BM_TransformRow(benchmark::State& state) {
+  const auto& points = road().points;
+  const T c = T::decimal("476823.7959288957");
+  const T fx = T::decimal("0.9999292286");
+  const T fy = T::decimal("0.0066770572");
+  for (auto _ : state) {
+    for (const Point& p : points) {
+      const T s = T::of(p.x) * fx + c;
+      benchmark::DoNotOptimize((s + T::of(p.y) * fy).toDouble());
+    }
+  }
+  countPoints(state);
+}
+BENCHMARK(BM_TransformRow<SoftExtended>)->Unit(benchmark::kMillisecond);
+#if LDBL_MANT_DIG == 64
+BENCHMARK(BM_TransformRow<X87Extended>)->Unit(benchmark::kMillisecond);
+#endif
+
 // --- ordering ------------------------------------------------------------------------
 
 void BM_CopyLines(benchmark::State& state) {

@@ -27,7 +27,7 @@ affine=(+proj=affine
 
 # Debian packages behind each tool; only the missing ones are installed.
 . "$root/tools/packages.sh"
-install_missing cmake g++ make libgtest-dev libbenchmark-dev proj-bin time
+install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev proj-bin time
 
 # The window is not needed here, so Qt stays out of the build.
 echo "Building (Release) in $build"

@@ -1,6 +1,9 @@
 // The window's road on a large catalogue, offscreen: how long each button takes, boxes
-// replaced by a recorder. `window_bench [POINTS]` (100000 by default), run with
-// QT_QPA_PLATFORM=offscreen; it works in a temporary folder.
+// replaced by a recorder. `window_bench [POINTS] [--model]` (100000 points by default),
+// run with QT_QPA_PLATFORM=offscreen; it works in a temporary folder. At the end it
+// prints the peak resident memory of the whole run. With --model the same presses go
+// to the window's model alone, without a widget: what the window adds is the
+// difference between the two runs.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,13 +12,23 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
 
 #include "points.h"
+#include "road/local_files.h"
+#include "road/window.h"
 #include "ui/FileNameEdit.h"
+#include "road/memory.h"
 #include "ui/Main.h"
 #include "ui/Shell.h"
 
 namespace {
+
+using koordel::road::Action;
 
 class QuietShell : public koordel::ui::Shell {
  public:
@@ -29,11 +42,63 @@ class QuietShell : public koordel::ui::Shell {
   QStringList failures;
 };
 
+// The person at a window without a face: says nothing, types nothing.
+class QuietUser : public koordel::road::User {
+ public:
+  void message(const std::string&) override {}
+  bool errorBox(const std::string& message) override {
+    failures.push_back(message);
+    return true;
+  }
+  void focusFileName() override {}
+  void busy(bool) override {}
+  std::string typedText(koordel::road::Side) override { return {}; }
+  void endProgram(int) override {}
+  std::vector<std::string> failures;
+};
+
+// The road as the README tells it, with the button each step presses.
+struct Step {
+  const char* name;
+  Action action;
+};
+constexpr Step kRoad[] = {{"Button1", Action::Load},     {"Button2", Action::Order},    {"Button10", Action::LeftCsv},
+                          {"Button11", Action::LeftDxf}, {"Button5", Action::ToMsk},    {"Button4", Action::SaveTxt},
+                          {"Button12", Action::Akt},     {"Button6", Action::RightCsv}, {"Button7", Action::RightDxf}};
+
+// The peak resident memory of the run so far, catalogue and all: what the user's
+// machine has to have free.
+long peakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+void timeRoad(const std::function<void(Action)>& press) {
+  for (const Step& step : kRoad) {
+    QElapsedTimer t;
+    t.start();
+    press(step.action);
+    const long long ms = t.elapsed();
+    std::printf("  %-9s %6lld ms   peak so far %4ld MiB\n", step.name, ms, peakMiB());
+  }
+}
+
+void printPeak() { std::printf("  peak RSS  %6ld MiB\n", peakMiB()); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  koordel::road::returnLargeBlocksToTheSystem();  // as the program itself does
   QApplication app(argc, argv);
-  const int points = argc > 1 ? std::atoi(argv[1]) : 100000;
+  int points = 100000;
+  bool modelOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--model") == 0)
+      modelOnly = true;
+    else
+      points = std::atoi(argv[i]);
+  }
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
   {
@@ -41,22 +106,36 @@ int main(int argc, char** argv) {
     if (!f.open(QIODevice::WriteOnly)) return 1;
     f.write(QByteArray::fromStdString(koordel::bench::rawList(koordel::bench::makePoints(static_cast<std::size_t>(points)))));
   }
+  std::printf("%d points, %s\n", points, modelOnly ? "the model alone" : "the window");
+
+  if (modelOnly) {
+    koordel::road::LocalFiles files;
+    QuietUser user;
+    koordel::road::Window model(files, user);
+    model.setChosenName("big.txt");
+    timeRoad([&](Action a) {
+      model.press(a);
+      // What a face would look at: waits for a text still in the making.
+      (void)model.pane(koordel::road::Side::Left).bytes()->size();
+      (void)model.pane(koordel::road::Side::Right).bytes()->size();
+    });
+    printPeak();
+    if (!user.failures.empty()) {
+      std::printf("failure: %s\n", user.failures.front().c_str());
+      return 1;
+    }
+    return 0;
+  }
+
   QuietShell shell;
   koordel::ui::TfMain w(shell);
   w.show();
   w.FileNameEdit1->setText("big.txt");
-  std::printf("%d points\n", points);
-  const std::pair<const char*, QPushButton*> road[] = {
-      {"Button1", w.Button1},  {"Button2", w.Button2},   {"Button10", w.Button10}, {"Button11", w.Button11},
-      {"Button5", w.Button5},  {"Button4", w.Button4},   {"Button12", w.Button12}, {"Button6", w.Button6},
-      {"Button7", w.Button7}};
-  for (const auto& [name, button] : road) {
-    QElapsedTimer t;
-    t.start();
-    button->click();
+  timeRoad([&](Action a) {
+    w.button(a)->click();
     QApplication::processEvents();
-    std::printf("  %-9s %6lld ms\n", name, static_cast<long long>(t.elapsed()));
-  }
+  });
+  printPeak();
   if (!shell.failures.isEmpty()) {
     std::printf("failure: %s\n", qPrintable(shell.failures.first()));
     return 1;

@@ -2,7 +2,11 @@
 # Runs a test program the way a user meets faults: as an unprivileged user, since root
 # ignores file permissions, and with a small file system of its own that fills up
 # (KOORDEL_SMALL_FS), made in a private mount namespace so it vanishes with the run.
-# As a user who is not root it runs the program as it is, without the small file system.
+# Root also prepares what only root can make: a backup copy of root's in a folder of
+# the user's (KOORDEL_FOREIGN_DIR), and a sticky world-writable folder of root's, like
+# /tmp, in which a third user planted a link named like a backup copy that points at a
+# file of the user's (KOORDEL_PLANTED_DIR; the file is victim.txt beside the folder).
+# As a user who is not root it runs the program as it is, without any of these.
 set -euo pipefail
 prog="$1"
 shift
@@ -16,8 +20,15 @@ chmod 755 "$bin"
 cp "$prog" "$bin/"
 name="$bin/$(basename "$prog")"
 chmod 755 "$name"
-mkdir "$work/small"
+mkdir "$work/small" "$work/foreign"
 chown -R 65534:65534 "$work"
+printf "root's backup\r\n" >"$work/foreign/pts.txt.bak"
+chmod 644 "$work/foreign/pts.txt.bak"
+mkdir -m 1777 "$work/planted"
+printf 'victim\r\n' >"$work/victim.txt"
+chown 65534:65534 "$work/victim.txt"
+ln -s "$work/victim.txt" "$work/planted/pts.txt.bak"
+chown -h 1:1 "$work/planted/pts.txt.bak"
 set +e
 unshare -m bash -c '
   small="$1"; shift
@@ -25,7 +36,8 @@ unshare -m bash -c '
     export KOORDEL_SMALL_FS="$small"
   fi
   exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-' faults "$work/small" env HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work" "$name" "$@"
+' faults "$work/small" env HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work" \
+  KOORDEL_FOREIGN_DIR="$work/foreign" KOORDEL_PLANTED_DIR="$work/planted" "$name" "$@"
 rc=$?
 set -e
 exit $rc

@@ -8,11 +8,11 @@
 
 #include "road/messages.h"
 #include "ui/Cursor.h"
+#include "ui/FileNameEdit.h"
 
 namespace koordel::app {
 
 QString applicationTitle() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
-
 
 void AppShell::message(const QString& text) {
   const ui::OverrideCursor arrow(Qt::ArrowCursor);
@@ -34,8 +34,10 @@ bool AppShell::failure(const QString& message) {
 }
 
 QString AppShell::chooseFile(QWidget* parent, const QString& filter) {
-  // Qt's own dialog never changes the process's current directory.
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+  // Neither Qt's own dialog nor the platform's changes the process's current directory.
+  const auto dialog = ui::openFileDialog(parent, filter);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return dialog->selectedFiles().value(0);
 }
 
 void AppShell::endProgram(int code) {

@@ -6,19 +6,25 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "batch/inputs.h"
 #include "batch/io.h"
 #include "batch/pieces.h"
 #include "batch/problems.h"
 #include "batch/report.h"
+#include "export/xlsx.h"
+#include "pointlist/descriptor.h"
 #include "pointlist/files.h"
+#include "pointlist/list_reader.h"
 
 namespace koordel::batch {
 
@@ -37,12 +43,16 @@ Problem placed(const ListFault& f, const std::string& shown, const std::function
   return Problem(shown + ":" + std::to_string(line) + ": " + f.wording());
 }
 
-// A number that did not read in a list handed to an export: the reader's line is the
-// user's line, except that at the very end it has moved past the last line end.
-Problem placedInGiven(const ListFault& f, const std::string& shown, const CountingSource& input) {
+// The user's line of a number that did not read in a list handed to an export: the
+// reader's line, except that at the very end it has moved past the last line end.
+long lineInGiven(const ListFault& f, const CountingSource& input) {
   long line = f.line();
   if (f.token().empty() && input.endedWithLineEnd() && line > 1) --line;
-  return Problem(shown + ":" + std::to_string(line) + ": " + f.wording());
+  return line;
+}
+
+Problem placedInGiven(const ListFault& f, const std::string& shown, const CountingSource& input) {
+  return Problem(shown + ":" + std::to_string(lineInGiven(f, input)) + ": " + f.wording());
 }
 
 // Scratch files of one list, removed when it is done, so that the next one starts clean
@@ -51,6 +61,7 @@ class ListScratch {
  public:
   explicit ListScratch(Scratch& scratch) : scratch_(scratch) {}
   std::string operator()(const char* name) { return made_.add(scratch_.file(name)); }
+  Scratch& folder() { return scratch_; }
 
  private:
   Scratch& scratch_;
@@ -87,7 +98,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   const Input input = rawInput(file, scratch, progress);
   std::unique_ptr<ByteSink> output = standardOutput();
   progress.step(transform ? "ordering and converting" : "ordering", (transform ? 3 : 2) * input.size());
-  const Pieces pieces = orderInPieces(input, transform, true, dir, *output, progress);
+  const Pieces pieces = orderInPieces(input, transform, dir, *output, progress);
   if (pieces.done) {
     output->close();
     return;
@@ -122,6 +133,106 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   }
 }
 
+// An export takes the lists that order and convert write. Read by their columns, a raw
+// list gives nonsense without a word (its "pp11 11.000" cut into a name field "pp11 11."
+// and the number 0), so any other list is refused before a byte is written, at its
+// first line that is not in those columns. A number that does not read on that line or
+// before it is told in the reader's own words instead, which say more.
+void checkGiven(const Input& input, Progress& progress) {
+  std::optional<Misfit> misfit;
+  {
+    CountingSource read(input.range(input.begin(), std::numeric_limits<off_t>::max()), progress);
+    PaneSource pane(std::make_unique<BorrowedSource>(read));
+    misfit = firstMisfit(pane);
+  }
+  if (!misfit) return;
+  CountingSource read(input.range(input.begin(), std::numeric_limits<off_t>::max()), progress);
+  TextReader in(std::make_unique<PaneSource>(std::make_unique<BorrowedSource>(read)));
+  try {
+    ListReader points(in);
+    // Past the misfit, a failure of the reader comes too late to be the first word.
+    for (Point p; in.line() <= misfit->line && points.next(p);) {
+    }
+  } catch (const InvalidInput& e) {
+    const ListFault f(e, ListKind::Given);
+    if (lineInGiven(f, read) <= misfit->line) throw placedInGiven(f, input.shown(), read);
+  }
+  throw Problem(input.shown() + ":" + std::to_string(misfit->line) + ": " + misfit->what +
+                "; export takes what order or convert writes (--no-check takes any list)");
+}
+
+// The window's TXT file is its right pane saved: the list as the pane holds it.
+void exportTxt(Input& input, Progress& progress) {
+  progress.step("TXT", input.size());
+  CountingSource read(input.source(), progress);
+  PaneSource pane(std::make_unique<BorrowedSource>(read));
+  std::unique_ptr<ByteSink> output = standardOutput();
+  pour(pane, *output);
+  output->close();
+}
+
+// A workbook is a zip archive, written to a file by its library: it is made in the
+// scratch folder, so that a failure leaves nothing on standard output, and then copied.
+void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
+  progress.step("XLSX", input.size());
+  const std::string book = scratch("list.xlsx");
+  {
+    CountingSource read(input.source(), progress);
+    TextReader in(std::make_unique<PaneSource>(std::make_unique<BorrowedSource>(read)));
+    try {
+      writeXlsx(in, book, std::filesystem::path(book).parent_path().string());
+    } catch (const InvalidInput& e) {
+      throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), read);
+    } catch (const XlsxError& e) {
+      throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+    }
+  }
+  std::unique_ptr<ByteSource> from = fileSource(book);
+  std::unique_ptr<ByteSink> output = standardOutput();
+  pour(*from, *output);
+  output->close();
+}
+
+// The window's own exports, as its panes save them.
+void exportText(Format format, bool decimalComma, Input& input, ListScratch& scratch, Progress& progress) {
+  std::unique_ptr<ByteSink> output = standardOutput();
+  // Each comma takes the place of a point, so the bytes already written count the same.
+  if (decimalComma) output = decimalCommas(std::move(output));
+  progress.step(formatName(format), (format == Format::Dxf ? 2 : 1) * input.size());
+  // The export reads the pane's copy of the list, and the file is saved from the pane
+  // that the export result fills.
+  const Pieces pieces = exportInPieces(input, format, true, scratch.folder(), *output, progress);
+  if (pieces.done) {
+    output->close();
+    return;
+  }
+  if (pieces.written > 0) output = std::make_unique<DropFirstBytes>(pieces.written, std::move(output));
+  // Kept here, so that it can tell after a failure whether the list ended with a line end.
+  CountingSource read(input.source(), progress);
+  auto pane = std::make_unique<PaneSource>(std::make_unique<BorrowedSource>(read));
+  try {
+    if (format != Format::Dxf) {
+      TextReader in(std::move(pane));
+      TextWriter out = paneWriter(std::move(output));
+      exportStream(format, in, out, ListKind::Given);
+      out.close();
+      return;
+    }
+    // A drawing reads its list twice: the pane copy is kept in the scratch folder.
+    const std::string source = scratch("source.txt");
+    {
+      auto sink = scratchSink(source);
+      pour(*pane, *sink);
+      sink->close();
+    }
+    TextWriter out = paneWriter(std::move(output));
+    exportList(format, source, out, ListKind::Given, progress);
+    out.close();
+  } catch (const ListFault& f) {
+    throw placedInGiven(f, input.shown(), read);
+  }
+}
+
 }  // namespace
 
 int order(const std::string& file, Progress& progress) {
@@ -132,45 +243,29 @@ int convert(const road::Direction& direction, const std::string& file, Progress&
   return attempt(progress, [&] { orderFilter(file, direction.transform, progress); }) ? 0 : 1;
 }
 
-int exportAs(Format format, const std::string& file, Progress& progress) {
+int exportAs(const ExportOptions& options, const std::string& file, Progress& progress) {
   const bool ok = attempt(progress, [&] {
     progress.begin(file == "-" ? kStandardInput : file);
     Scratch dir;
     ListScratch scratch(dir);
-    Input input = Input::open(file);
-    std::unique_ptr<ByteSink> output = standardOutput();
-    progress.step(formatName(format), (format == Format::Dxf ? 2 : 1) * input.size());
-    // The export reads the pane's copy of the list, and the file is saved from the pane
-    // that the export result fills.
-    const Pieces pieces = exportInPieces(input, format, true, dir, *output, progress);
-    if (pieces.done) {
-      output->close();
-      return;
+    // The check reads the list before the export does, and a pipe cannot be read twice:
+    // it is kept in the scratch folder, on disk, where a list of any length fits.
+    Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
+    if (options.check) {
+      progress.step("checking", input.size());
+      checkGiven(input, progress);
     }
-    if (pieces.written > 0) output = std::make_unique<DropFirstBytes>(pieces.written, std::move(output));
-    // Kept here, so that it can tell after a failure whether the list ended with a line end.
-    CountingSource read(input.source(), progress);
-    auto pane = std::make_unique<PaneSource>(std::make_unique<BorrowedSource>(read));
-    try {
-      if (format != Format::Dxf) {
-        TextReader in(std::move(pane));
-        TextWriter out = paneWriter(std::move(output));
-        exportStream(format, in, out, ListKind::Given);
-        out.close();
-        return;
-      }
-      // A drawing reads its list twice: the pane copy is kept in the scratch folder.
-      const std::string source = scratch("source.txt");
-      {
-        auto sink = scratchSink(source);
-        pour(*pane, *sink);
-        sink->close();
-      }
-      TextWriter out = paneWriter(std::move(output));
-      exportList(format, source, out, ListKind::Given, progress);
-      out.close();
-    } catch (const ListFault& f) {
-      throw placedInGiven(f, input.shown(), read);
+    switch (options.as) {
+      case Output::Txt:
+        return exportTxt(input, progress);
+      case Output::Xlsx:
+        return exportXlsx(input, scratch, progress);
+      case Output::Csv:
+        return exportText(Format::Csv, options.decimalComma, input, scratch, progress);
+      case Output::Dxf:
+        return exportText(Format::Dxf, false, input, scratch, progress);
+      case Output::Akt:
+        return exportText(Format::Akt, false, input, scratch, progress);
     }
   });
   return ok ? 0 : 1;

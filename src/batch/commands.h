@@ -13,6 +13,22 @@ namespace koordel::batch {
 // Filters: the list in `file` ("-" for standard input), the result on standard output.
 int order(const std::string& file, Progress& progress);
 int convert(const road::Direction& direction, const std::string& file, Progress& progress);
-int exportAs(Format format, const std::string& file, Progress& progress);
+
+// What `export` writes: the window's three exports, its TXT file, or a workbook.
+enum class Output { Csv, Dxf, Akt, Txt, Xlsx };
+
+struct ExportOptions {
+  Output as = Output::Csv;
+  // CSV only: a decimal comma in the numbers (decimalCommas in steps.h).
+  bool decimalComma = false;
+  // Refuse a list that is not as order or convert writes it (firstMisfit in inputs.h)
+  // before anything is written; without the check, any list is read by the fixed
+  // columns, as the window does.
+  bool check = true;
+};
+
+// The TXT file is the list as the window's pane saves it; the workbook is made in the
+// scratch folder and then copied to standard output.
+int exportAs(const ExportOptions& options, const std::string& file, Progress& progress);
 
 }  // namespace koordel::batch

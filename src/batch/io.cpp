@@ -1,6 +1,7 @@
 #include "batch/io.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "batch/problems.h"
+#include "pointlist/cleanup.h"
 #include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
 #include "pointlist/layout.h"
@@ -59,10 +61,40 @@ std::string Scratch::file(const std::string& stem) {
 
 Input::Input(Fd owned, int fd, std::string shown) : owned_(std::move(owned)), fd_(fd), shown_(std::move(shown)) {}
 
+void guardTemporaries(const std::vector<std::string>& files) {
+  removeTemporariesOnSignals();
+  std::vector<std::string> folders;
+  for (const std::string& f : files)
+    if (f != "-") folders.push_back(folderOf(f));
+  removeLeftoversOfEndedRuns(folders);
+}
+
+namespace {
+
+// The null device: it ends at once, so it reads as an empty list.
+bool isNullDevice(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 1 && ::minor(st.st_rdev) == 3;
+}
+
+// Throws a Problem for what is no list and could be read for ever; `fd` is -1 for a
+// file not opened yet.
+void refuseDevices(const struct stat& st, int fd, const std::string& shown) {
+  const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  if (device && !isNullDevice(st) && !(fd >= 0 && ::isatty(fd) == 1))
+    throw Problem("koordel-batch: cannot read " + shown + ": it is a device, not a list of points");
+  if (S_ISSOCK(st.st_mode) && fd < 0)
+    throw Problem("koordel-batch: cannot read " + shown + ": it is a socket, not a list of points");
+}
+
+}  // namespace
+
 Input Input::open(const std::string& arg) {
   const bool standard = arg == "-";
   Fd owned;
   if (!standard) {
+    // Looked at before it is opened: opening a device may itself do something.
+    struct stat named{};
+    if (::stat(arg.c_str(), &named) == 0) refuseDevices(named, -1, arg);
     owned = openForReading(arg);
     if (!owned) {
       const int err = errno;
@@ -77,6 +109,7 @@ Input Input::open(const std::string& arg) {
     throw systemFailure(err, input.shown_, FileOp::Open);
   }
   if (S_ISDIR(st.st_mode)) throw systemFailure(EISDIR, input.shown_, FileOp::Open);
+  refuseDevices(st, fd, input.shown_);
   if (S_ISREG(st.st_mode)) {
     // Standard input may have been read in part before; the list is what is left.
     const off_t at = standard ? ::lseek(fd, 0, SEEK_CUR) : 0;
@@ -94,27 +127,15 @@ Input Input::copied(const std::string& copy) {
   return input;
 }
 
-Input Input::held(std::string shown, road::Text bytes) {
-  Input input(Fd(), -1, std::move(shown));
-  input.size_ = bytes->size();
-  input.start_ = 0;
-  input.held_ = std::move(bytes);
-  return input;
-}
-
 std::unique_ptr<ByteSource> Input::range(off_t begin, off_t end) const {
-  if (held_)
-    return std::make_unique<road::TextSource>(held_, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
   return std::make_unique<DescriptorSource>(fd_, shown_, begin, end);
 }
 
 std::unique_ptr<ByteSource> Input::source() {
-  if (held_) return std::make_unique<road::TextSource>(held_);
   return std::make_unique<DescriptorSource>(fd_, shown_);
 }
 
 TextReader Input::reread() const {
-  if (held_) return TextReader(std::make_unique<road::TextSource>(held_));
   if (start_) return TextReader(std::make_unique<DescriptorSource>(fd_, shown_, *start_));
   return TextReader(std::make_unique<DescriptorSource>(fd_, shown_));
 }

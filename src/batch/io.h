@@ -9,12 +9,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/progress.h"
 #include "pointlist/files.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
-#include "road/text.h"
 
 namespace koordel::batch {
 
@@ -32,6 +32,11 @@ class Scratch {
   unsigned serial_ = 0;
 };
 
+// Removes the temporaries of this run when a signal ends it (SIGINT, SIGTERM, SIGHUP),
+// and what ended runs left in the scratch folder and beside `files` (the command's
+// FILE arguments; "-" is standard input).
+void guardTemporaries(const std::vector<std::string>& files);
+
 // A file's name as messages give it: the path, or for a file in a scratch folder "the
 // scratch file" and the path, so that the user does not look for it beside the list.
 std::string nameInMessages(const std::string& path);
@@ -44,11 +49,12 @@ inline constexpr const char* kStandardOutput = "standard output";
 class Input {
  public:
   // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder.
+  // A device, which never ends (/dev/zero) or is no list at all, and a socket are
+  // refused with a Problem before they are opened; pipes, named or on standard input,
+  // are read, and so are a terminal and /dev/null.
   static Input open(const std::string& arg);
   // Standard input that was copied to the file `copy` because it cannot be read twice.
   static Input copied(const std::string& copy);
-  // Bytes in memory, under the name `shown`.
-  static Input held(std::string shown, road::Text bytes);
 
   // The name as messages show it.
   const std::string& shown() const { return shown_; }
@@ -75,7 +81,6 @@ class Input {
   std::string shown_;
   std::uint64_t size_ = 0;
   std::optional<off_t> start_;  // where a regular file begins (standard input may be part-read)
-  road::Text held_;  // the bytes, when they are in memory
 };
 
 // Counts the bytes that pass for the progress line and notes whether the text ended with

@@ -6,13 +6,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/commands.h"
+#include "batch/inputs.h"
+#include "batch/io.h"
 #include "batch/progress.h"
+#include "road/jobs.h"
+#include "road/memory.h"
+#include "batch/report.h"
 #include "batch/road_command.h"
 
 namespace {
@@ -23,7 +31,7 @@ constexpr const char* kHelp =
     "Usage: koordel-batch road --to msk|city FILE...\n"
     "       koordel-batch order [FILE]\n"
     "       koordel-batch convert --to msk|city [FILE]\n"
-    "       koordel-batch export --as csv|dxf|akt [FILE]\n"
+    "       koordel-batch export --as csv|dxf|akt|txt|xlsx [FILE]\n"
     "\n"
     "Orders, converts and exports survey point lists exactly as the Koordel window does.\n"
     "\n"
@@ -39,7 +47,10 @@ constexpr const char* kHelp =
     "  order     a raw list in, the ordered list out.\n"
     "  convert   a raw list in; it is ordered first, as the window's conversion does;\n"
     "            the converted list out.\n"
-    "  export    an ordered or converted list in, the CSV, DXF or AKT file out.\n"
+    "  export    an ordered or converted list in, as order or convert writes it; the\n"
+    "            window's CSV, DXF, AKT or TXT file of it out, or an Excel workbook.\n"
+    "            Any other list (a raw one, say) is refused at its first line that is\n"
+    "            not in the fixed columns, and nothing is written.\n"
     "\n"
     "order, convert and export read FILE, or standard input when FILE is missing or\n"
     "\"-\", and write standard output. Output stops short where a list fails to read.\n"
@@ -48,17 +59,44 @@ constexpr const char* kHelp =
     "Options:\n"
     "  --to msk     from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)\n"
     "  --to city    from MSK 74 zone 2 to the city system (tag CKChel)\n"
-    "  --as FORMAT  csv (semicolons, for a spreadsheet), dxf (AutoCAD, release 12)\n"
-    "               or akt (MapCAD coordinate file)\n"
+    "  --as FORMAT  csv (semicolons, for a spreadsheet), dxf (AutoCAD, release 12),\n"
+    "               akt (MapCAD coordinate file), txt (the list as the window's TXT\n"
+    "               button saves it) or xlsx (an Excel workbook: a header row\n"
+    "               Имя, X, Y, Z, the names as text, the numbers as numbers shown\n"
+    "               with 3 decimals)\n"
+    "  --decimal-comma  with --as csv: a decimal comma in the numbers, for a\n"
+    "               spreadsheet in a Russian locale; the columns and \";\" stay\n"
+    "  --no-check   export: take any list and read it by the fixed columns, as the\n"
+    "               window does, without checking that it is ordered or converted\n"
+    "  --no-skip    road: take every FILE as a raw list, also one named like an\n"
+    "               output of road\n"
+    "  --jobs N     work with N threads (1 to 1024); KOORDEL_JOBS=N does the same.\n"
+    "               By default as many as the CPUs this process may run on\n"
     "  -h, --help   this help\n"
-    "  --version    the version\n"
+    "  -V, --version  the version\n"
+    "  --           ends the options: a FILE whose name begins with \"-\" goes after\n"
+    "               it, as in: koordel-batch order -- -e.txt\n"
     "\n"
     "A raw list has the number of points on its first line (not read) and then one\n"
     "point per line: the name, then X, Y and Z separated by blanks or tabs. The\n"
     "decimal separator is a point.\n"
     "\n"
-    "Exit status: 0 when every list went through, 1 when one failed, 2 for a usage\n"
-    "error.\n";
+    "Running road again: road skips, with a warning, every FILE named like one of\n"
+    "its outputs (ending in .bak, .csv, .dxf, .akt, _MCK742.txt or _CKChel.txt), so\n"
+    "that \"koordel-batch road --to msk *.txt\" run twice in one folder does not\n"
+    "convert the converted lists once more. A skipped FILE is no failure; when every\n"
+    "FILE is skipped, nothing is done and the exit status is 1. Safest is to name\n"
+    "the raw lists: koordel-batch road --to msk pts1.txt pts2.txt. A FILE that went\n"
+    "through before is ordered already and gives the same files again, but its\n"
+    "FILE.bak then holds the ordered list; --no-skip takes a raw list whose name\n"
+    "looks like an output.\n"
+    "\n"
+    "An xlsx workbook is made in the scratch folder and then copied to standard\n"
+    "output, which must not be a terminal:\n"
+    "  koordel-batch export --as xlsx pts.txt_MCK742.txt > pts.xlsx\n"
+    "\n"
+    "Exit status: 0 when every list went through, 1 when one failed or road skipped\n"
+    "every FILE, 2 for a usage error.\n";
 
 constexpr const char* kVersion = "koordel-batch " KOORDEL_VERSION "\n";
 
@@ -78,6 +116,10 @@ struct Command {
   std::vector<std::string> files;
   bool help = false;
   bool version = false;
+  bool noSkip = false;
+  bool noCheck = false;
+  bool decimalComma = false;
+  std::optional<std::string> jobs;
 };
 
 // The value of option `name`, given as "--name VALUE" or "--name=VALUE".
@@ -97,13 +139,24 @@ Command parse(int argc, char** argv) {
       optionsEnded = true;
     } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
       c.help = true;
-    } else if (!optionsEnded && arg == "--version") {
+    } else if (!optionsEnded && (arg == "-V" || arg == "--version")) {
       c.version = true;
+    } else if (!optionsEnded && arg == "--no-skip") {
+      c.noSkip = true;
+    } else if (!optionsEnded && arg == "--no-check") {
+      c.noCheck = true;
+    } else if (!optionsEnded && arg == "--decimal-comma") {
+      c.decimalComma = true;
     } else if (!optionsEnded && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
       c.to = valueOf("--to", arg, i, argc, argv);
+    } else if (!optionsEnded && (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0)) {
+      c.jobs = valueOf("--jobs", arg, i, argc, argv);
     } else if (!optionsEnded && (arg == "--as" || arg.rfind("--as=", 0) == 0)) {
       c.as = valueOf("--as", arg, i, argc, argv);
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      // A list may well be called "-e.txt"; the way to give it is not obvious.
+      if (std::filesystem::exists(arg))
+        throw Usage{"unknown option '" + arg + "'; a FILE whose name begins with '-' goes after '--'"};
       throw Usage{"unknown option '" + arg + "'"};
     } else if (c.name.empty()) {
       c.name = arg;
@@ -121,8 +174,16 @@ int run(const Command& c, Progress& progress) {
     throw Usage{"unknown command '" + c.name + "'"};
   const bool wantsTo = c.name == "road" || c.name == "convert";
   const bool wantsAs = c.name == "export";
+  if (c.jobs) {
+    const std::optional<unsigned> n = koordel::road::parseJobs(*c.jobs);
+    if (!n) throw Usage{"invalid number of jobs '" + *c.jobs + "': a whole number from 1 to 1024"};
+    koordel::road::setJobs(*n);
+  }
   if (c.to && !wantsTo) throw Usage{c.name + ": unknown option '--to'"};
   if (c.as && !wantsAs) throw Usage{c.name + ": unknown option '--as'"};
+  if (c.noSkip && c.name != "road") throw Usage{c.name + ": unknown option '--no-skip'"};
+  if (c.noCheck && !wantsAs) throw Usage{c.name + ": unknown option '--no-check'"};
+  if (c.decimalComma && !wantsAs) throw Usage{c.name + ": unknown option '--decimal-comma'"};
 
   const koordel::road::Direction* direction = nullptr;
   if (wantsTo) {
@@ -130,24 +191,37 @@ int run(const Command& c, Progress& progress) {
     if (*c.to != "msk" && *c.to != "city") throw Usage{"invalid direction '" + *c.to + "': msk or city"};
     direction = *c.to == "msk" ? &koordel::road::toMsk() : &koordel::road::toCity();
   }
-  std::optional<Format> format;
+  ExportOptions exporting;
   if (wantsAs) {
-    if (!c.as) throw Usage{"export: the format is missing: --as csv, --as dxf or --as akt"};
-    if (*c.as == "csv") format = Format::Csv;
-    else if (*c.as == "dxf") format = Format::Dxf;
-    else if (*c.as == "akt") format = Format::Akt;
-    else throw Usage{"invalid format '" + *c.as + "': csv, dxf or akt"};
+    static const std::pair<const char*, Output> kFormats[] = {
+        {"csv", Output::Csv}, {"dxf", Output::Dxf}, {"akt", Output::Akt}, {"txt", Output::Txt}, {"xlsx", Output::Xlsx}};
+    if (!c.as) throw Usage{"export: the format is missing: --as csv, --as dxf, --as akt, --as txt or --as xlsx"};
+    const auto* f =
+        std::find_if(std::begin(kFormats), std::end(kFormats), [&](const auto& k) { return *c.as == k.first; });
+    if (f == std::end(kFormats)) throw Usage{"invalid format '" + *c.as + "': csv, dxf, akt, txt or xlsx"};
+    exporting.as = f->second;
+    exporting.check = !c.noCheck;
+    exporting.decimalComma = c.decimalComma;
+    if (c.decimalComma && exporting.as != Output::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
+    // A workbook is binary: on a terminal it would be garbage, and could upset the terminal.
+    if (exporting.as == Output::Xlsx && ::isatty(1) == 1)
+      throw Usage{"export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx"};
   }
 
   if (c.name == "road") {
     if (c.files.empty()) throw Usage{"road: no FILE given"};
-    return road(*direction, c.files, progress);
+    const std::vector<std::string> files = roadInputs(c.files, !c.noSkip, progress);
+    if (files.empty()) {
+      report(progress, "koordel-batch: road: every FILE was skipped; nothing was done");
+      return 1;
+    }
+    return road(*direction, files, progress);
   }
   if (c.files.size() > 1) throw Usage{c.name + ": one FILE at most, or standard input"};
   const std::string file = c.files.empty() ? "-" : c.files.front();
   if (c.name == "order") return order(file, progress);
   if (c.name == "convert") return convert(*direction, file, progress);
-  return exportAs(*format, file, progress);
+  return exportAs(exporting, file, progress);
 }
 
 // A closed standard descriptor would be taken by the next file opened, and a list
@@ -166,6 +240,7 @@ void keepStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  koordel::road::returnLargeBlocksToTheSystem();
   keepStandardDescriptors();
   try {
     const Command command = parse(argc, argv);
@@ -178,6 +253,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     Progress progress(::isatty(2) == 1);
+    guardTemporaries(command.files);
     return run(command, progress);
   } catch (const Usage& u) {
     say(stderr, "koordel-batch: " + u.message + "\nTry 'koordel-batch --help' for more information.\n");

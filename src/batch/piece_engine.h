@@ -3,12 +3,9 @@
 // and the conversion ahead of the road, on threads of their own, while the road goes on
 // with what it already has. Where a list cannot be cut, or a piece fails, the work is
 // done whole, which meets any failure at its exact place.
-#include <memory>
 #include <vector>
 
-#include "batch/io.h"
 #include "batch/problems.h"
-#include "batch/progress.h"
 #include "batch/staged_files.h"
 #include "road/seams.h"
 
@@ -16,7 +13,7 @@ namespace koordel::batch {
 
 class PieceEngine : public road::Engine {
  public:
-  PieceEngine(StagedFiles& files, Progress& progress);
+  explicit PieceEngine(StagedFiles& files) : files_(files) {}
   ~PieceEngine() override;
   PieceEngine(const PieceEngine&) = delete;
   PieceEngine& operator=(const PieceEngine&) = delete;
@@ -31,15 +28,13 @@ class PieceEngine : public road::Engine {
   Ordered order(road::Files& files, const std::string& list) override;
   void convert(road::Files& files, const std::string& ordered, const std::string& converted,
                const Transform& t) override;
-  void exportList(road::Files& files, Format format, const std::string& list, const std::string& result) override;
+  road::Text exportOf(Format format, const road::Text& list) override;
 
  private:
   // Makes `work` into a text ahead of the road.
-  road::Text ahead(std::function<std::string()> work);
+  road::Text ahead(std::function<road::Text()> work);
 
   StagedFiles& files_;
-  Progress& progress_;
-  std::unique_ptr<Scratch> scratch_;  // none when it cannot be made: the work is then done whole
   ListKind kind_ = ListKind::Raw;
   std::vector<road::Text> ahead_;  // in the order of the steps
 };

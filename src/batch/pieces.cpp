@@ -1,5 +1,7 @@
 #include "batch/pieces.h"
 
+#include "road/jobs.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -33,7 +35,8 @@ namespace {
 // Below this a piece costs more in threads and files than it saves.
 constexpr off_t kSmallestPiece = 16 * 1024;
 // Each piece holds a few buffers of 64 KiB at a time: past about ten, more pieces cost
-// more memory than they save time, the reading and writing being shared by all.
+// more memory than they save time, the reading and writing being shared by all. A
+// number of threads that the user chose goes beyond it.
 constexpr unsigned kMostPieces = 10;
 // How far past its aim a cut may be looked for, and the longest line it may follow.
 constexpr off_t kFarthestCut = 1 << 20;
@@ -82,7 +85,7 @@ std::vector<Range> cut(const Input& input, LineTest readsAlone) {
   if (!input.rereadable()) return {};
   const off_t begin = input.begin();
   const off_t end = begin + static_cast<off_t>(input.size());
-  const unsigned threads = std::max(1u, std::min(kMostPieces, std::thread::hardware_concurrency()));
+  const unsigned threads = road::jobsChosen() ? road::jobs() : std::min(kMostPieces, road::jobs());
   const auto wanted = static_cast<unsigned>(std::min<off_t>(threads, (end - begin) / kSmallestPiece));
   std::vector<Range> pieces;
   off_t from = begin;
@@ -220,8 +223,8 @@ enum OrderFile { kReversed, kOrdered, kResult, kOrderFiles };
 // Orders (and converts) one piece. Its count is handed over as soon as it is known, so
 // that the list's count line can go out while the pieces are still at work; each piece
 // writes a count line of its own, which goes.
-void orderPiece(const Input& input, const Range& r, bool first, const Transform* transform, bool paneCopy,
-                const PieceFiles& files, std::size_t i, std::promise<Counted>& counted, Progress& progress) {
+void orderPiece(const Input& input, const Range& r, bool first, const Transform* transform, const PieceFiles& files,
+                std::size_t i, std::promise<Counted>& counted, Progress& progress) {
   try {
     // An empty line stands in for the count line, so that the piece's first point line
     // is reversed and counted like any other.
@@ -238,11 +241,7 @@ void orderPiece(const Input& input, const Range& r, bool first, const Transform*
     counted.set_exception(std::current_exception());
     throw;
   }
-  auto result = [&] {
-    std::unique_ptr<ByteSink> sink = scratchSink(files(i, kResult));
-    if (paneCopy) sink = throughPaneInto(std::move(sink));
-    return TextWriter(std::make_unique<DropFirstLine>(std::move(sink)));
-  };
+  auto result = [&] { return TextWriter(std::make_unique<DropFirstLine>(throughPaneInto(scratchSink(files(i, kResult))))); };
   TextReader reversed = countedReader(files(i, kReversed), progress);
   TextWriter ordered = transform ? TextWriter(scratchSink(files(i, kOrdered))) : result();
   writeOrderedLines(reversed, ordered, 0);
@@ -321,7 +320,7 @@ void exportPiece(const Input& input, const Range& r, bool first, const PieceExpo
 
 }  // namespace
 
-Pieces orderInPieces(const Input& input, const Transform* transform, bool paneCopy, Scratch& scratch, ByteSink& out,
+Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& scratch, ByteSink& out,
                      Progress& progress) {
   const std::vector<Range> ranges = cut(input, orderingReadsAlone);
   if (ranges.size() < 2) return {};
@@ -334,7 +333,7 @@ Pieces orderInPieces(const Input& input, const Transform* transform, bool paneCo
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       counted.push_back(counts[i].get_future());
       if (!crew.start([&, i] {
-            orderPiece(input, ranges[i], i == 0, transform, paneCopy, files, i, counts[i], progress);
+            orderPiece(input, ranges[i], i == 0, transform, files, i, counts[i], progress);
           }))
         return done;
     }
@@ -357,9 +356,7 @@ Pieces orderInPieces(const Input& input, const Transform* transform, bool paneCo
     if (count > std::numeric_limits<std::int32_t>::max()) return done;
     const auto total = static_cast<std::int32_t>(count);
     // The converted list's count is the one on the ordered list it is made of.
-    const std::string countLine = transform ? convertedCountLine(total) : orderedCountLine(total);
-    emit(out, paneCopy ? throughPane(countLine) : countLine, done);
-    done.count = total;
+    emit(out, throughPane(transform ? convertedCountLine(total) : orderedCountLine(total)), done);
     // Each piece goes out as soon as it and those before it are done.
     for (std::size_t i = 0; i < used; ++i) {
       if (!crew.finished(i, progress)) return done;
@@ -422,10 +419,5 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch
   return listInPieces(input, {format, stream, paneFirst, "0\r\n", 0, std::nullopt}, scratch, out, progress);
 }
 
-Pieces convertInPieces(const Input& input, const Transform& t, Scratch& scratch, ByteSink& out, Progress& progress) {
-  // Like a CSV: a count line, then one line per point line, each by itself.
-  auto stream = [&t](TextReader& in, TextWriter& w) { convertList(in, w, t); };
-  return listInPieces(input, {Format::Csv, stream, false, "0\r\n", 0, std::nullopt}, scratch, out, progress);
-}
 
 }  // namespace koordel::batch

@@ -20,8 +20,6 @@ struct Pieces {
   bool done = false;
   // Bytes already written to the output; they begin what the whole list gives.
   std::uint64_t written = 0;
-  // The points of an ordered list, once done.
-  std::int32_t count = 0;
 };
 
 // Both write what the whole list gives to `out`. Not done when the list is too small to
@@ -29,10 +27,10 @@ struct Pieces {
 // reports a failure at its exact place, and leaves out the bytes already written. The
 // bytes read count for the progress line.
 
-// The ordered list of the raw list `input`, or, with `transform`, the converted list made
-// of it; read about twice, three times with a conversion. With `paneCopy`, as the
-// window's pane saves it and shows it; else as ordering writes it.
-Pieces orderInPieces(const Input& input, const Transform* transform, bool paneCopy, Scratch& scratch, ByteSink& out,
+// The ordered list of the raw list `input` as the window's pane saves it, or, with
+// `transform`, the converted list as the window's pane shows it; read about twice,
+// three times with a conversion.
+Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& scratch, ByteSink& out,
                      Progress& progress);
 
 // The export of the list `input` (an ordered or converted list) as the window saves it
@@ -40,8 +38,5 @@ Pieces orderInPieces(const Input& input, const Transform* transform, bool paneCo
 // is not one already. Read once, a drawing twice.
 Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch& scratch, ByteSink& out,
                       Progress& progress);
-
-// The converted list of the ordered list `input`, as the window's pane shows it.
-Pieces convertInPieces(const Input& input, const Transform& t, Scratch& scratch, ByteSink& out, Progress& progress);
 
 }  // namespace koordel::batch

@@ -1,5 +1,7 @@
 #include "batch/problems.h"
 
+#include "pointlist/code_page.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -81,7 +83,7 @@ namespace {
 // and bytes that are not UTF-8 shown as the window's pane shows them.
 std::string quoted(const std::string& token) {
   constexpr std::size_t kShown = 40;
-  const std::string shown = throughPane(token.size() <= kShown ? token : token.substr(0, kShown) + "...");
+  const std::string shown = readableUtf8(token.size() <= kShown ? token : token.substr(0, kShown) + "...");
   return "\"" + shown + "\"";
 }
 

@@ -68,9 +68,9 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
   if (!regular) throw Problem("koordel-batch: cannot order " + file + " in place: it is no regular file");
   Input::open(file);  // says why a file cannot be read at all
 
-  StagedFiles files;
+  StagedFiles files(file);
   NobodyThere nobody;
-  PieceEngine engine(files, progress);
+  PieceEngine engine(files);
   road::Window window(files, nobody, engine);
   window.setChosenName(file);
   try {

@@ -10,17 +10,15 @@
 #include "pointlist/failure.h"
 #include "pointlist/files.h"
 #include "pointlist/replace.h"
+#include "road/local_files.h"
 #include "road/outputs.h"
 
 namespace koordel::batch {
 
 namespace {
 
-// Scratch names start with a byte that no file name holds, so they never meet a user's.
-const std::string kScratchPrefix = std::string(1, '\0') + "scratch/";
-
 bool isOwnName(const std::string& name) {
-  return name == road::kWorkingIn || name == road::kWorkingOut || name.rfind(kScratchPrefix, 0) == 0;
+  return name == road::kWorkingIn || name == road::kWorkingOut;
 }
 
 }  // namespace
@@ -44,7 +42,7 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
   }
   Writing& w = *same;
   try {
-    w.file = replaceFile(name);
+    w.file = replaceFile(name, road::outputOptions(name, catalogue_));
   } catch (const Failure&) {
     w.failure = std::current_exception();
     return;
@@ -104,7 +102,6 @@ bool StagedFiles::exists(const std::string& name) {
 
 void StagedFiles::erase(const std::string& name) { held_.erase(name); }
 
-std::string StagedFiles::scratch(std::string_view name) { return kScratchPrefix + std::string(name); }
 
 road::Text StagedFiles::bytesOf(const std::string& name) {
   if (const Held* h = held(name)) return h->bytes;

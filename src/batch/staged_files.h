@@ -20,6 +20,9 @@ namespace koordel::batch {
 
 class StagedFiles : public road::Files {
  public:
+  // For the road of `catalogue`: what is made of it gets no more access than it has.
+  explicit StagedFiles(std::string catalogue = {}) : catalogue_(std::move(catalogue)) {}
+
   road::Text readForPane(const std::string& name) override;
   void save(const std::string& name, const road::Text& bytes) override;
   TextReader open(const std::string& name) override;
@@ -27,11 +30,11 @@ class StagedFiles : public road::Files {
   void copy(const std::string& from, const std::string& to) override;
   bool exists(const std::string& name) override;
   void erase(const std::string& name) override;
-  std::string scratch(std::string_view name) override;
+
   std::optional<FileStamp> stamp(const std::string& name) override;
 
   // The bytes of a file as the road left it: held aside, or else on disk.
-  road::Text bytesOf(const std::string& name);
+  road::Text bytesOf(const std::string& name) override;
   // Holds `bytes` as the file `name`; `paneText` when they are in the form a pane gives
   // text already, so that a pane takes them as they are.
   void keep(const std::string& name, road::Text bytes, bool paneText) { hold(name, {std::move(bytes), paneText}); }
@@ -61,6 +64,7 @@ class StagedFiles : public road::Files {
   // Reads a user's file from disk, noting how it was when first read.
   std::string readFromDisk(const std::string& name);
 
+  std::string catalogue_;
   std::map<std::string, Held> held_;
   std::map<std::string, std::optional<FileStamp>> firstRead_;
   std::list<Writing> writing_;  // in the order the names were first saved

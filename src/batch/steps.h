@@ -41,4 +41,12 @@ void exportStream(Format format, TextReader& in, TextWriter& out, ListKind kind)
 
 const char* formatName(Format format);
 
+// The CSV that `sink` gets with a decimal comma in its numbers, for a spreadsheet that
+// reads numbers the way a Russian locale writes them: the separator stays ";", which
+// is the list separator there too. The numbers are the last three fields of a point
+// line (the name field before them may hold a point, or a ";" even, and keeps it); each
+// comma takes the place of its point, so every column stays where it was. The count
+// line has no point to change.
+std::unique_ptr<ByteSink> decimalCommas(std::unique_ptr<ByteSink> sink);
+
 }  // namespace koordel::batch

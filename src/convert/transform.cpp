@@ -2,14 +2,16 @@
 
 namespace koordel {
 
-const Transform kMskToCity = {
-    {Extended(-461274.3717617724L), Extended(1.0000261619L), Extended(-0.0066777369L)},
-    {Extended(-2333673.1467393124L), Extended(0.0066812836L), Extended(1.0000310102L)},
+// Given by their decimal text rather than as long double literals, whose precision
+// differs between platforms; constinit keeps them ready before any other initialiser.
+constinit const Transform kMskToCity = {
+    {Extended::decimal("-461274.3717617724"), Extended::decimal("1.0000261619"), Extended::decimal("-0.0066777369")},
+    {Extended::decimal("-2333673.1467393124"), Extended::decimal("0.0066812836"), Extended::decimal("1.0000310102")},
 };
 
-const Transform kCityToMsk = {
-    {Extended(476823.7959288957L), Extended(0.9999292286L), Extended(0.0066770572L)},
-    {Extended(2330415.0851960499L), Extended(-0.0066806036L), Extended(0.9999243809L)},
+constinit const Transform kCityToMsk = {
+    {Extended::decimal("476823.7959288957"), Extended::decimal("0.9999292286"), Extended::decimal("0.0066770572")},
+    {Extended::decimal("2330415.0851960499"), Extended::decimal("-0.0066806036"), Extended::decimal("0.9999243809")},
 };
 
 double applyRow(const AffineRow& row, double x, double y) {

@@ -37,11 +37,79 @@ int Fd::close() {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// No descriptor, with errno as the failed call left it.
+Fd failed(Fd& fd) {
+  const int err = errno;
+  fd.close();
+  errno = err;
+  return Fd();
+}
+
+bool blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+bool isFileOrFolder(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+
+}  // namespace
+
 Fd openForReading(const std::string& path) { return Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); }
 
-Fd createForWriting(const std::string& path, mode_t mode) {
-  return Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+Fd openFileForReading(const std::string& path, struct stat& st) {
+  if (::stat(path.c_str(), &st) == 0 && !isFileOrFolder(st)) {
+    errno = 0;
+    return Fd();
+  }
+  // Not waiting, should a FIFO have taken the name since.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return fd;
+  if (::fstat(fd.get(), &st) != 0) return failed(fd);
+  if (!isFileOrFolder(st)) {
+    fd.close();
+    errno = 0;
+    return Fd();
+  }
+  if (!blocking(fd.get())) return failed(fd);
+  return fd;
 }
+
+Fd createForWriting(const std::string& path, mode_t mode) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC;
+  Fd fd(::open(path.c_str(), kFlags | O_NONBLOCK, mode));
+  if (!fd) return fd;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return failed(fd);
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    fd.close();
+    if (::unlink(path.c_str()) != 0) return Fd();
+    return Fd(::open(path.c_str(), kFlags | O_EXCL, mode));
+  }
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) return failed(fd);
+  if (!blocking(fd.get())) return failed(fd);
+  return fd;
+}
+
+namespace {
+
+int errorOf(RefusedFile::Why why) {
+  switch (why) {
+    case RefusedFile::Why::Folder:
+      return EISDIR;
+    case RefusedFile::Why::TooLarge:
+      return EFBIG;
+    case RefusedFile::Why::NotAFile:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+RefusedFile::RefusedFile(Why why, std::string path, std::uint64_t limit)
+    : Failure(FailureKind::UnableToOpen, std::move(path), errorOf(why), FileOp::Open), why_(why), limit_(limit) {}
 
 ssize_t readSome(int fd, char* buf, std::size_t n, off_t offset) {
   for (;;) {
@@ -107,9 +175,11 @@ void DescriptorSink::close() {
 }
 
 std::unique_ptr<ByteSource> fileSource(const std::string& path) {
-  Fd fd = openForReading(path);
+  struct stat st{};
+  Fd fd = openFileForReading(path, st);
   if (!fd) {
     const int err = errno;
+    if (err == 0) throw RefusedFile(RefusedFile::Why::NotAFile, path);
     throw systemFailure(err, path, FileOp::Open);
   }
   return std::make_unique<DescriptorSource>(std::move(fd), path);

@@ -3,14 +3,17 @@
 // one that writes, and the byte source and sink over a descriptor that every reader and
 // writer of files goes through. Failures name the file as the caller gave it, with the
 // system error and the operation.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "pointlist/bytes.h"
+#include "pointlist/failure.h"
 
 namespace koordel {
 
@@ -41,10 +44,38 @@ class Fd {
 };
 
 // An existing file opened for reading; no descriptor, errno set, when it cannot be.
+// A FIFO makes it wait for a writer: for names that a user may point anywhere, see
+// openFileForReading.
 Fd openForReading(const std::string& path);
+// An existing regular file or folder opened for reading, `st` telling which. Anything
+// else (a device, a FIFO, a socket) is not opened at all, since opening one may wait
+// for ever or have effects of its own: no descriptor, errno 0, and `st` telling what it
+// is. Otherwise no descriptor and errno set when it cannot be opened.
+Fd openFileForReading(const std::string& path, struct stat& st);
 // The file created, or emptied when it exists, for writing; no descriptor, errno set,
-// when it cannot be.
+// when it cannot be. A file with other names besides this one (hard links) is not
+// emptied, which would empty it under every name: this name gets a new file of its
+// own. A FIFO that no one reads is not waited for: ENXIO.
 Fd createForWriting(const std::string& path, mode_t mode = 0666);
+
+// A file refused before a byte of it is read: no regular file where a list or a pane's
+// text is wanted, or more than its reader can hold. Its kind is UnableToOpen.
+class RefusedFile : public Failure {
+ public:
+  enum class Why {
+    NotAFile,  // a device, a FIFO or a socket
+    Folder,    // a folder (EISDIR)
+    TooLarge,  // more bytes than limit() (EFBIG)
+  };
+  RefusedFile(Why why, std::string path, std::uint64_t limit = 0);
+  Why why() const { return why_; }
+  // The most bytes the reader takes, for TooLarge.
+  std::uint64_t limit() const { return limit_; }
+
+ private:
+  Why why_;
+  std::uint64_t limit_;
+};
 
 // read(2), or pread(2) at `offset` when it is not negative, tried again when a signal
 // cuts it short: the bytes read, 0 at the end, -1 with errno set on a failure.
@@ -99,7 +130,7 @@ class DescriptorSink : public ByteSink {
 };
 
 // An existing file read from its start; a Failure of the error's kind when it cannot be
-// opened.
+// opened, RefusedFile for a device, a FIFO or a socket.
 std::unique_ptr<ByteSource> fileSource(const std::string& path);
 // A file created or emptied for writing; a Failure of the error's kind when it cannot be
 // created.

@@ -1,5 +1,6 @@
 #pragma once
 // Replacing a file so that a failure half-way leaves the old one whole.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,16 +11,32 @@ namespace koordel {
 
 // A sink that replaces `path` only when it is closed: the bytes go to a new file in the
 // same folder, which is synced and renamed over the old one, so that a failure while
-// writing leaves the old file whole. An existing file keeps its permissions; a symbolic
-// link is followed. Where the folder takes no new file, or the target is no regular
-// file (a device, say), the file is written in place. UnableToCreate when the file
-// cannot be created.
+// writing leaves the old file whole, and a file that has other names (hard links) keeps
+// its bytes under them. UnableToCreate when the file cannot be created or may not be
+// written: a file without the right to write it (a read-only file, another user's) is
+// not replaced, though the folder would allow it; root keeps its powers.
+//
+// The new file keeps what the old one had: its permissions, owner and group where
+// allowed, its ACL and extended attributes. A group that cannot be kept gets no access.
+//
+// A symbolic link is followed only where the system's protected_symlinks rule would
+// follow it: the link is this user's, or its folder is not sticky and world-writable,
+// or the link belongs to the folder's owner. Elsewhere the link may be planted by
+// another user in a shared folder: AccessDenied, and nothing is written.
+//
+// Where the folder takes no new file but the file itself may be written, the file is
+// written in place, and still never left short: its bytes are held in memory, ready()
+// fails at once when the disk has not the room for them, and commit() makes room for
+// all of them before a byte of the file changes (a failure there leaves it as it was),
+// then writes them. A file with other names is not written in place. A device or a
+// FIFO is written as the bytes come.
 //
 // close() does both steps at once; files that should be replaced together take them one
 // at a time: ready() for all of them, then commit() for each.
 class Replacement : public ByteSink {
  public:
-  // Every byte on disk and the new file closed; the target is not touched yet.
+  // Every byte on disk and the new file closed (for a file written in place: the room
+  // for them seen to be there); the target is not touched yet.
   virtual void ready() = 0;
   // Puts the new file in the target's place.
   virtual void commit() = 0;
@@ -28,8 +45,23 @@ class Replacement : public ByteSink {
     commit();
   }
 };
-std::unique_ptr<Replacement> replaceFile(const std::string& path);
+
+struct ReplaceOptions {
+  // For a file that does not exist yet, the file it is made from (the catalogue of a
+  // backup copy or an output): its group and others get no more access than they have
+  // to that one (its permission bits under the umask, its group, its ACL); its owner
+  // reads and writes it. Empty, or missing: the usual access of a new file. A file that
+  // is replaced keeps its own.
+  std::string accessFrom;
+  // Run at the last moment before the new file takes the target's place, while other
+  // replacements of the same file (by this program, in this process or another) wait:
+  // for a check that the target is still as it was read. A Failure thrown here leaves
+  // the target as it is.
+  std::function<void()> beforeCommit;
+};
+
+std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions options = {});
 // Creates or replaces `path` with `bytes` in the same way.
-void writeWholeFile(const std::string& path, std::string_view bytes);
+void writeWholeFile(const std::string& path, std::string_view bytes, ReplaceOptions options = {});
 
 }  // namespace koordel

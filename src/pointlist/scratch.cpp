@@ -1,6 +1,5 @@
 #include "pointlist/scratch.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,47 +12,37 @@ namespace koordel {
 
 namespace {
 
-void removeTree(const std::string& path) {
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "/" + name;
-      struct stat st{};
-      if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        removeTree(child);
-      else
-        ::unlink(child.c_str());
-    }
-    ::closedir(dir);
-  }
-  ::rmdir(path.c_str());
-}
-
-std::string newPrivateFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/koordel-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
+// A new folder "koordel-PID-XXXXXX" for temporary files, only this user's.
+std::string newPrivateFolder(Temporary& mark) {
+  const std::string stem = temporaryFolder() + "/" + kTemporaryTag + std::to_string(::getpid()) + "-";
+  std::string path;
+  bool made = false;
+  mark = makeTemporary(stem, true, [&made](const std::string& p) { return made = ::mkdir(p.c_str(), 0700) == 0; },
+                       path);
+  if (!made) {
     const int err = errno;
-    throw systemFailure(err, pattern, FileOp::Create);
+    throw systemFailure(err, stem + "XXXXXX", FileOp::Create);
   }
-  return pattern;
+  return path;
 }
 
 }  // namespace
 
-ScratchDir::ScratchDir() : path_(newPrivateFolder()) {}
+ScratchDir::ScratchDir() { path_ = newPrivateFolder(mark_); }
 
 std::string ScratchDir::file(std::string_view name) {
   struct stat st{};
   if (::lstat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
     // A new name rather than the old one: another user may have taken the old path.
-    path_ = newPrivateFolder();
+    path_ = newPrivateFolder(mark_);
   }
   return path_ + "/" + std::string(name);
 }
 
-ScratchDir::~ScratchDir() { removeTree(path_); }
+ScratchDir::~ScratchDir() {
+  removeTree(path_);
+  mark_.forget();
+}
 
 void removeScratchFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
 

@@ -6,10 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pointlist/cleanup.h"
+
 namespace koordel {
 
-// A folder of this process's own, for scratch files, removed with everything in it when
-// the object goes. User files in the current directory are never touched through it.
+// A folder of this process's own, "koordel-PID-XXXXXX" in the folder for temporary
+// files, for scratch files, removed with everything in it when the object goes, or when
+// a signal ends the program (see cleanup.h). User files in the current directory are
+// never touched through it.
 class ScratchDir {
  public:
   // A Failure of the system error's kind when no folder can be made.
@@ -25,6 +29,7 @@ class ScratchDir {
 
  private:
   std::string path_;
+  Temporary mark_;
 };
 
 // Removes a scratch file, if it is there. A file that cannot be removed is left to go

@@ -1,5 +1,7 @@
 #include "road/controls.h"
 
+#include <algorithm>
+
 namespace koordel::road {
 
 namespace {
@@ -76,6 +78,26 @@ const std::array<Set, kStatefulButtons.size()>& statesOf(StateRow row) {
 ButtonStates::ButtonStates() {
   for (const ControlSpec& c : kControls)
     if (c.action) on_[static_cast<std::size_t>(*c.action)] = c.enabled;
+}
+
+const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled) {
+  if (enabled(had)) return controlOf(had);
+  const auto onTheRoad = [](const ControlSpec& c) {
+    return c.action && std::find(kStatefulButtons.begin(), kStatefulButtons.end(), *c.action) != kStatefulButtons.end();
+  };
+  const std::span<const ControlSpec> all = controls();
+  const auto at = static_cast<std::size_t>(&controlOf(had) - all.data());
+  for (std::size_t step = 1; step < all.size(); ++step) {
+    const ControlSpec& c = all[(at + step) % all.size()];
+    if (onTheRoad(c) && enabled(*c.action)) return c;
+  }
+  for (const ControlSpec& c : all)
+    if (c.kind == ControlKind::FileName && c.side == Side::Left) return c;
+  return all[0];  // the top field is always there; not reached
+}
+
+const ControlSpec& focusAfter(Action had, const ButtonStates& states) {
+  return focusAfter(had, [&states](Action a) { return states.enabled(a); });
 }
 
 void ButtonStates::apply(StateRow row) {

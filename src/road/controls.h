@@ -5,6 +5,7 @@
 // decides none of them.
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,6 +53,10 @@ struct ControlSpec {
   Font font = Font::Default;
   bool red = false;  // the EXIT button stands out
 };
+
+// The language of every caption, text and message of the window; the face's own words
+// (dialog buttons and the like) follow it.
+inline constexpr std::string_view kLanguage = "ru";
 
 inline constexpr std::string_view kWindowName = "fMain";
 inline constexpr std::string_view kWindowTitle = "Koordel v 1.12";
@@ -101,5 +106,16 @@ class ButtonStates {
  private:
   std::array<bool, kActions> on_{};
 };
+
+// ---- The keyboard focus after an action --------------------------------------------
+
+// Where the focus goes after a press of the button that had it. The button keeps it
+// while it is enabled; an action that disabled it hands the focus on to the next
+// enabled button of the road after it in tab order, round to the first, so that Space
+// or Enter carries on along the road. TEST and EXIT are never chosen: a second key
+// press must not overwrite the test list and the left pane or end the program. With
+// no button of the road enabled, a new road begins at the top field, which gets it.
+const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled);
+const ControlSpec& focusAfter(Action had, const ButtonStates& states);
 
 }  // namespace koordel::road

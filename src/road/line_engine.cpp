@@ -1,8 +1,11 @@
-// The heavy work done in line, by the core's passes and writers, on the window's thread.
+// The heavy work on a list: by the core's passes and writers on the window's thread, or
+// on pieces of the list side by side.
 #include "convert/convert_list.h"
 #include "export/export.h"
 #include "pointlist/failure.h"
 #include "pointlist/ordering.h"
+#include "road/jobs.h"
+#include "road/pieces.h"
 #include "road/seams.h"
 
 namespace koordel::road {
@@ -36,10 +39,39 @@ class LineEngine : public Engine {
     out.close();
   }
 
-  void exportList(Files& files, Format format, const std::string& list, const std::string& result) override {
-    TextWriter out = files.create(result);
-    writeExport(format, [&] { return files.open(list); }, out);
+  Text exportOf(Format format, const Text& list) override {
+    std::string text;
+    TextWriter out = TextWriter::toString(text);
+    writeExport(format, [&list] { return TextReader(std::make_unique<TextSource>(list)); }, out);
     out.close();
+    return Text(std::move(text));
+  }
+};
+
+// The line engine's work, on pieces of the list where it can be cut.
+class PieceEngine : public Engine {
+ public:
+  Ordered order(Files& files, const std::string& list) override {
+    std::optional<OrderedInPieces> done = orderInPieces(*files.bytesOf(list), jobs());
+    if (!done) return lineEngine().order(files, list);
+    TextWriter out = files.create(list);
+    out.text(done->list);
+    out.close();
+    return {done->count, nullptr};
+  }
+
+  void convert(Files& files, const std::string& ordered, const std::string& converted, const Transform& t) override {
+    std::optional<std::string> done = convertInPieces(*files.bytesOf(ordered), t, jobs());
+    if (!done) return lineEngine().convert(files, ordered, converted, t);
+    TextWriter out = files.create(converted);
+    out.text(*done);
+    out.close();
+  }
+
+  Text exportOf(Format format, const Text& list) override {
+    std::optional<std::string> done = exportInPieces(format, *list, jobs());
+    if (!done) return lineEngine().exportOf(format, list);
+    return Text(std::move(*done));
   }
 };
 
@@ -47,6 +79,11 @@ class LineEngine : public Engine {
 
 Engine& lineEngine() {
   static LineEngine engine;
+  return engine;
+}
+
+Engine& pieceEngine() {
+  static PieceEngine engine;
   return engine;
 }
 

@@ -1,17 +1,55 @@
 #include "road/local_files.h"
 
+#include <climits>
+#include <unistd.h>
+
+#include "pointlist/cleanup.h"
+#include "road/messages.h"
+#include "road/outputs.h"
+
 namespace koordel::road {
 
+bool LocalFiles::isOwn(const std::string& name) const {
+  return name == kWorkingIn || name == kWorkingOut || name.rfind(scratch_.path() + "/", 0) == 0;
+}
+
+ReplaceOptions outputOptions(const std::string& name, const std::string& catalogue) {
+  ReplaceOptions options;
+  // Output names append to the whole chosen name, so the name tells what a file is made of.
+  if (!catalogue.empty() && name.size() > catalogue.size() && name.rfind(catalogue, 0) == 0)
+    options.accessFrom = catalogue;
+  return options;
+}
+
+ReplaceOptions LocalFiles::optionsFor(const std::string& name) const {
+  // The working lists are copies of the catalogue and what is made of it.
+  if (!catalogue_.empty() && (name == kWorkingIn || name == kWorkingOut))
+    return ReplaceOptions{.accessFrom = catalogue_, .beforeCommit = {}};
+  return outputOptions(name, catalogue_);
+}
+
 Text LocalFiles::readForPane(const std::string& name) {
-  std::string bytes = readWholeFile(name);
+  if (!isOwn(name)) {
+    catalogue_ = name;
+    // What an ended run left beside the catalogue goes before this one writes there.
+    const std::string folder = folderOf(name);
+    if (swept_.insert(folder).second) removeLeftoversOfEndedRuns({folder});
+  }
+  std::string bytes = readWholeFile(name, kLargestPaneFile);
   return isPaneText(bytes) ? Text(std::move(bytes)) : Text(throughPane(bytes));
 }
 
-void LocalFiles::save(const std::string& name, const Text& bytes) { writeWholeFile(name, *bytes); }
+void LocalFiles::save(const std::string& name, const Text& bytes) { writeWholeFile(name, *bytes, optionsFor(name)); }
 
 TextReader LocalFiles::open(const std::string& name) { return TextReader::openFile(name); }
 
-TextWriter LocalFiles::create(const std::string& name) { return TextWriter::createFile(name); }
+// A working list is replaced, never written through: it may be another name (a hard
+// link) of a file that the user keeps. A scratch file in the private folder has no
+// other name and needs no sync before a rename.
+TextWriter LocalFiles::create(const std::string& name) {
+  if (name.rfind(scratch_.path() + "/", 0) == 0) return TextWriter::createFile(name);
+  return TextWriter(replaceFile(name, optionsFor(name)));
+}
 
 void LocalFiles::copy(const std::string& from, const std::string& to) { copyFile(from, to); }
 
@@ -20,5 +58,26 @@ bool LocalFiles::exists(const std::string& name) { return fileExists(name); }
 void LocalFiles::erase(const std::string& name) { eraseFile(name); }
 
 std::string LocalFiles::scratch(std::string_view name) { return scratch_.file(name); }
+
+Text LocalFiles::bytesOf(const std::string& name) {
+  TextReader probe = open(name);  // a missing working list is "File not found", as for the reader
+  probe.close();
+  return Text(readWholeFile(name));
+}
+
+WindowStart startWindow() {
+  WindowStart start;
+  start.lock = AdvisoryLock::tryLockFile(kWorkingListsLock);
+  if (start.lock.state() == AdvisoryLock::State::Busy) {
+    char cwd[PATH_MAX];
+    start.refusal = msg::folderInUse(::getcwd(cwd, sizeof cwd) ? cwd : ".");
+    return start;
+  }
+  // A lock that cannot be had at all (no right to the folder) keeps no one out and no
+  // window from its work: there is no second window to tell of.
+  removeTemporariesOnSignals();
+  removeLeftoversOfEndedRuns({"."});
+  return start;
+}
 
 }  // namespace koordel::road

@@ -1,10 +1,29 @@
 #pragma once
 // The file system as the window sees it: names relative to the current directory,
 // scratch files in a private folder of the running program.
+#include <cstdint>
+#include <set>
+#include <string>
+
 #include "pointlist/files.h"
+#include "pointlist/lock.h"
 #include "road/seams.h"
 
 namespace koordel::road {
+
+// The largest file a pane takes: the window holds a file in its pane several times over
+// (the bytes, the text the widget lays out), so more would exhaust its memory.
+// koordel-batch orders and converts larger catalogues.
+inline constexpr std::uint64_t kLargestPaneFile = std::uint64_t{1} << 30;
+
+// The lock file that one window at a time holds on its current directory, whose
+// working lists it writes, reads and removes.
+inline constexpr const char* kWorkingListsLock = ".Lorvek_vsp.lock";
+
+// How the road writes `name` while it works on `catalogue`: a new file whose name is the
+// catalogue's with something appended (its backup copy, its outputs) gets no more
+// access than the catalogue has.
+ReplaceOptions outputOptions(const std::string& name, const std::string& catalogue);
 
 class LocalFiles : public Files {
  public:
@@ -15,14 +34,42 @@ class LocalFiles : public Files {
   void copy(const std::string& from, const std::string& to) override;
   bool exists(const std::string& name) override;
   void erase(const std::string& name) override;
-  std::string scratch(std::string_view name) override;
+  Text bytesOf(const std::string& name) override;
+  // The path of the scratch file `name` in the private folder.
+  std::string scratch(std::string_view name);
   std::optional<FileStamp> stamp(const std::string& name) override { return stampOf(name); }
+
+  // The catalogue that the files made from now on come from; without a call, the last
+  // file read into a pane that is not one of the window's own. A new working list, and
+  // a new file whose name is the catalogue's with something appended (its backup copy,
+  // its outputs), gets no more access than the catalogue has.
+  void setCatalogue(std::string path) { catalogue_ = std::move(path); }
+  const std::string& catalogue() const { return catalogue_; }
 
   // The private folder, removed with everything in it when the object goes.
   const ScratchDir& scratchFolder() const { return scratch_; }
 
  private:
+  bool isOwn(const std::string& name) const;
+  ReplaceOptions optionsFor(const std::string& name) const;
+
   ScratchDir scratch_;
+  std::string catalogue_;
+  std::set<std::string> swept_;  // the folders cleared of leftovers of ended runs
 };
+
+// What a window finds as it starts: the lock on the working lists of the current
+// directory, held for as long as this lives, or why it must not start.
+struct WindowStart {
+  AdvisoryLock lock;
+  // Empty when the window may start; else the message to show before it ends without
+  // having touched a file.
+  std::string refusal;
+};
+
+// Takes the working lists of the current directory for this window; another window
+// holding them refuses the start. A window that starts gets its temporaries removed on
+// SIGINT, SIGTERM and SIGHUP, and has what ended runs left here removed.
+WindowStart startWindow();
 
 }  // namespace koordel::road

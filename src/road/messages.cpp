@@ -1,12 +1,50 @@
 #include "road/messages.h"
 
+#include <cstdint>
 #include <cstdio>
 
+#include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
 
 namespace koordel::road {
 
+namespace {
+
+// "1 ГиБ", "512 МиБ": a limit as the user reads it.
+std::string sizeWords(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes >= 1024 * kMiB && bytes % (1024 * kMiB) == 0) return std::to_string(bytes / (1024 * kMiB)) + " ГиБ";
+  if (bytes >= kMiB) return std::to_string(bytes / kMiB) + " МиБ";
+  return std::to_string(bytes) + " байт";
+}
+
+// A file that a pane does not take, though it could be opened: the runtime's words
+// first, as for any file that a pane cannot load, then why, since no system error says
+// it.
+std::string refusalWords(const RefusedFile& f) {
+  const std::string opening = "Unable to open file \"" + f.path() + "\"";
+  switch (f.why()) {
+    case RefusedFile::Why::NotAFile:
+      return opening + ": это не файл с точками, а устройство, канал или сокет";
+    case RefusedFile::Why::TooLarge:
+      return opening + ": файл больше " + sizeWords(f.limit()) +
+             ", столько окно не вмещает; такой каталог обработает koordel-batch";
+    case RefusedFile::Why::Folder:
+      break;
+  }
+  return opening;
+}
+
+}  // namespace
+
+std::string msg::folderInUse(const std::string& folder) {
+  return "В папке " + folder +
+         " уже работает другое окно Koordel: рабочие файлы Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt заняты им. "
+         "Закройте то окно или запустите программу из другой папки.";
+}
+
 std::string windowMessage(const Failure& f) {
+  if (const auto* refused = dynamic_cast<const RefusedFile*>(&f)) return refusalWords(*refused);
   switch (f.kind()) {
     case FailureKind::FileNotFound:
       return "File not found";

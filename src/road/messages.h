@@ -24,6 +24,10 @@ inline constexpr const char* kSeeFile = "См. в файле ";
 // The total line that ordering adds to the left pane, followed by the count.
 inline constexpr const char* kTotal = "- Всего пунктов: ";
 
+// A second window started in a folder where one works already: the two would write
+// each other's working lists.
+std::string folderInUse(const std::string& folder);
+
 }  // namespace koordel::road::msg
 
 namespace koordel::road {

@@ -23,4 +23,24 @@ std::string csvOf(const std::string& name) { return name + std::string(kCsv); }
 std::string dxfOf(const std::string& name) { return name + std::string(kDxf); }
 std::string aktOf(const std::string& name) { return name + std::string(kAkt); }
 
+bool namedLikeOutput(std::string_view name) {
+  for (const std::string_view suffix : {kBackup, kCsv, kDxf, kAkt, kToMsk.suffix, kToCity.suffix})
+    if (name.ends_with(suffix)) return true;
+  return false;
+}
+
+bool isOutputOf(std::string_view name, std::string_view chosen) {
+  if (!name.starts_with(chosen)) return false;
+  const std::string_view suffix = name.substr(chosen.size());
+  // The ordered list's backup and exports.
+  if (suffix == kBackup || suffix == kCsv || suffix == kDxf) return true;
+  // The converted list and its exports.
+  for (const Direction* d : {&kToMsk, &kToCity}) {
+    if (!suffix.starts_with(d->suffix)) continue;
+    const std::string_view rest = suffix.substr(d->suffix.size());
+    if (rest.empty() || rest == kAkt || rest == kCsv || rest == kDxf) return true;
+  }
+  return false;
+}
+
 }  // namespace koordel::road

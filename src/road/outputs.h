@@ -29,14 +29,19 @@ std::string csvOf(const std::string& name);
 std::string dxfOf(const std::string& name);
 std::string aktOf(const std::string& name);
 
+// True for a name that ends like one of the road's outputs: ".bak", ".csv", ".dxf",
+// ".akt", or a converted list's "_MCK742.txt" or "_CKChel.txt" (whose exports end in
+// ".akt", ".csv" and ".dxf" again). Such a file is most likely what an earlier road
+// wrote, not a raw list of the user's.
+bool namedLikeOutput(std::string_view name);
+// True when the road of the chosen name `chosen`, in either direction, writes `name`.
+bool isOutputOf(std::string_view name, std::string_view chosen);
+
 // The working lists, in the current directory: other programs may read them by name.
 inline constexpr const char* kWorkingIn = "Lorvek_vsp_In.txt";    // the ordered list
 inline constexpr const char* kWorkingOut = "Lorvek_vsp_Out.txt";  // the converted list
 // The test list that TEST writes, in the current directory.
 inline constexpr const char* kTestList = "TEST_CKChel.txt";
 
-// Scratch files, each in the private folder of the running program.
-inline constexpr const char* kExportSource = "00.txt";   // a pane saved for an export
-inline constexpr const char* kExportResult = "01.txt";   // an export before it fills its pane
 
 }  // namespace koordel::road

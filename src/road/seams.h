@@ -33,6 +33,8 @@ class Files {
   virtual void save(const std::string& name, const Text& bytes) = 0;
   // A list to read; FileNotFound when missing.
   virtual TextReader open(const std::string& name) = 0;
+  // The file's bytes as they are; FileNotFound when missing.
+  virtual Text bytesOf(const std::string& name) = 0;
   // A list to write, created or emptied; the bytes count once the writer is closed.
   virtual TextWriter create(const std::string& name) = 0;
   // Copies `from` byte for byte over `to`; UnableToOpen when `from` cannot be opened.
@@ -40,8 +42,6 @@ class Files {
   // True for an existing file that is not a folder.
   virtual bool exists(const std::string& name) = 0;
   virtual void erase(const std::string& name) = 0;
-  // The path of the scratch file `name` in the private folder.
-  virtual std::string scratch(std::string_view name) = 0;
   // Which file the name leads to, with its size and times; none when there is none. It
   // tells whether another program changed a file meanwhile, and whether two names lead
   // to one file.
@@ -53,8 +53,8 @@ class Files {
 class Engine {
  public:
   virtual ~Engine() = default;
-  // Orders the raw list in the file `list` into the same file, through scratch files of
-  // its own, which are gone afterwards. A failure of the last pass (the fixed columns)
+  // Orders the raw list in the file `list` into the same file; the reversed list waits
+  // in a store of the engine's own meanwhile. A failure of the last pass (the fixed columns)
   // is handed back, the lines before it written: the window still shows them.
   struct Ordered {
     std::int32_t count = 0;  // the point lines, for the total
@@ -64,11 +64,16 @@ class Engine {
   virtual void convert(Files& files, const std::string& ordered, const std::string& converted,
                        const Transform& t) = 0;
   using Format = ExportFormat;
-  virtual void exportList(Files& files, Format format, const std::string& list, const std::string& result) = 0;
+  // The export of `list`, a pane's text, as the pane then takes it: the writers write
+  // nothing but CR LF line ends, and a name field holds none.
+  virtual Text exportOf(Format format, const Text& list) = 0;
 };
 
 // The core's writers, one after the other.
 Engine& lineEngine();
+// The core's writers on pieces of a list side by side, one thread each; the line
+// engine's way where a list cannot be cut or a piece fails.
+Engine& pieceEngine();
 
 // The person at the window.
 class User {

@@ -9,7 +9,6 @@
 #include "pointlist/test_list.h"
 #include "road/messages.h"
 #include "road/pane_texts.h"
-#include "road/scratch_guard.h"
 
 namespace koordel::road {
 
@@ -240,24 +239,18 @@ void Window::exportRight(Engine::Format format) {
   }
 }
 
-// An export goes through its pane and two scratch files: the working list fills the
-// pane, the pane is saved, the export of that copy fills the pane, and the pane is saved
-// under the output name. A drawing is no text to read, so the pane shows the list again.
+// An export goes through its pane: the working list fills the pane, the export of the
+// pane's text fills it, and the pane is saved under the output name. A drawing is no
+// text to read, so the pane shows the list again.
 void Window::exportThroughPane(Side side, const char* list, const std::string& output, Engine::Format format,
                                StateRow row, bool refillWithList) {
-  const std::string source = files_.scratch(kExportSource);
-  const std::string result = files_.scratch(kExportResult);
-  const ScratchGuard scratch(files_, {source, result});
   PaneText& pane = paneText(side);
   pane.clear();
   pane.fill(files_.readForPane(list));
-  files_.save(source, pane.bytes());
-  engine_.exportList(files_, format, source, result);
+  const Text exported = engine_.exportOf(format, pane.bytes());
   pane.clear();
-  pane.fill(files_.readForPane(result));
+  pane.fill(exported);
   states_.apply(row);
-  files_.erase(source);
-  files_.erase(result);
   files_.save(output, pane.bytes());
   if (refillWithList) {
     pane.clear();

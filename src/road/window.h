@@ -36,7 +36,7 @@ class PaneText {
 class Window {
  public:
   // The window as it opens: the panes with their help texts.
-  Window(Files& files, User& user, Engine& engine = lineEngine());
+  Window(Files& files, User& user, Engine& engine = pieceEngine());
 
   // ---- What a face shows.
   const PaneText& pane(Side side);

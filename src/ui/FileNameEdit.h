@@ -1,11 +1,14 @@
 #pragma once
 // A one-line file-name field with a browse button that opens a file-open dialog.
-// Its file name is always its text; every change of the text, typed or chosen,
-// raises textChanged.
+// Its file name is always its text; every change of the text, typed, chosen or a file
+// dropped on it, raises textChanged.
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class QFileDialog;
 class QLineEdit;
+class QMimeData;
 class QToolButton;
 
 namespace koordel::ui {
@@ -27,6 +30,9 @@ class TFileNameEdit : public QWidget {
  signals:
   void textChanged(const QString& text);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void browse();
 
@@ -35,5 +41,20 @@ class TFileNameEdit : public QWidget {
   QString filter_;
   std::function<QString(const QString&)> choose_;
 };
+
+// The file a drag from a file manager carries: the first local file that is not a
+// folder; empty when there is none.
+QString droppedFile(const QMimeData* data);
+
+// The file-open dialog of a field, ready to run: it opens in dialogFolder(), and where
+// Qt draws the dialog itself it is large enough and its columns wide enough for whole
+// sizes, types and dates.
+std::unique_ptr<QFileDialog> openFileDialog(QWidget* parent, const QString& filter);
+
+// The folder the dialog opens in: that of the file last chosen in it, in this run or an
+// earlier one, while the folder is there; otherwise the current directory.
+QString dialogFolder();
+// Remembers the folder of a file chosen in the dialog for the next start.
+void rememberChosen(const QString& path);
 
 }  // namespace koordel::ui

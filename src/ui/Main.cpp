@@ -1,17 +1,25 @@
 #include "ui/Main.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLibraryInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
+#include <optional>
 #include <vector>
 
 #include "road/messages.h"
 #include "ui/FileNameEdit.h"
+#include "ui/FileNames.h"
 #include "ui/Pane.h"
+#include "ui/PaneBytes.h"
+#include "ui/PaneEdit.h"
 #include "ui/Shell.h"
 
 namespace koordel::ui {
@@ -51,10 +59,17 @@ QString qtFilter() {
 
 }  // namespace
 
-TfMain::TfMain(Shell& shell, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      shell_(shell), model_(files_, *this) {
+// A tool window of fixed size: a small title bar with only a close button where the
+// window manager draws one, no minimise and no maximise that could not enlarge it.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+TfMain::TfMain(Shell& shell, QWidget* parent) : QWidget(parent, kWindowFlags), shell_(shell), model_(files_, *this) {
+  // Qt lets no tool window end the program when it is closed; this one is the program.
+  setAttribute(Qt::WA_QuitOnClose, true);
+  // A tool window hides while another program is in front on some desktops.
+  setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
+  setAcceptDrops(true);
   buildControls();
   showModel();
 }
@@ -81,7 +96,7 @@ void TfMain::buildControls() {
         (chosen ? FileNameEdit1 : FileNameEdit2) = field;
         if (chosen)
           connect(field, &TFileNameEdit::textChanged, this, [this](const QString& text) {
-            model_.setChosenName(text.toStdString());
+            model_.setChosenName(nameBytes(text));
             showModel();
           });
         w = field;
@@ -96,15 +111,13 @@ void TfMain::buildControls() {
         break;
       }
       case ControlKind::Pane: {
-        auto* m = new QPlainTextEdit(this);
+        // No wrapping and both scroll bars always, as the layout asks; the widget lays
+        // out only the lines in view, so a list of a million points stays quick.
+        auto* m = new PaneEdit(this);
         const bool left = c.side == road::Side::Left;
-        // The input side shows lists the actions make; only the converted side takes typing.
+        // The input side shows lists the actions make, still selectable and copyable;
+        // only the converted side takes typing.
         m->setReadOnly(left);
-        m->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        // The user can still select and copy in the read-only pane.
-        if (left) m->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         const road::Side side = *c.side;
         panes_[left ? 0 : 1] = new PaneView(m, [this, side] { model_.paneTyped(side); });
         (left ? Memo1 : Memo2) = m;
@@ -125,6 +138,12 @@ void TfMain::buildControls() {
     if (c.kind != ControlKind::Label) tabOrder.push_back(w);
   }
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  // Tab moves on in the tab order in both panes, so that the buttons after them can be
+  // reached and no tab character ends up in a saved file. Set by name and property, so
+  // that it holds whichever text widget shows a pane.
+  for (const ControlSpec& c : road::controls())
+    if (c.kind == ControlKind::Pane)
+      if (QWidget* pane = findChild<QWidget*>(fromUtf8(c.name))) pane->setProperty("tabChangesFocus", true);
 
   Button1 = button(road::Action::Load);
   Button2 = button(road::Action::Order);
@@ -156,26 +175,53 @@ void TfMain::showModel() {
   panes_[0]->show(model_.pane(road::Side::Left));
   panes_[1]->show(model_.pane(road::Side::Right));
   // The bottom field only shows what a conversion proposes.
-  const QString proposed = QString::fromStdString(model_.fileName(road::Side::Right));
+  const QString proposed = shownName(model_.fileName(road::Side::Right));
   if (FileNameEdit2->Text() != proposed) FileNameEdit2->setText(proposed);
 }
 
 void TfMain::press(road::Action a) {
+  // The button with the focus when the action starts; Qt hands the focus on along the
+  // focus chain as soon as a button is disabled, the model says where it goes.
+  std::optional<road::Action> had;
+  for (std::size_t i = 0; i < road::kActions; ++i)
+    if (buttons_[i] && buttons_[i] == focusWidget()) had = static_cast<road::Action>(i);
+  focusAsked_ = false;
+  // The panes hold no text while the action makes new ones; showModel() gives it back.
+  for (PaneView* pane : panes_) pane->letGo();
   model_.press(a);
   showModel();
+  if (!had || focusAsked_) return;
+  const ControlSpec& next = road::focusAfter(*had, [this](road::Action b) { return model_.enabled(b); });
+  QWidget* to = findChild<QWidget*>(fromUtf8(next.name));
+  if (to && !to->isAncestorOf(focusWidget()) && to != focusWidget()) to->setFocus(Qt::TabFocusReason);
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfMain::dropEvent(QDropEvent* event) {
+  const QString file = droppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  FileNameEdit1->setText(file);
 }
 
 void TfMain::message(const std::string& text) {
   showModel();
-  shell_.message(QString::fromStdString(text));
+  // Names keep their bytes: shown as the panes show them.
+  shell_.message(shownText(text));
 }
 
 bool TfMain::errorBox(const std::string& message) {
   showModel();
-  return shell_.failure(QString::fromStdString(message));
+  return shell_.failure(shownText(message));
 }
 
-void TfMain::focusFileName() { FileNameEdit1->giveFocus(); }
+void TfMain::focusFileName() {
+  focusAsked_ = true;
+  FileNameEdit1->giveFocus();
+}
 
 void TfMain::busy(bool on) {
   if (on) {
@@ -190,5 +236,12 @@ void TfMain::busy(bool on) {
 std::string TfMain::typedText(road::Side side) { return panes_[side == road::Side::Left ? 0 : 1]->typedText(); }
 
 void TfMain::endProgram(int code) { shell_.endProgram(code); }
+
+std::unique_ptr<QTranslator> qtTranslations() {
+  auto translator = std::make_unique<QTranslator>();
+  const QString catalogue = QStringLiteral("qtbase_") + fromUtf8(road::kLanguage);
+  if (!translator->load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return nullptr;
+  return translator;
+}
 
 }  // namespace koordel::ui

@@ -10,11 +10,12 @@
 #include "road/window.h"
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+class QTranslator;
 
 namespace koordel::ui {
 
+class PaneEdit;
 class PaneView;
 class Shell;
 class TFileNameEdit;
@@ -48,11 +49,14 @@ class TfMain : public QWidget, private road::User {
   QPushButton* Button10 = nullptr;
   QPushButton* Button11 = nullptr;
   QPushButton* Button12 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  QPlainTextEdit* Memo2 = nullptr;
+  PaneEdit* Memo1 = nullptr;
+  PaneEdit* Memo2 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A file dropped anywhere on the window goes into the top field, as if chosen there.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void buildControls();
@@ -75,6 +79,11 @@ class TfMain : public QWidget, private road::User {
   std::array<TFileNameEdit*, 2> fields_{};
   int busyDepth_ = 0;
   bool centred_ = false;
+  bool focusAsked_ = false;  // the model gave the focus to a control itself
 };
+
+// Qt's own words, the buttons of the boxes and the file dialog, in the window's
+// language; null when Qt's translations are not installed, and Qt then speaks English.
+std::unique_ptr<QTranslator> qtTranslations();
 
 }  // namespace koordel::ui

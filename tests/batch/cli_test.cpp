@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <filesystem>
@@ -176,7 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "1\r\n  pp1111    116392.604     -3861.314   218.761\r\n"},
         FilterCase{"export_csv", {"export", "--as", "csv"}, kOrdered, kOrderedCsv},
         FilterCase{"export_akt", {"export", "--as", "akt", "-"}, kToMsk, kAkt},
-        FilterCase{"export_akt_no_points", {"export", "--as", "akt"}, "0\r\n", "\r\n\r\n"}),
+        FilterCase{"export_akt_no_points", {"export", "--as", "akt"}, "0\r\n", "\r\n\r\n"},
+        // The TXT file is the list as the window's right pane saves it.
+        FilterCase{"export_txt", {"export", "--as", "txt"}, kToMsk, kToMsk},
+        FilterCase{"export_txt_pane_line_ends", {"export", "--as=txt"},
+                   "1\n  pp1111    593182.380   2325776.490   218.761",
+                   "1\r\n  pp1111    593182.380   2325776.490   218.761"},
+        FilterCase{"export_csv_decimal_comma", {"export", "--as", "csv", "--decimal-comma"}, kOrdered,
+                   "4\r\n"
+                   "  pp1111;    116392,604;     -3861,314;   218,761\r\n"
+                   "vrt_1234;    117656,262;     -3933,068;   217,119\r\n"
+                   "ctpp_321;    117954,046;     -3081,364;   217,107\r\n"
+                   "     123;    117374,396;     -3271,661;   217,114\r\n"},
+        // The name field is no number: its points, and a ";" in it, stay.
+        FilterCase{"decimal_comma_leaves_the_name", {"export", "--decimal-comma", "--as", "csv"},
+                   "1\r\n p.1;x.y    593182.380   2325776.490   218.761\r\n",
+                   "1\r\n p.1;x.y;    593182,380;   2325776,490;   218,761\r\n"},
+        // A number wider than its column is written whole by order, and read back so.
+        FilterCase{"export_number_written_whole", {"export", "--as", "csv"},
+                   "     1\r\n  pp1111-1234567.891   -3861.314 218.761\r\n",
+                   "1\r\n  pp1111;  -1234567.891;     -3861.314;   218.761\r\n"},
+        // A Ctrl-Z ends the list for the check as for every reader.
+        FilterCase{"export_stops_at_ctrl_z", {"export", "--as", "csv"}, kOrdered + "\x1a" + "pp11 11.000 22.000\r\n",
+                   kOrderedCsv},
+        // Without the check, the window's own bytes for a list that is not in its columns.
+        FilterCase{"export_unchecked_raw_list", {"export", "--as", "csv", "--no-check"},
+                   "4\r\npp11 11.000 22.000 33.000\r\n", "4\r\npp11 11.;         0.000;        22.000;    33.000\r\n"}),
     [](const testing::TestParamInfo<FilterCase>& i) { return i.param.name; });
 
 TEST_F(BatchCli, DxfOfAListWithoutPointsIsTheFrameAlone) {
@@ -238,8 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"option_without_value", {"convert", "--to"}, "option '--to' needs a value"},
                     UsageCase{"no_file_for_road", {"road", "--to", "city"}, "road: no FILE given"},
                     UsageCase{"option_of_another_command", {"order", "--to", "msk", "a.txt"}, "order: unknown option '--to'"},
-                    UsageCase{"no_format", {"export", "a.txt"}, "export: the format is missing: --as csv, --as dxf or --as akt"},
-                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"}, "invalid format 'pdf': csv, dxf or akt"},
+                    UsageCase{"no_format", {"export", "a.txt"},
+                              "export: the format is missing: --as csv, --as dxf, --as akt, --as txt or --as xlsx"},
+                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"}, "invalid format 'pdf': csv, dxf, akt, txt or xlsx"},
+                    UsageCase{"no_jobs", {"order", "--jobs", "0", "a.txt"}, "invalid number of jobs '0': a whole number from 1 to 1024"},
+                    UsageCase{"jobs_not_a_number", {"order", "--jobs=many", "a.txt"}, "invalid number of jobs 'many': a whole number from 1 to 1024"},
+                    UsageCase{"decimal_comma_not_csv", {"export", "--as", "akt", "--decimal-comma", "a.txt"},
+                              "export: --decimal-comma is for --as csv"},
+                    UsageCase{"decimal_comma_for_road", {"road", "--to", "msk", "--decimal-comma", "a.txt"},
+                              "road: unknown option '--decimal-comma'"},
+                    UsageCase{"no_check_for_order", {"order", "--no-check", "a.txt"}, "order: unknown option '--no-check'"},
+                    UsageCase{"no_skip_for_export", {"export", "--as", "csv", "--no-skip", "a.txt"},
+                              "export: unknown option '--no-skip'"},
                     UsageCase{"two_files_for_a_filter", {"convert", "--to", "msk", "a.txt", "a.txt"},
                               "convert: one FILE at most, or standard input"}),
     [](const testing::TestParamInfo<UsageCase>& i) { return i.param.name; });
@@ -458,13 +494,289 @@ TEST_F(BatchCli, AnExportInPiecesGivesTheBytesOfTheWholeList) {
     const std::string list = givenList(20000, ctrlZ ? 7u : 3u, ctrlZ);
     writeAll(path("list.txt"), list);
     for (const char* format : {"csv", "akt", "dxf"}) {
-      const Result whole = run({"export", "--as", format}, {Stdin::Pipe, path("list.txt")});
-      const Result pieces = run({"export", "--as", format, "list.txt"});
+      // Such a list is not in the fixed columns: only the window's reading takes it.
+      const Result whole = run({"export", "--no-check", "--as", format}, {Stdin::Pipe, path("list.txt")});
+      const Result pieces = run({"export", "--no-check", "--as", format, "list.txt"});
       EXPECT_EQ(whole.code, 0) << format << whole.err;
       EXPECT_EQ(pieces.code, 0) << format << pieces.err;
       EXPECT_TRUE(pieces.out == whole.out) << format << (ctrlZ ? " with Ctrl-Z" : "");
     }
   }
+}
+
+TEST_F(BatchCli, VersionBothWays) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-V"}, {"--version"}, {"export", "-V"}}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "koordel-batch 1.12\n");
+  }
+}
+
+TEST_F(BatchCli, AFileNamedLikeAnOptionGoesAfterTheDoubleDash) {
+  writeAll(path("-e.txt"), kTestList);
+  const Result taken = run({"order", "--", "-e.txt"});
+  EXPECT_EQ(taken.code, 0) << taken.err;
+  EXPECT_EQ(taken.out, kOrdered);
+  const Result refused = run({"order", "-e.txt"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.err,
+            "koordel-batch: unknown option '-e.txt'; a FILE whose name begins with '-' goes after '--'\n" + kTry);
+  const Result help = run({"--help"});
+  EXPECT_NE(help.out.find("koordel-batch order -- -e.txt"), std::string::npos) << help.out;
+}
+
+// `road --to msk *.txt` run again over a folder, and what is skipped then.
+struct SkipCase {
+  const char* name;
+  std::vector<std::string> present;  // raw lists in the folder before the road
+  std::vector<std::string> args;     // after "road --to msk"
+  int code;
+  std::string err;
+  std::vector<std::string> converted;  // the FILEs that went through
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
+class SkippedInputs : public BatchCli, public testing::WithParamInterface<SkipCase> {};
+
+TEST_P(SkippedInputs, AreLeftAsTheyWere) {
+  const SkipCase& c = GetParam();
+  for (const std::string& f : c.present) writeAll(path(f), kTestList);
+  std::vector<std::string> args{"road", "--to", "msk"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const Result r = run(args);
+  EXPECT_EQ(r.code, c.code);
+  EXPECT_EQ(r.err, c.err);
+  std::vector<std::string> expected = c.present;
+  for (const std::string& done : c.converted) {
+    const std::string f = fs::path(done).lexically_normal().string();
+    for (const char* suffix : {".bak", ".csv", ".dxf", "_MCK742.txt", "_MCK742.txt.akt", "_MCK742.txt.csv",
+                               "_MCK742.txt.dxf"})
+      expected.push_back(f + suffix);
+    EXPECT_EQ(readAll(path(f + "_MCK742.txt")), kToMsk);
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(files(), expected);
+  // A skipped file is not touched.
+  for (const std::string& f : c.present) {
+    const bool skipped = std::none_of(c.converted.begin(), c.converted.end(),
+                                      [&](const std::string& done) { return fs::path(done).lexically_normal() == f; });
+    // A converted list of a FILE that went through is written anew, of course.
+    if (skipped && f.find("_MCK742.txt") == f.npos) {
+      EXPECT_EQ(readAll(path(f)), kTestList) << f;
+    }
+  }
+}
+
+const std::string kSkipNote = " (--no-skip takes it as a raw list)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkippedInputs,
+    testing::Values(
+        SkipCase{"raw_lists", {"a.txt", "b.txt"}, {"a.txt", "b.txt"}, 0, "", {"a.txt", "b.txt"}},
+        SkipCase{"own_converted_list", {"a.txt", "a.txt_MCK742.txt"}, {"a.txt", "a.txt_MCK742.txt"}, 0,
+                 "koordel-batch: skipping a.txt_MCK742.txt: road writes it for a.txt" + kSkipNote, {"a.txt"}},
+        // The shell sorts "a.txt.bak" before "a.txt_..." and after "a.txt": any order will do.
+        SkipCase{"outputs_before_their_list", {"a.txt", "a.txt.bak", "a.txt_CKChel.txt.csv"},
+                 {"a.txt.bak", "a.txt_CKChel.txt.csv", "a.txt"}, 0,
+                 "koordel-batch: skipping a.txt.bak: road writes it for a.txt" + kSkipNote +
+                     "koordel-batch: skipping a.txt_CKChel.txt.csv: road writes it for a.txt" + kSkipNote,
+                 {"a.txt"}},
+        SkipCase{"one_folder_two_spellings", {"a.txt", "a.txt_MCK742.txt"}, {"./a.txt", "a.txt_MCK742.txt"}, 0,
+                 "koordel-batch: skipping a.txt_MCK742.txt: road writes it for ./a.txt" + kSkipNote, {"./a.txt"}},
+        SkipCase{"output_of_no_input", {"a.txt", "old_CKChel.txt"}, {"a.txt", "old_CKChel.txt"}, 0,
+                 "koordel-batch: skipping old_CKChel.txt: named like an output of road" + kSkipNote, {"a.txt"}},
+        SkipCase{"everything_skipped", {"x.akt", "y_MCK742.txt"}, {"x.akt", "y_MCK742.txt"}, 1,
+                 "koordel-batch: skipping x.akt: named like an output of road" + kSkipNote +
+                     "koordel-batch: skipping y_MCK742.txt: named like an output of road" + kSkipNote +
+                     "koordel-batch: road: every FILE was skipped; nothing was done\n",
+                 {}},
+        // A skipped FILE makes nothing, so it is named as no file's maker.
+        SkipCase{"output_of_a_skipped_output", {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"},
+                 {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"}, 1,
+                 "koordel-batch: skipping a.txt_MCK742.txt: named like an output of road" + kSkipNote +
+                     "koordel-batch: skipping a.txt_MCK742.txt.csv: named like an output of road" + kSkipNote +
+                     "koordel-batch: road: every FILE was skipped; nothing was done\n",
+                 {}},
+        SkipCase{"no_skip", {"old_CKChel.txt"}, {"--no-skip", "old_CKChel.txt"}, 0, "", {"old_CKChel.txt"}}),
+    [](const testing::TestParamInfo<SkipCase>& i) { return i.param.name; });
+
+TEST_F(BatchCli, RoadRunTwiceConvertsNothingTwice) {
+  writeAll(path("a.txt"), kTestList);
+  ASSERT_EQ(run({"road", "--to", "msk", "a.txt"}).code, 0);
+  const std::vector<std::string> made = files();
+  // What `*.txt` gives the second time.
+  const Result again = run({"road", "--to", "msk", "a.txt", "a.txt_MCK742.txt"});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.err, "koordel-batch: skipping a.txt_MCK742.txt: road writes it for a.txt" + kSkipNote);
+  EXPECT_EQ(files(), made);
+  EXPECT_EQ(readAll(path("a.txt")), kOrdered);
+  EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
+}
+
+// Lists that an export refuses, as a file and from a pipe: the first line that is not in
+// the fixed columns of the list its count line promises, and nothing on standard output.
+struct RefusedCase {
+  const char* name;
+  std::string list;
+  std::string format;
+  std::string message;  // after "FILE:"
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedLists : public BatchCli, public testing::WithParamInterface<RefusedCase> {};
+
+const std::string kRefused = "; export takes what order or convert writes (--no-check takes any list)";
+const std::string kConvertedColumns = "not in the fixed columns of a converted list (name 8, X 14, Y 14, Z 10): ";
+const std::string kOrderedColumns = "not in the fixed columns of an ordered list (name 8, X 11, Y 12, Z 8): ";
+
+TEST_P(RefusedLists, WriteNothingAndNameTheLine) {
+  const RefusedCase& c = GetParam();
+  writeAll(path("list.txt"), c.list);
+  const Result named = run({"export", "--as", c.format, "list.txt"});
+  EXPECT_EQ(named.code, 1);
+  EXPECT_EQ(named.err, "list.txt:" + c.message + kRefused + "\n");
+  EXPECT_EQ(named.out, "");
+  const Result piped = run({"export", "--as", c.format}, {Stdin::Pipe, path("list.txt")});
+  EXPECT_EQ(piped.code, 1);
+  EXPECT_EQ(piped.err, "(standard input):" + c.message + kRefused + "\n");
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedLists,
+    testing::Values(
+        // A raw list's count line is a converted list's; its points are not in those columns.
+        RefusedCase{"raw_list", "4\r\npp11 11.000 22.000 33.000\r\n", "csv",
+                    "2: " + kConvertedColumns + "\"pp11 11.000 22.000 33.000\""},
+        RefusedCase{"the_window_test_list", kTestList, "xlsx",
+                    "2: " + kConvertedColumns + "\"    pp1111 116392.604   -3861.314 218.761\""},
+        RefusedCase{"count_line_indented", "  4\r\n" + kOrdered.substr(8), "dxf",
+                    "1: the count line \"  4\" is neither an ordered list's (five blanks, then the number) nor a "
+                    "converted list's (the number alone)"},
+        // Four good points do not make the list: nothing of them is written.
+        // A line that the reader reads, as the name field "x 1 2 3 " and three numbers.
+        RefusedCase{"edited_line_after_good_ones", kOrdered + "x 1 2 3 4 5 6\r\n", "akt",
+                    "6: " + kOrderedColumns + "\"x 1 2 3 4 5 6\""},
+        RefusedCase{"converted_points_under_ordered_count", "     1\r\n" + kToMsk.substr(3), "txt",
+                    "2: " + kOrderedColumns + "\"  pp1111    593182.380   2325776.490   218.761\""},
+        // The reader would take the name field of the next line for numbers.
+        RefusedCase{"blank_line_between_points",
+                    "     2\r\n" + kOrdered.substr(8, 41) + "\r\n" + kOrdered.substr(8, 41), "csv",
+                    "3: " + kOrderedColumns + "\"\""},
+        RefusedCase{"tabs_and_LF", "     1\n\tpp1111\t116392.604   -3861.314 218.761\n", "csv",
+                    "2: " + kOrderedColumns + "\"\\tpp1111\\t116392.604   -3861.314 218.761\""},
+        RefusedCase{"a_word_after_Z", "1\r\n  pp1111    593182.380   2325776.490   218.761 m\r\n", "csv",
+                    "2: " + kConvertedColumns + "\"  pp1111    593182.380   2325776.490   218.761 m\""}),
+    [](const testing::TestParamInfo<RefusedCase>& i) { return i.param.name; });
+
+// A large list in pieces: the check refuses it before any piece writes, and the decimal
+// comma lands in the same columns across the pieces.
+TEST_F(BatchCli, LargeListsInPiecesAreCheckedAndGetTheirCommas) {
+  std::string raw = "20000\r\n";
+  for (int i = 1; i <= 20000; ++i)
+    raw += "pt" + std::to_string(i) + " 116392.604 -3861.3" + std::to_string(i % 10) + " 218.761\r\n";
+  writeAll(path("raw.txt"), raw);
+  const Result ordered = run({"order", "raw.txt"});
+  ASSERT_EQ(ordered.code, 0);
+  writeAll(path("ordered.txt"), ordered.out);
+  const Result points = run({"export", "--as", "csv", "ordered.txt"});
+  const Result commas = run({"export", "--as", "csv", "--decimal-comma", "ordered.txt"});
+  ASSERT_EQ(points.code, 0) << points.err;
+  ASSERT_EQ(commas.code, 0) << commas.err;
+  std::string expected = points.out;
+  std::replace(expected.begin(), expected.end(), '.', ',');  // no name here holds a point
+  EXPECT_TRUE(commas.out == expected);
+
+  std::string spoilt = ordered.out;
+  spoilt.insert(spoilt.size() - 41, "oops 1 2 3 4 5 6\r\n");  // before the last point line
+  writeAll(path("spoilt.txt"), spoilt);
+  const Result refused = run({"export", "--as", "csv", "spoilt.txt"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "spoilt.txt:20001: " + kOrderedColumns + "\"oops 1 2 3 4 5 6\"" + kRefused + "\n");
+  EXPECT_EQ(refused.out, "");
+}
+
+// The TXT file of `export` is the one the window's road saves for its converted list.
+TEST_F(BatchCli, ExportTxtIsTheRoadsTxt) {
+  // Windows-1251 and UTF-8 names, LF line ends, and a last line without one.
+  writeAll(path("cat.txt"), "3\n\xD2\xEE\xF7\xEA\xE0 116392.604 -3861.314 218.761\n\xD0\x96\xD0\xB8 1 2 3\r7 4 5 6");
+  ASSERT_EQ(run({"road", "--to", "msk", "cat.txt"}).code, 0);
+  const Result txt = run({"export", "--as", "txt", "cat.txt_MCK742.txt"});
+  EXPECT_EQ(txt.code, 0) << txt.err;
+  EXPECT_EQ(txt.out, readAll(path("cat.txt_MCK742.txt")));
+}
+
+// The workbook as a spreadsheet program reads it back.
+std::string readWorkbook(const fs::path& book) {
+  const fs::path reader = fs::path(__FILE__).parent_path().parent_path() / "export" / "read_xlsx.py";
+  const std::string command = "/usr/bin/python3 '" + reader.string() + "' '" + book.string() + "' 2>&1";
+  std::string text;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+    if (::pclose(p) != 0) text += "(the reader failed)";
+  }
+  return text;
+}
+
+TEST_F(BatchCli, XlsxKeepsNamesAsTextAndNumbersAsNumbers) {
+  // Names that a spreadsheet would take for numbers or dates, a Windows-1251 name
+  // ("Точка"), a UTF-8 one, and a negative number.
+  writeAll(path("raw.txt"),
+           "6\r\n0012 116392.604 -3861.314 218.761\r\n1E5 1 2 3\r\n1/2 4 5 6\r\n\xD2\xEE\xF7\xEA\xE0 7 8 9\r\n"
+           "\xD0\x96-1 0.5 -0.25 0\r\n12.50 -1.5 2.125 100\r\n");
+  const Result ordered = run({"convert", "--to", "msk", "raw.txt"});
+  ASSERT_EQ(ordered.code, 0) << ordered.err;
+  writeAll(path("list.txt"), ordered.out);
+  for (const Stdin::Kind kind : {Stdin::File, Stdin::Pipe}) {
+    const Result r = run({"export", "--as", "xlsx"}, {kind, path("list.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    writeAll(path("book.xlsx"), r.out);
+    // Every X and Y is the converted list's, to the millimetre that it shows.
+    EXPECT_EQ(readWorkbook(path("book.xlsx")),
+              "sheet Точки frozen A2\n"
+              "A1 s 'Имя' General\nB1 s 'X' General\nC1 s 'Y' General\nD1 s 'Z' General\n"
+              "A2 s '0012' @\nB2 n 593182.38 0.000\nC2 n 2325776.49 0.000\nD2 n 218.761 0.000\n"
+              "A3 s '1E5' @\nB3 n 476824.809 0.000\nC3 n 2330417.078 0.000\nD3 n 3 0.000\n"
+              "A4 s '1/2' @\nB4 n 476827.829 0.000\nC4 n 2330420.058 0.000\nD4 n 6 0.000\n"
+              "A5 s 'Точка' @\nB5 n 476830.849 0.000\nC5 n 2330423.038 0.000\nD5 n 9 0.000\n"
+              "A6 s 'Ж-1' @\nB6 n 476824.294 0.000\nC6 n 2330414.832 0.000\nD6 n 0 0.000\n"
+              "A7 s '12.50' @\nB7 n 476822.31 0.000\nC7 n 2330417.22 0.000\nD7 n 100 0.000\n");
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"book.xlsx", "list.txt", "raw.txt"}));
+}
+
+// A workbook is binary: it is not let loose on a terminal.
+TEST_F(BatchCli, AWorkbookGoesToNoTerminal) {
+  writeAll(path("list.txt"), kToMsk);
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string screen = ::ptsname(terminal);
+  const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::dup2(::open(screen.c_str(), O_RDWR | O_NOCTTY), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    ::execl(kBatch.c_str(), kBatch.c_str(), "export", "--as", "xlsx", "list.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+  EXPECT_EQ(readAll(err),
+            "koordel-batch: export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx\n" + kTry);
+  fs::remove(err);
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
 }
 
 }  // namespace

@@ -105,4 +105,17 @@ TEST_F(Staged, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   EXPECT_EQ(names(), (std::vector<std::string>{"cat.txt", "cat.txt.bak", "cat.txt.csv"}));
 }
 
+TEST_F(Staged, FilesMadeOfAPrivateCatalogueAreNoLessPrivate) {
+  writeAll("cat.txt", "raw\n");
+  fs::permissions("cat.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  StagedFiles files("cat.txt");
+  files.readForPane("cat.txt");
+  for (const char* name : {"cat.txt.bak", "cat.txt.csv", "cat.txt_MCK742.txt.dxf"}) files.save(name, Text("x"));
+  files.place("cat.txt");
+  for (const char* name : {"cat.txt.bak", "cat.txt.csv", "cat.txt_MCK742.txt.dxf"}) {
+    const fs::perms p = fs::status(name).permissions();
+    EXPECT_EQ(p & (fs::perms::others_all | fs::perms::group_write | fs::perms::group_exec), fs::perms::none) << name;
+  }
+}
+
 }  // namespace

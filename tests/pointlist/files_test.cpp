@@ -28,7 +28,9 @@ TEST_P(ThroughPane, MakesLineEndsCrLfAndKeepsEveryOtherByte) {
   const PaneCase& c = GetParam();
   EXPECT_EQ(throughPane(c.in), c.out) << c.guards;
   // What the quick look calls pane text already is left exactly as it is.
-  if (isPaneText(c.in)) EXPECT_EQ(c.in, c.out) << c.guards;
+  if (isPaneText(c.in)) {
+    EXPECT_EQ(c.in, c.out) << c.guards;
+  }
   EXPECT_TRUE(isPaneText(c.out)) << c.guards;
 }
 

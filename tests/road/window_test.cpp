@@ -71,7 +71,12 @@ class MemoryFiles : public koordel::road::Files {
     check(name, FailureKind::AccessDenied, FileOp::Erase);
     files.erase(name);
   }
-  std::string scratch(std::string_view name) override { return "scratch/" + std::string(name); }
+  Text bytesOf(const std::string& name) override {
+    check(name, FailureKind::FileNotFound, FileOp::Open);
+    const auto it = files.find(name);
+    if (it == files.end()) throw Failure(FailureKind::FileNotFound, name, 2, FileOp::Open);
+    return Text(it->second);
+  }
   // Each name is a file of its own, unless `sameFile` says otherwise; every write
   // changes its stamp.
   std::optional<koordel::FileStamp> stamp(const std::string& name) override {

@@ -1,12 +1,17 @@
 #pragma once
 // A shell that records what the window shows instead of opening modal boxes.
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "ui/Shell.h"
 
 class FakeShell : public koordel::ui::Shell {
  public:
+  FakeShell() { keepSettingsAside(); }
+
   void message(const QString& text) override { messages << text; }
   bool failure(const QString& message) override {
     failures << message;
@@ -18,9 +23,30 @@ class FakeShell : public koordel::ui::Shell {
   }
   void endProgram(int code) override { exitCodes << code; }
 
+  // The folder that holds every setting the window and Qt's dialogs write while a test
+  // runs, so that no test reads or changes the settings of the person running it.
+  static QString settingsFolder() { return settingsDir().path(); }
+
   QStringList messages;
   QStringList failures;
   QStringList filters;
   QList<int> exitCodes;
   QString nextChoice;
+
+ private:
+  static QTemporaryDir& settingsDir() {
+    static QTemporaryDir dir;
+    return dir;
+  }
+  // Before the first QSettings of the program, which fixes where settings live.
+  static void keepSettingsAside() {
+    static const bool once = [] {
+      QStandardPaths::setTestModeEnabled(true);
+      for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (QSettings::Scope s : {QSettings::UserScope, QSettings::SystemScope})
+          QSettings::setPath(f, s, settingsDir().path());
+      return true;
+    }();
+    (void)once;
+  }
 };

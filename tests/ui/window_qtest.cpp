@@ -1,15 +1,25 @@
 // The window driven as a user would: controls by name, boxes replaced by a recorder.
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
+#include <QTreeView>
+#include <QUrl>
 #include <memory>
 
 #include "FakeShell.h"
@@ -17,6 +27,7 @@
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 #include "ui/Pane.h"
+#include "ui/PaneEdit.h"
 #include "road/messages.h"
 #include "road/pane_texts.h"
 
@@ -82,14 +93,13 @@ class WindowTest : public QObject {
   std::unique_ptr<FakeShell> shell_;
   std::unique_ptr<TfMain> w_;
 
-  QByteArray paneText(const QPlainTextEdit* memo) const {
+  QByteArray paneText(const koordel::ui::PaneEdit* memo) const {
     return QByteArray::fromStdString(*w_->model().pane(memo == w_->Memo1 ? Side::Left : Side::Right).bytes());
   }
 
   // What the widget itself shows, in the bytes a save would write.
-  static QByteArray shownText(const QPlainTextEdit* memo) {
-    QString text = memo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  static QByteArray shownText(const koordel::ui::PaneEdit* memo) {
+    QString text = memo->toPlainText();
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return text.toUtf8();
   }
@@ -115,12 +125,76 @@ class WindowTest : public QObject {
     w_->Button2->click();
   }
 
+  // The window on the screen and active, so that the keyboard focus moves as for a user.
+  bool showActive() {
+    w_->show();
+    w_->activateWindow();
+    return QTest::qWaitForWindowActive(w_.get());
+  }
+
+  // The control of the layout that holds the keyboard focus, by its name.
+  QString focused() const {
+    static const QStringList names = {"FileNameEdit1", "FileNameEdit2", "Memo1", "Memo2", "Button1",
+                                      "Button2",       "Button3",       "Button4", "Button5", "Button6",
+                                      "Button7",       "Button8",       "Button9", "Button10", "Button11",
+                                      "Button12"};
+    for (QWidget* at = QApplication::focusWidget(); at; at = at->parentWidget())
+      if (names.contains(at->objectName())) return at->objectName();
+    return QStringLiteral("(none)");
+  }
+
+  void tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+
+  // A drag from a file manager carrying `path`, entered and dropped on `target`. File
+  // managers give the address as text too, which a line edit would insert.
+  static bool drop(QWidget* target, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    data.setText(QUrl::fromLocalFile(path).toString());
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return enter.isAccepted() && dropped.isAccepted();
+  }
+
+  // Shows the dialog on the current directory, with a file of a usual long name in it:
+  // every column as wide as its texts, all in sight, the name shown whole.
+  static void showsWholeColumns(QFileDialog& dialog) {
+    QVERIFY(writeBytes("Участок_12_съёмка_2024.txt_MCK742.txt", "0\r\n"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* tree = dialog.findChild<QTreeView*>();
+    QVERIFY(tree);
+    QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) > 0);
+    QHeaderView* header = tree->header();
+    const QAbstractItemView* view = tree;  // where the widths the contents need are public
+    QVERIFY(header->count() >= 4);
+    QTRY_VERIFY(header->sectionSize(1) >= view->sizeHintForColumn(1));
+    int used = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i)) continue;
+      used += header->sectionSize(i);
+      const QString what = view->model()->headerData(i, Qt::Horizontal).toString();
+      QVERIFY2(header->sectionSize(i) >= view->sizeHintForColumn(i), qPrintable(what));
+      QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(what));
+    }
+    // no column is pushed out of sight
+    QVERIFY(used <= view->viewport()->width());
+  }
+
+  static QString chosenFilter() {
+    return QStringLiteral("TXT file (Name X Y Z) (*.txt);;All File Types (*)");
+  }
+
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_->path());
     shell_ = std::make_unique<FakeShell>();
+    QSettings().clear();
     w_ = std::make_unique<TfMain>(*shell_);
   }
 
@@ -141,8 +215,8 @@ class WindowTest : public QObject {
     QVERIFY(!w_->FileNameEdit2->isEnabled());
     QVERIFY(w_->Memo1->isReadOnly());
     QVERIFY(!w_->Memo2->isReadOnly());
-    QCOMPARE(w_->Memo1->blockCount() - 1, 259);
-    QCOMPARE(w_->Memo1->document()->findBlockByNumber(0).text(), QStringLiteral("                СПИСОК "));
+    QCOMPARE(w_->Memo1->lineCount() - 1, 259);
+    QCOMPARE(w_->Memo1->lineText(0), QStringLiteral("                СПИСОК "));
     QCOMPARE(paneText(w_->Memo2), QByteArray("Порядок работы:\r\n\r\n- нажать на кнопку № 1,\r\n"
                                              "- нажимать на кнопки, которые нажимаются.\r\n"));
     QCOMPARE(w_->Button5->text(), QStringLiteral("Вычислить в MCK 74/2"));
@@ -209,7 +283,7 @@ class WindowTest : public QObject {
   void loadingAnEmptyFieldOnlyAsks() {
     w_->press(Action::Load);
     QCOMPARE(shell_->messages, QStringList{"Необходимо выбрать файл с точками"});
-    QCOMPARE(w_->Memo1->blockCount() - 1, 259);
+    QCOMPARE(w_->Memo1->lineCount() - 1, 259);
   }
 
   void loadingAMissingFileShowsTheErrorBoxAndEmptiesThePane() {
@@ -348,7 +422,10 @@ class WindowTest : public QObject {
     QCOMPARE(enabledButtons(), QStringList{"Button4"});
 
     QCOMPARE(shownText(w_->Memo2), kConvertedToMsk);
-    w_->Memo2->appendPlainText("typed by the user");
+    // a new line typed after the last one
+    QTest::keyClick(w_->Memo2, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(w_->Memo2, Qt::Key_Return);
+    QTest::keyClicks(w_->Memo2, QStringLiteral("typed by the user"));
     const QByteArray edited = paneText(w_->Memo2);
     QCOMPARE(edited, kConvertedToMsk + "\r\ntyped by the user");
     w_->Button4->click();
@@ -420,6 +497,223 @@ class WindowTest : public QObject {
     QCOMPARE(shell_->exitCodes, QList<int>{0});
     QCOMPARE(shell_->failures, QStringList());
     QVERIFY(QDir("Lorvek_vsp_Out.txt/inside").exists());
+  }
+  void tabMovesOnThroughTheRightPane() {
+    orderTestList();
+    QVERIFY(showActive());
+    const QByteArray before = paneText(w_->Memo2);
+    w_->Memo2->setFocus(Qt::TabFocusReason);
+    QCOMPARE(focused(), QStringLiteral("Memo2"));
+    tab();
+    QCOMPARE(focused(), QStringLiteral("Button3"));
+    QCOMPARE(paneText(w_->Memo2), before);
+    QVERIFY(!shownText(w_->Memo2).contains('\t'));
+  }
+
+  void tabReachesEveryEnabledControlAndComesRound() {
+    QVERIFY(showActive());
+    for (QPushButton* b : w_->findChildren<QPushButton*>()) b->setEnabled(true);
+    w_->FileNameEdit1->giveFocus();
+    QStringList seen{focused()};
+    for (int i = 0; i < 16; ++i) {
+      tab();
+      seen << focused();
+    }
+    // FileNameEdit2 is never enabled and is passed over
+    QCOMPARE(seen, (QStringList{"FileNameEdit1", "Button1", "Button2", "Memo1", "Memo2", "Button3", "Button4",
+                                "Button5", "Button6", "Button7", "Button8", "Button9", "Button10", "Button11",
+                                "Button12", "FileNameEdit1", "Button1"}));
+    QCOMPARE(paneText(w_->Memo2), QByteArray("Порядок работы:\r\n\r\n- нажать на кнопку № 1,\r\n"
+                                             "- нажимать на кнопки, которые нажимаются.\r\n"));
+  }
+
+  void focusMovesOnToTheNextEnabledStepOfTheRoad_data() {
+    QTest::addColumn<QStringList>("before");  // buttons clicked first, after the test list was ordered
+    QTest::addColumn<QString>("pressed");     // the button with the focus that Space presses
+    QTest::addColumn<QString>("expected");    // where the focus is afterwards
+    QTest::newRow("a conversion to MSK hands Space on to TEST") << QStringList{} << "Button5" << "Button4";
+    QTest::newRow("a conversion to the city system hands Space on to TEST")
+        << QStringList{} << "Button3" << "Button4";
+    QTest::newRow("the left CSV hands on past the left DXF") << QStringList{} << "Button10" << "Button11";
+    QTest::newRow("the left DXF does not wrap round to the conversions")
+        << QStringList{"Button10"} << "Button11" << "Button3";
+    QTest::newRow("the AKT button, last in tab order, does not wrap round")
+        << QStringList{"Button5", "Button4"} << "Button12" << "Button6";
+    QTest::newRow("the end of the road hands Space on to TEST")
+        << QStringList{"Button5", "Button4", "Button12", "Button6"} << "Button7" << "FileNameEdit1";
+    QTest::newRow("a button that stays enabled loses the focus") << QStringList{} << "Button2" << "Button2";
+  }
+
+  void focusMovesOnToTheNextEnabledStepOfTheRoad() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, pressed);
+    QFETCH(QString, expected);
+    orderTestList();
+    for (const QString& name : before) w_->findChild<QPushButton*>(name)->click();
+    QVERIFY(showActive());
+    auto* button = w_->findChild<QPushButton*>(pressed);
+    QVERIFY(button->isEnabled());
+    button->setFocus(Qt::TabFocusReason);
+    const qsizetype said = shell_->messages.size();
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(shell_->messages.size() >= said);
+    QCOMPARE(focused(), expected);
+    QCOMPARE(shell_->failures, QStringList());
+  }
+
+  void spaceTwiceAfterAConversionSavesTheTxtAndLeavesTheTestList() {
+    orderTestList();
+    QVERIFY(showActive());
+    w_->Button5->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w_->Button5, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(shell_->messages.last(), QStringLiteral("См. в файле TEST_CKChel.txt_MCK742.txt"));
+    QCOMPARE(bytesOf("TEST_CKChel.txt"), kOrdered);
+    QCOMPARE(focused(), QStringLiteral("Button6"));
+  }
+
+  void theModelsOwnFocusRequestStands() {
+    QVERIFY(showActive());
+    QTest::keyClicks(w_->FileNameEdit1->edit(), QStringLiteral("a"));
+    w_->FileNameEdit1->edit()->clear();
+    w_->Button2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w_->Button2, Qt::Key_Space);
+    QCOMPARE(shell_->messages, (QStringList{"Необходимо выбрать файл с точками", "Необходимо выбрать файл MCK742"}));
+    // the empty field asks for a file; the button, still enabled, does not take the focus back
+    QCOMPARE(focused(), QStringLiteral("FileNameEdit1"));
+  }
+
+  void itIsAToolWindowWithOnlyACloseButton() {
+    const Qt::WindowFlags flags = w_->windowFlags();
+    QCOMPARE(w_->windowType(), Qt::Tool);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+    QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QVERIFY(showActive());
+    QCOMPARE(w_->size(), QSize(724, 637));
+    QCOMPARE(w_->minimumSize(), w_->maximumSize());
+  }
+
+  void closingTheToolWindowEndsTheProgram() {
+    // Qt ends the event loop only for windows that count as the program's own, which a
+    // tool window does not by default: the loop runs as in main and must come back.
+    QVERIFY(showActive());
+    QTimer::singleShot(0, w_.get(), &QWidget::close);
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stuck.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!w_->isVisible());
+  }
+
+  void theDialogOpensWhereTheLastFileWasChosen() {
+    // nothing chosen yet: the current directory
+    QCOMPARE(koordel::ui::openFileDialog(w_.get(), chosenFilter())->directory().absolutePath(), dir_->path());
+
+    QVERIFY(QDir().mkpath("far/away"));
+    QVERIFY(writeBytes("far/away/pts.txt", kTestList));
+    chooseInDialog(dir_->path() + "/far/away/pts.txt");
+    QCOMPARE(QDir::currentPath(), dir_->path());
+
+    // the next start of the program
+    w_.reset();
+    w_ = std::make_unique<TfMain>(*shell_);
+    QCOMPARE(koordel::ui::openFileDialog(w_.get(), chosenFilter())->directory().absolutePath(),
+             dir_->path() + "/far/away");
+    QCOMPARE(w_->FileNameEdit1->Text(), QString());
+    // kept where the test keeps settings, not in the settings of the person running it
+    QVERIFY(QSettings().fileName().startsWith(FakeShell::settingsFolder()));
+
+    // a folder that is gone by the next start: the current directory again
+    QVERIFY(QDir("far").removeRecursively());
+    QCOMPARE(koordel::ui::openFileDialog(w_.get(), chosenFilter())->directory().absolutePath(), dir_->path());
+  }
+
+  void theDialogShowsWholeColumnsAndTheFilter() {
+    w_->Button8->click();  // TEST_CKChel.txt, 171 bytes, in the current directory
+    const auto dialog = koordel::ui::openFileDialog(w_.get(), chosenFilter());
+    QCOMPARE(dialog->nameFilters(), (QStringList{"TXT file (Name X Y Z) (*.txt)", "All File Types (*)"}));
+    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("TXT file (Name X Y Z) (*.txt)"));
+    showsWholeColumns(*dialog);
+    if (QTest::currentTestFailed()) return;
+
+    // chosen as the user does, and the dialog gives the whole path
+    dialog->hide();
+    dialog->selectFile(QStringLiteral("TEST_CKChel.txt"));
+    static_cast<QDialog*>(dialog.get())->accept();
+    QCOMPARE(dialog->selectedFiles(), QStringList{dir_->path() + "/TEST_CKChel.txt"});
+    QCOMPARE(QDir::currentPath(), dir_->path());
+  }
+
+  void qtsOwnWordsAreRussian() {
+    const QString catalogue = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm";
+    if (!QFile::exists(catalogue)) QSKIP("Qt's translations are not installed (Debian: qt6-translations-l10n)");
+    const auto translations = koordel::ui::qtTranslations();
+    QVERIFY(translations);
+    QVERIFY(QCoreApplication::installTranslator(translations.get()));
+
+    // the error box as the top-level error handler shows it
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("window_qtest"), QStringLiteral("Disk Full."),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    // Qt's Russian keeps "OK" in Latin letters, as Russian desktops write it
+    QCOMPARE(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("OK"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+    // the model's title and text stay as they are
+    QCOMPARE(box.windowTitle(), QStringLiteral("window_qtest"));
+    QCOMPARE(box.text(), QStringLiteral("Disk Full."));
+
+    w_->Button8->click();
+    const auto dialog = koordel::ui::openFileDialog(w_.get(), chosenFilter());
+    // the longer Russian words fit too
+    showsWholeColumns(*dialog);
+    if (QTest::currentTestFailed()) return;
+    auto* view = dialog->findChild<QTreeView*>();
+    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Размер"));
+    QStringList captions;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) captions << b->text().remove(QLatin1Char('&'));
+    QVERIFY2(captions.contains(QStringLiteral("Отмена")), qPrintable(captions.join(", ")));
+    // the filter keeps the system's own words
+    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("TXT file (Name X Y Z) (*.txt)"));
+  }
+
+  void dropAFile_data() {
+    QTest::addColumn<QString>("target");  // where the file is dropped
+    QTest::newRow("the window") << "fMain";
+    QTest::newRow("a label of the window") << "Label2";
+    QTest::newRow("the read-only left pane") << "Memo1";
+    QTest::newRow("a disabled button") << "Button3";
+    QTest::newRow("the top field") << "FileNameEdit1";
+  }
+
+  void dropAFile() {
+    QFETCH(QString, target);
+    QVERIFY(writeBytes("pts.txt", kTestList));
+    const QString path = dir_->path() + "/pts.txt";
+    w_->FileNameEdit1->setText(QStringLiteral("something typed before"));
+    w_->Button1->click();  // a failure, and a road begun
+    QWidget* on = target == "fMain" ? w_.get() : w_->findChild<QWidget*>(target);
+    if (target == "FileNameEdit1") on = w_->FileNameEdit1->edit();
+    QVERIFY(on);
+    QVERIFY(drop(on, path));
+    // the whole text is the file, as if chosen in the dialog
+    QCOMPARE(w_->FileNameEdit1->Text(), path);
+    QCOMPARE(QString::fromStdString(w_->model().fileName(Side::Left)), path);
+    w_->Button1->click();
+    QCOMPARE(paneText(w_->Memo1), kTestList);
+  }
+
+  void aDroppedFolderIsRefused() {
+    QVERIFY(QDir().mkpath("folder"));
+    w_->FileNameEdit1->setText(QStringLiteral("pts.txt"));
+    for (QWidget* on : {static_cast<QWidget*>(w_.get()), static_cast<QWidget*>(w_->FileNameEdit1->edit())}) {
+      QVERIFY(!drop(on, dir_->path() + "/folder"));
+      QCOMPARE(w_->FileNameEdit1->Text(), QStringLiteral("pts.txt"));
+    }
   }
 };
 

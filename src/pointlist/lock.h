@@ -1,0 +1,56 @@
+#pragma once
+// Advisory locks (flock(2)) between copies of this program: they keep out only those
+// that ask for the same lock, and the system drops them when the holder ends, however
+// it ends, so a crash leaves nothing locked.
+#include <chrono>
+#include <string>
+
+#include "pointlist/cleanup.h"
+#include "pointlist/descriptor.h"
+
+namespace koordel {
+
+class AdvisoryLock {
+ public:
+  enum class State {
+    Held,         // this process holds it
+    Busy,         // another process holds it
+    NotPossible,  // nothing to lock could be opened (no right, too many files open)
+  };
+
+  AdvisoryLock() = default;
+  // Lets go; a lock file of its own is removed first, while it is still held, so that
+  // no other process takes a lock on a file that is about to go.
+  ~AdvisoryLock();
+  AdvisoryLock(AdvisoryLock&& other) noexcept;
+  AdvisoryLock& operator=(AdvisoryLock&&) noexcept;
+  AdvisoryLock(const AdvisoryLock&) = delete;
+  AdvisoryLock& operator=(const AdvisoryLock&) = delete;
+
+  State state() const { return state_; }
+  bool held() const { return state_ == State::Held; }
+
+  // The lock file `path`, made when missing, taken without waiting. Where no lock file
+  // can be made or opened (a folder without the right to write in it), the folder
+  // itself is locked instead.
+  static AdvisoryLock tryLockFile(const std::string& path);
+  // The file that `path` names, for the moment in which it is replaced: waits up to
+  // `patience` for another holder, then is Busy. A file that is not there (yet) or
+  // cannot be opened needs no lock: NotPossible. A lock taken on a file that another
+  // process replaced meanwhile is dropped and taken again on the new one.
+  static AdvisoryLock lockFile(const std::string& path, std::chrono::milliseconds patience);
+  // The open file `fd`, waiting up to `patience`; the descriptor stays its owner's.
+  static AdvisoryLock lockDescriptor(int fd, std::chrono::milliseconds patience);
+
+ private:
+  Fd fd_;
+  std::string removeOnRelease_;
+  Temporary mark_;  // the lock file goes also when a signal ends the program
+  State state_ = State::NotPossible;
+};
+
+// How long a replacement waits for another that has the same file: far longer than a
+// rename takes, short enough that a window does not seem to hang.
+inline constexpr std::chrono::milliseconds kReplacementPatience{5000};
+
+}  // namespace koordel

@@ -1,0 +1,16 @@
+#include "road/memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace koordel::road {
+
+void returnLargeBlocksToTheSystem() {
+#if defined(__GLIBC__)
+  // A fixed threshold also stops the library from raising it after each large free.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+}  // namespace koordel::road

@@ -1,0 +1,11 @@
+#pragma once
+// Large texts go back to the system as soon as they are freed.
+namespace koordel::road {
+
+// A pane or a file of a large catalogue holds hundreds of megabytes at a time. The C
+// library keeps blocks from some tens of megabytes down in the heap once a large block
+// has been freed, and a heap seldom shrinks: memory used for one drawing would stay
+// taken for the rest of the run. Called once at the start of a program.
+void returnLargeBlocksToTheSystem();
+
+}  // namespace koordel::road

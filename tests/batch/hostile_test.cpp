@@ -1,0 +1,512 @@
+// koordel-batch among files that others arranged, and ended half-way: write-protected
+// files and outputs, links planted in shared folders, hard links, folders that take no
+// new file, devices and pipes as lists, and the ending signals and kill -9 at random
+// moments of a road on a large catalogue, after which every file is whole, old or new,
+// and nothing of the run is left once the next one has run. Runs the real program, as
+// the unprivileged user where a case needs one and the tests run as root.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const std::string kBatch = KOORDEL_BATCH_PATH;
+constexpr uid_t kNobody = 65534;
+
+bool isRoot() { return ::geteuid() == 0; }
+
+std::string readAll(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<missing>";
+  std::string bytes;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+// Plain system calls, not the code under test; the file is emptied in place.
+void writeAll(const fs::path& p, const std::string& bytes, mode_t mode = 0644) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  ASSERT_GE(fd, 0) << p;
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+  ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st{};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+ino_t inodeOf(const fs::path& p) {
+  struct stat st{};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+const std::string kTestList =
+    "4\r\n"
+    "    pp1111 116392.604   -3861.314 218.761\r\n"
+    "  vrt_1234 117656.262   -3933.068 217.119\r\n"
+    "ctpp_321 117954.046   -3081.364 217.107\r\n"
+    "     123 117374.396   -3271.661 217.114\r\n";
+const std::string kOrdered =
+    "     4\r\n"
+    "  pp1111 116392.604   -3861.314 218.761\r\n"
+    "vrt_1234 117656.262   -3933.068 217.119\r\n"
+    "ctpp_321 117954.046   -3081.364 217.107\r\n"
+    "     123 117374.396   -3271.661 217.114\r\n";
+
+// The files of `road --to msk cat.txt`.
+const std::vector<std::string> kRoadFiles = {"cat.txt",
+                                             "cat.txt.bak",
+                                             "cat.txt.csv",
+                                             "cat.txt.dxf",
+                                             "cat.txt_MCK742.txt",
+                                             "cat.txt_MCK742.txt.akt",
+                                             "cat.txt_MCK742.txt.csv",
+                                             "cat.txt_MCK742.txt.dxf"};
+
+struct Result {
+  int code = -1;    // the exit code, -1 when a signal ended it
+  int signal = 0;   // the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct Invocation {
+  std::vector<std::string> args;
+  std::string stdinFrom = "/dev/null";
+  bool asNobody = false;  // as the unprivileged user, when the tests run as root
+};
+
+class Hostile : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (fs::path* p : {&dir_, &tmp_, &io_}) {
+      char pattern[] = "/tmp/koordel-hostile-XXXXXX";
+      ASSERT_NE(::mkdtemp(pattern), nullptr);
+      *p = pattern;
+      ASSERT_EQ(::chmod(p->c_str(), 0755), 0);
+    }
+    // The program's own scratch folder goes here, so that what it leaves is seen.
+    ASSERT_EQ(::chmod(tmp_.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(io_.c_str(), 0777), 0);
+  }
+  void TearDown() override {
+    for (const fs::path& p : {dir_, tmp_, io_})
+      std::system(("chmod -R u+rwx '" + p.string() + "' 2>/dev/null; rm -rf '" + p.string() + "'").c_str());
+  }
+
+  fs::path path(const std::string& name) const { return dir_ / name; }
+  // The test's folder to the unprivileged user.
+  void giveAway() const {
+    if (isRoot()) std::system(("chown -R 65534:65534 '" + dir_.string() + "'").c_str());
+  }
+
+  // Starts koordel-batch in the test's folder; its output goes to files of its own.
+  pid_t start(const Invocation& r) const {
+    const fs::path out = io_ / "out", err = io_ / "err";
+    // Made anew by the child, whoever it runs as.
+    fs::remove(out);
+    fs::remove(err);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (r.asNobody && isRoot() &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        ::_exit(126);
+      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+      ::setenv("TMPDIR", tmp_.c_str(), 1);
+      ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+      ::dup2(::open(r.stdinFrom.c_str(), O_RDONLY), 0);
+      std::vector<char*> argv{const_cast<char*>(kBatch.c_str())};
+      for (const std::string& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(kBatch.c_str(), argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Waits for `pid` at most `limit`, then kills it: no case may hang the suite.
+  Result finish(pid_t pid, milliseconds limit = milliseconds(60000)) const {
+    int status = 0;
+    const auto until = steady_clock::now() + limit;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (steady_clock::now() > until) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "koordel-batch did not end in time";
+        break;
+      }
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    Result r;
+    if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    r.out = readAll(io_ / "out");
+    r.err = readAll(io_ / "err");
+    return r;
+  }
+
+  Result run(const Invocation& r, milliseconds limit = milliseconds(60000)) const { return finish(start(r), limit); }
+
+  // Every name in the test's folder, hidden ones included.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string> scratchLeft() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp_)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  std::map<std::string, std::string> contents() const {
+    std::map<std::string, std::string> c;
+    for (const std::string& f : files()) c[f] = readAll(path(f));
+    return c;
+  }
+
+  fs::path dir_, tmp_, io_;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// ---- Write protection: the folder allows a rename, the file says no.
+
+struct ProtectedCase {
+  const char* name;
+  std::string file;  // the protected one
+  bool rootOnly;     // needs a file of another user
+  bool byRoot;       // the file is root's (0644), in the user's folder
+  bool asRoot;       // run by root itself, which keeps its powers
+  std::string err;   // empty: the road goes through
+};
+
+void PrintTo(const ProtectedCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteProtected : public Hostile, public testing::WithParamInterface<ProtectedCase> {};
+
+TEST_P(WriteProtected, FilesAreNotReplaced) {
+  const ProtectedCase& c = GetParam();
+  if (c.rootOnly && !isRoot()) GTEST_SKIP() << "needs root for a file of another user";
+  writeAll(path("cat.txt"), kTestList);
+  if (c.file != "cat.txt") writeAll(path(c.file), "old " + c.file + "\r\n");
+  giveAway();
+  ASSERT_EQ(::chmod(path(c.file).c_str(), c.byRoot ? 0644 : 0444), 0);
+  if (c.byRoot) {
+    ASSERT_EQ(::chown(path(c.file).c_str(), 0, 0), 0);
+  }
+  const auto before = contents();
+  const Result r = run({{"road", "--to", "msk", "cat.txt"}, "/dev/null", !c.asRoot});
+  if (c.err.empty()) {
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
+    EXPECT_EQ(modeOf(path(c.file)), mode_t{0444}) << "replaced, with its mode";
+    EXPECT_EQ(files(), sorted(kRoadFiles));
+  } else {
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(contents(), before) << "no file replaced, none added, nothing left beside them";
+  }
+  EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteProtected,
+    testing::Values(
+        ProtectedCase{"read_only_catalogue", "cat.txt", false, false, false,
+                      "koordel-batch: cannot write cat.txt: permission denied\n"},
+        ProtectedCase{"read_only_backup", "cat.txt.bak", false, false, false,
+                      "koordel-batch: cannot write cat.txt.bak: permission denied\n"},
+        ProtectedCase{"read_only_output", "cat.txt_MCK742.txt.dxf", false, false, false,
+                      "koordel-batch: cannot write cat.txt_MCK742.txt.dxf: permission denied\n"},
+        ProtectedCase{"another_users_output", "cat.txt.csv", true, true, false,
+                      "koordel-batch: cannot write cat.txt.csv: permission denied\n"},
+        ProtectedCase{"root_keeps_its_powers", "cat.txt", true, false, true, ""}),
+    [](const testing::TestParamInfo<ProtectedCase>& i) { return i.param.name; });
+
+// ---- Links planted by another user in a sticky world-writable folder (as /tmp), named
+// like the catalogue or an output; root runs the road there.
+
+struct PlantedCase {
+  const char* name;
+  std::string link;  // named like this file of the road, pointing at victim.txt
+  uid_t owner;       // the link's owner
+  bool followed;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedLinks : public Hostile, public testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLinks, AreFollowedOnlyWhereTheSystemWouldFollowThem) {
+  const PlantedCase& c = GetParam();
+  if (!isRoot()) GTEST_SKIP() << "needs root to plant the links of another user";
+  const fs::path shared = path("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  writeAll(path("victim.txt"), c.link == "cat.txt" ? kTestList : "victim\r\n");
+  if (c.link != "cat.txt") writeAll(shared / "cat.txt", kTestList);
+  ASSERT_EQ(::symlink("../victim.txt", (shared / c.link).c_str()), 0);
+  ASSERT_EQ(::lchown((shared / c.link).c_str(), c.owner, c.owner), 0);
+  const std::string victim = readAll(path("victim.txt"));
+  const Result r = run({{"road", "--to", "msk", "shared/cat.txt"}});
+  if (c.followed) {
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(readAll(path("victim.txt")), victim) << "written through the link";
+  } else {
+    EXPECT_EQ(r.err, "koordel-batch: cannot write shared/" + c.link + ": permission denied\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(readAll(path("victim.txt")), victim);
+    // Nothing placed, nothing left.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(shared)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(sorted(names), sorted(c.link == "cat.txt" ? std::vector<std::string>{"cat.txt"}
+                                                          : std::vector<std::string>{"cat.txt", c.link}));
+  }
+  struct stat st{};
+  EXPECT_EQ(::lstat((shared / c.link).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedLinks,
+                         testing::Values(PlantedCase{"as_an_output", "cat.txt.csv", kNobody, false},
+                                         PlantedCase{"as_the_backup", "cat.txt.bak", kNobody, false},
+                                         PlantedCase{"as_the_catalogue", "cat.txt", kNobody, false},
+                                         PlantedCase{"roots_own_link", "cat.txt.csv", 0, true}),
+                         [](const testing::TestParamInfo<PlantedCase>& i) { return i.param.name; });
+
+// ---- Hard links: the files that share a name's bytes keep them.
+
+TEST_F(Hostile, FilesWithOtherNamesKeepTheirBytes) {
+  writeAll(path("other.txt"), kTestList);
+  ASSERT_EQ(::link(path("other.txt").c_str(), path("cat.txt").c_str()), 0);
+  writeAll(path("kept.bak"), "kept\r\n");
+  ASSERT_EQ(::link(path("kept.bak").c_str(), path("cat.txt.bak").c_str()), 0);
+  const Result r = run({{"road", "--to", "msk", "cat.txt"}});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
+  EXPECT_EQ(readAll(path("other.txt")), kTestList);
+  EXPECT_EQ(readAll(path("kept.bak")), "kept\r\n");
+}
+
+// ---- A folder that takes no new file: files that are there are written in place; the
+// road needs all of them, and a missing one leaves all as they were.
+
+TEST_F(Hostile, InAFolderWithoutWriteRightTheFilesAreWrittenInPlace) {
+  const fs::path ref = path("ref");
+  ASSERT_TRUE(fs::create_directory(ref));
+  writeAll(ref / "cat.txt", kTestList);
+  ASSERT_EQ(run({{"road", "--to", "msk", "ref/cat.txt"}}).code, 0);
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete ? "every file there" : "one output missing");
+    const fs::path ro = path(complete ? "complete" : "incomplete");
+    ASSERT_TRUE(fs::create_directory(ro));
+    std::map<std::string, ino_t> inodes;
+    for (const std::string& f : kRoadFiles) {
+      if (!complete && f == "cat.txt.dxf") continue;
+      writeAll(ro / f, f == "cat.txt" ? kTestList : "old " + f + "\r\n");
+      inodes[f] = inodeOf(ro / f);
+    }
+    giveAway();
+    ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
+    const Result r = run({{"road", "--to", "msk", ro.filename().string() + "/cat.txt"}, "/dev/null", true});
+    for (const auto& [f, inode] : inodes) {
+      EXPECT_EQ(readAll(ro / f), complete ? readAll(ref / f) : f == "cat.txt" ? kTestList : "old " + f + "\r\n") << f;
+      EXPECT_EQ(inodeOf(ro / f), inode) << f << " is the same file";
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(ro)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), inodes.size()) << "nothing else in the folder";
+    if (complete) {
+      EXPECT_EQ(r.code, 0) << r.err;
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, "koordel-batch: cannot write incomplete/cat.txt.dxf: permission denied\n");
+    }
+  }
+  EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+// ---- Devices are no lists; pipes are.
+
+struct DeviceCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string stdinFrom;
+  std::string err;  // empty: read as an empty list
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class Devices : public Hostile, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(Devices, AreRefusedBeforeTheyAreRead) {
+  const DeviceCase& c = GetParam();
+  // Without the refusal these run until the disk is full, or for ever.
+  const Result r = run({c.args, c.stdinFrom}, milliseconds(20000));
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.code, c.err.empty() ? 0 : 1);
+  if (!c.err.empty()) {
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{});
+  EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Devices,
+    testing::Values(
+        DeviceCase{"export_of_an_endless_device", {"export", "--as", "csv", "/dev/zero"}, "/dev/null",
+                   "koordel-batch: cannot read /dev/zero: it is a device, not a list of points\n"},
+        DeviceCase{"order_of_a_random_device", {"order", "/dev/urandom"}, "/dev/null",
+                   "koordel-batch: cannot read /dev/urandom: it is a device, not a list of points\n"},
+        DeviceCase{"convert_of_an_endless_standard_input", {"convert", "--to", "msk"}, "/dev/zero",
+                   "koordel-batch: cannot read (standard input): it is a device, not a list of points\n"},
+        DeviceCase{"export_of_a_random_standard_input", {"export", "--as", "dxf"}, "/dev/urandom",
+                   "koordel-batch: cannot read (standard input): it is a device, not a list of points\n"},
+        DeviceCase{"the_null_device_is_an_empty_list", {"order", "/dev/null"}, "/dev/null", ""}),
+    [](const testing::TestParamInfo<DeviceCase>& i) { return i.param.name; });
+
+TEST_F(Hostile, ANamedPipeIsReadAsAList) {
+  const fs::path fifo = io_ / "list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const bool ok = fd >= 0 && ::write(fd, kTestList.data(), kTestList.size()) == static_cast<ssize_t>(kTestList.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  const Result r = run({{"order", fifo.string()}}, milliseconds(20000));
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kOrdered);
+}
+
+// ---- Ended half-way.
+
+// A raw catalogue of `points` points, the same on every run.
+std::string largeCatalogue(int points) {
+  std::mt19937 rng(74);
+  std::uniform_real_distribution<double> x(100000, 120000), y(-5000, -3000), z(200, 230);
+  std::string list = std::to_string(points) + "\r\n";
+  char line[96];
+  for (int i = 0; i < points; ++i) {
+    std::snprintf(line, sizeof line, "pt%d %.3f %.3f %.3f\r\n", i, x(rng), y(rng), z(rng));
+    list += line;
+  }
+  return list;
+}
+
+class EndedHalfWay : public Hostile {
+ protected:
+  void SetUp() override {
+    Hostile::SetUp();
+    const fs::path ref = path("ref");
+    ASSERT_TRUE(fs::create_directory(ref));
+    old_["cat.txt"] = largeCatalogue(50000);
+    writeAll(ref / "cat.txt", old_["cat.txt"]);
+    const auto started = steady_clock::now();
+    ASSERT_EQ(run({{"road", "--to", "msk", "ref/cat.txt"}}).code, 0);
+    took_ = std::chrono::duration_cast<milliseconds>(steady_clock::now() - started);
+    for (const std::string& f : kRoadFiles) {
+      new_[f] = readAll(ref / f);
+      if (f != "cat.txt") old_[f] = "old " + f + "\r\n";
+    }
+    fs::remove_all(ref);
+  }
+
+  // The files as they were before the road, whatever a killed run left beside them.
+  void putOld() {
+    for (const std::string& f : kRoadFiles) writeAll(path(f), old_[f]);
+  }
+
+  // Each file whole, old or new; `leftoversAllowed` when files that the run had not
+  // finished may still lie beside them (kill -9 gives the program no say).
+  void checkOldOrNew(bool leftoversAllowed, const std::string& when) {
+    for (const std::string& f : kRoadFiles) {
+      const std::string bytes = readAll(path(f));
+      EXPECT_TRUE(bytes == old_[f] || bytes == new_[f]) << f << " is neither old nor new " << when;
+    }
+    std::vector<std::string> others;
+    for (const std::string& f : files())
+      if (std::find(kRoadFiles.begin(), kRoadFiles.end(), f) == kRoadFiles.end()) others.push_back(f);
+    if (!leftoversAllowed) {
+      EXPECT_EQ(others, std::vector<std::string>{}) << when;
+      EXPECT_EQ(scratchLeft(), std::vector<std::string>{}) << when;
+    }
+    for (const std::string& f : others) EXPECT_NE(f.find(".koordel-"), std::string::npos) << f << " " << when;
+  }
+
+  std::map<std::string, std::string> old_, new_;
+  milliseconds took_{0};
+};
+
+TEST_F(EndedHalfWay, ByAnEndingSignalLeavesEveryFileWholeAndNothingBeside) {
+  std::mt19937 rng(9);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int round = 0; round < 2; ++round) {
+      const std::string when = "after signal " + std::to_string(sig) + ", round " + std::to_string(round);
+      putOld();
+      const pid_t pid = start({{"road", "--to", "msk", "cat.txt"}});
+      std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<long>(0, took_.count())(rng)));
+      ::kill(pid, sig);
+      const Result r = finish(pid);
+      EXPECT_TRUE(r.signal == sig || r.code == 0) << when << ": ended by the signal, or done before it";
+      checkOldOrNew(false, when);
+    }
+  }
+}
+
+TEST_F(EndedHalfWay, ByKillNineLeavesEveryFileWholeAndTheNextRunLeavesNothing) {
+  std::mt19937 rng(42);
+  for (int round = 0; round < 20; ++round) {
+    const std::string when = "after kill -9 number " + std::to_string(round + 1);
+    putOld();
+    const pid_t pid = start({{"road", "--to", "msk", "cat.txt"}});
+    std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<long>(0, took_.count() * 6 / 5)(rng)));
+    ::kill(pid, SIGKILL);
+    finish(pid);
+    checkOldOrNew(true, when);
+
+    putOld();
+    const Result next = run({{"road", "--to", "msk", "cat.txt"}});
+    EXPECT_EQ(next.code, 0) << next.err;
+    for (const std::string& f : kRoadFiles) EXPECT_TRUE(readAll(path(f)) == new_[f]) << f << " " << when;
+    EXPECT_EQ(files(), sorted(kRoadFiles)) << "the next run removed what the killed one left, " << when;
+    EXPECT_EQ(scratchLeft(), std::vector<std::string>{}) << when;
+    if (testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
