@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test: the suite, the same suite again with
 # the software extended type and (number and transform tests) on aarch64 under
-# qemu-user, then under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz
-# target for a short bounded time. Exits non-zero on any failure.
+# qemu-user, the Windows build with its tests and koordel-batch.exe under Wine, then
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a
+# short bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev)
@@ -23,6 +24,16 @@ cmake --build "$root/build-soft" -j"$jobs"
 
 echo "== number and transform tests on aarch64, under qemu-user"
 "$root/tools/cross_aarch64.sh" "$root/build/tests/extended_compare"
+
+# The Windows programs, cross-built with mingw-w64; their tests and koordel-batch.exe
+# itself run under Wine, its files against the Linux build's byte for byte.
+echo "== Windows build, tests under Wine"
+"$root/tools/windows.sh"
+(cd "$root/build-windows" && WINEPREFIX="$root/build-windows/wineprefix" WINEDEBUG=-all \
+  ctest --output-on-failure -j"$jobs")
+"$root/tools/windows_check.sh" "$root/build/src/batch/koordel-batch"
+echo "== the Windows window under Wine on a virtual display, along the whole road"
+"$root/tools/wine_window.sh" "$root/build-windows/window-road"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKOORDEL_SANITIZE=ON >/dev/null

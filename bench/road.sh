@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# The road of one big catalogue, timed end to end against two yardsticks: `cat` of the
-# same file (reading it at all, the floor) and PROJ's `cct` doing the same affine
-# transform. Prints medians, ratios, peak memory and PASS/MISS lines for the targets.
-# A missed target is a result, not an error: the script still exits 0.
+# koordel-batch timed end to end against yardsticks: `cat` of the same file (reading it
+# at all), koordel_floor (the least work that writes the same bytes, bench/floor.cpp),
+# `dd` writing the road's bytes with one fdatasync, and PROJ's `cct` doing the same
+# affine. Prints medians, the ratios, peak memory of every command at two sizes and
+# PASS/MISS lines for the targets. A missed target is a result, not an error: the script
+# still exits 0.
 #
 #   bench/road.sh
 #
 # Environment: KOORDEL_BENCH_BUILD  build folder (default: build-bench/ in the project)
 #              KOORDEL_BENCH_RUNS   runs of each command (default 5)
 #              KOORDEL_BENCH_POINTS points in the big catalogue (default 1000000)
+#              KOORDEL_BENCH_HUGE   points in a second, huge catalogue (say 10000000);
+#                                   none by default, since it is slow
+#              KOORDEL_BENCH_HUGE_ROAD=1  the road's peak memory on the huge catalogue
+#                                   too (it holds its lists in memory: gigabytes)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -16,6 +22,7 @@ root="$(dirname "$here")"
 build="${KOORDEL_BENCH_BUILD:-$root/build-bench}"
 runs="${KOORDEL_BENCH_RUNS:-5}"
 points="${KOORDEL_BENCH_POINTS:-1000000}"
+huge="${KOORDEL_BENCH_HUGE:-}"
 small=10000
 
 # City system to MSK 74-2; cct's affine is X' = xoff + s11 X + s12 Y, Y' = yoff + s21 X + s22 Y.
@@ -27,131 +34,160 @@ affine=(+proj=affine
 
 # Debian packages behind each tool; only the missing ones are installed.
 . "$root/tools/packages.sh"
-install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev proj-bin time
+install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev proj-bin time util-linux
 
 # The window is not needed here, so Qt stays out of the build.
 echo "Building (Release) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOORDEL_BUILD_BENCH=ON -DKOORDEL_BUILD_UI=OFF >/dev/null
-targets=(koordel_catalogue)
-have_batch=0
-if [ -f "$root/src/batch/CMakeLists.txt" ]; then
-  targets+=(koordel-batch)
-  have_batch=1
-fi
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target koordel_catalogue koordel_floor koordel-batch >/dev/null
 catalogue="$build/bench/koordel_catalogue"
-batch=""
-if [ "$have_batch" -eq 1 ]; then
-  batch="$(find "$build" -type f -name koordel-batch -perm -u+x | head -n 1)"
-  [ -n "$batch" ] || have_batch=0
-fi
+floor="$build/bench/koordel_floor"
+batch="$(find "$build" -type f -name koordel-batch -perm -u+x | head -n 1)"
+[ -n "$batch" ] || { echo "koordel-batch was not built" >&2; exit 1; }
 
 # --- data -------------------------------------------------------------------------------
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/koordel-road.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-big="$work/catalogue_${points}.txt"
-little="$work/catalogue_${small}.txt"
-"$catalogue" "$points" >"$big"
-"$catalogue" "$small" >"$little"
-echo "Catalogue: $points points, $(($(stat -c %s "$big") / 1024)) KiB, in $work"
-cat "$big" >/dev/null  # into the page cache before anything is timed
+sizes=("$small" "$points")
+[ -z "$huge" ] || sizes+=("$huge")
+for n in "${sizes[@]}"; do
+  "$catalogue" "$n" >"$work/raw_$n.txt"
+  "$batch" order "$work/raw_$n.txt" >"$work/ordered_$n.txt"
+done
+big="$work/raw_$points.txt"
+echo "Catalogues: ${sizes[*]} points; $(($(stat -c %s "$big") / 1024)) KiB at $points, in $work"
+
+# The floor is a yardstick only if it writes the very bytes of the command it stands for.
+for n in "${sizes[@]}"; do
+  cmp -s <("$batch" convert --to msk "$work/raw_$n.txt") <("$floor" convert "$work/raw_$n.txt") ||
+    { echo "koordel_floor convert and koordel-batch convert differ on $n points" >&2; exit 1; }
+  cmp -s "$work/ordered_$n.txt" <("$floor" order "$work/raw_$n.txt") ||
+    { echo "koordel_floor order and koordel-batch order differ on $n points" >&2; exit 1; }
+  cmp -s <("$batch" export --as csv "$work/ordered_$n.txt") <("$floor" csv "$work/ordered_$n.txt") ||
+    { echo "koordel_floor csv and koordel-batch export --as csv differ on $n points" >&2; exit 1; }
+done
+echo "koordel_floor writes the same bytes as koordel-batch convert, order and export --as csv at every size"
 
 # --- timing -----------------------------------------------------------------------------
 
-# Each kind of run in its own function, so that rounds can interleave them: a slow
-# spell on the machine then hits every command alike.
-run_cat() { cat "$big" >/dev/null; }
-run_cct() { cct -s 1 -c 2,3,4 -t 0 -d 3 "${affine[@]}" "$big" >/dev/null; }
-run_convert() { "$batch" convert --to msk "$big" >/dev/null; }
 # The road replaces its input with the ordered list and writes its outputs next to it
 # and into the current folder: a fresh copy in a folder of its own for every run.
-run_road() {
-  rm -rf "$work/road" && mkdir "$work/road" && cp "$big" "$work/road/in.txt"
+fresh_road() { rm -rf "$work/road" && mkdir "$work/road" && cp "$big" "$work/road/in.txt"; }
+fresh_road
+(cd "$work/road" && "$batch" road --to msk in.txt >/dev/null)
+# dd's yardstick: the same bytes as all the road's files, written with one fdatasync.
+cat "$work/road"/* >"$work/road_bytes"
+road_bytes=$(stat -c %s "$work/road_bytes")
+
+# Each kind of run in its own function, so that rounds can interleave them: a slow
+# spell on the machine then hits every command alike.
+on_one() { taskset -c 0 "$@"; }
+run_cat() { cat "$1" >/dev/null; }
+run_cct() { cct -s 1 -c 2,3,4 -t 0 -d 3 "${affine[@]}" "$1" >/dev/null; }
+run_convert() { "$batch" convert --to msk "$1" >/dev/null; }
+run_floor() { "$floor" convert "$1" >/dev/null; }
+run_order() { "$batch" order "$1" >/dev/null; }
+run_floor_order() { "$floor" order "$1" >/dev/null; }
+run_csv() { "$batch" export --as csv "${1/raw_/ordered_}" >/dev/null; }
+run_floor_csv() { "$floor" csv "${1/raw_/ordered_}" >/dev/null; }
+run_convert_1() { on_one "$batch" convert --to msk "$1" >/dev/null; }
+run_floor_1() { on_one "$floor" convert "$1" --jobs 1 >/dev/null; }
+run_road() { (cd "$work/road" && "$batch" road --to msk in.txt >/dev/null); }
+run_dd() { dd if="$work/road_bytes" of="$work/dd_out" bs=1M conv=fdatasync status=none; }
+
+# ns NAME FILE: the run's time in nanoseconds. Inside $(...) a failure ends that
+# subshell, and so the script.
+ns() {
   local start end
+  [ "$1" != road ] || fresh_road
   start=$(date +%s%N)
-  (cd "$work/road" && "$batch" road --to msk in.txt >/dev/null) || { echo "failed: koordel-batch road" >&2; exit 1; }
+  "run_$1" "$2" || { echo "failed: $1 $2" >&2; exit 1; }
   end=$(date +%s%N)
   echo $((end - start))
 }
 
-# Both run inside $(...): a failure ends that subshell, and so the script.
-timed() {
-  local start end
-  start=$(date +%s%N)
-  "$@" || { echo "failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo $((end - start))
-}
-
-names=(cat cct)
-if [ "$have_batch" -eq 1 ]; then names+=(convert road); fi
+cat "$big" >/dev/null  # into the page cache before anything is timed
+# name@size pairs, timed in rounds.
+jobs_=()
+for name in cat cct convert floor order floor_order csv floor_csv convert_1 floor_1 road dd; do jobs_+=("$name@$points"); done
+[ -z "$huge" ] || for name in cat convert floor; do jobs_+=("$name@$huge"); done
 declare -A samples
 for ((round = 1; round <= runs; ++round)); do
-  for name in "${names[@]}"; do
-    if [ "$name" = road ]; then
-      ns=$(run_road)
-    else
-      ns=$(timed "run_$name")
-    fi
-    samples[$name]+="$ns "
+  for job in "${jobs_[@]}"; do
+    samples[$job]+="$(ns "${job%@*}" "$work/raw_${job#*@}.txt") "
   done
 done
-rm -rf "$work/road"
+rm -rf "$work/road" "$work/dd_out"
 
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 seconds() { awk -v ns="$1" 'BEGIN {printf "%.3f s", ns / 1e9}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f", a / b}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 # verdict CONDITION TEXT: PASS or MISS, by awk's reading of the condition.
 verdict() { if awk "BEGIN {exit !($1)}"; then echo "PASS  $2"; else echo "MISS  $2"; fi; }
 
+declare -A labels=([cat]="cat FILE" [cct]="cct (PROJ affine)" [convert]="koordel-batch convert --to msk"
+  [floor]="koordel_floor convert" [order]="koordel-batch order" [floor_order]="koordel_floor order"
+  [csv]="koordel-batch export --as csv" [floor_csv]="koordel_floor csv"
+  [convert_1]="convert, taskset -c 0" [floor_1]="koordel_floor convert, one CPU"
+  [road]="koordel-batch road --to msk" [dd]="dd conv=fdatasync, road's bytes")
 declare -A med
 echo
-echo "Medians of $runs runs, $points points:"
-declare -A labels=([cat]="cat FILE" [cct]="cct (PROJ affine)" [convert]="koordel-batch convert --to msk" [road]="koordel-batch road --to msk")
-for name in "${names[@]}"; do
-  med[$name]=$(median "${samples[$name]}")
-  per=$(awk -v ns="${med[$name]}" -v n="$points" 'BEGIN {printf "%.2f M points/s", n / (ns / 1e9) / 1e6}')
-  printf '  %-32s %10s   %s\n' "${labels[$name]}" "$(seconds "${med[$name]}")" "$per"
+echo "Medians of $runs interleaved runs ($(nproc) CPUs):"
+for job in "${jobs_[@]}"; do
+  med[$job]=$(median "${samples[$job]}")
+  printf '  %-38s %10s points %10s\n' "${labels[${job%@*}]}" "${job#*@}" "$(seconds "${med[$job]}")"
+done
+echo "  (the road writes $((road_bytes / 1024)) KiB in 8 files at $points points)"
+
+# Peak resident memory in KiB, as GNU time reports it, of each command at each size.
+peak() { /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null && cat "$work/rss"; }
+peak_road() {
+  rm -rf "$work/road" && mkdir "$work/road" && cp "$work/raw_$1.txt" "$work/road/in.txt"
+  (cd "$work/road" && peak "$batch" road --to msk in.txt)
+  rm -rf "$work/road"
+}
+declare -A rss
+for n in "${sizes[@]}"; do
+  rss[order@$n]=$(peak "$batch" order "$work/raw_$n.txt")
+  rss[convert@$n]=$(peak "$batch" convert --to msk "$work/raw_$n.txt")
+  rss[csv@$n]=$(peak "$batch" export --as csv "$work/ordered_$n.txt")
+  if [ "$n" != "$huge" ] || [ -n "${KOORDEL_BENCH_HUGE_ROAD:-}" ]; then rss[road@$n]=$(peak_road "$n"); fi
+done
+echo
+echo "Peak memory (max RSS, KiB):"
+printf '  %-16s' command
+for n in "${sizes[@]}"; do printf ' %12s' "$n"; done
+echo
+for c in order convert csv road; do
+  printf '  %-16s' "$c"
+  for n in "${sizes[@]}"; do printf ' %12s' "${rss[$c@$n]:--}"; done
+  echo
 done
 
-if [ "$have_batch" -eq 0 ]; then
-  echo
-  echo "koordel-batch is not built (no src/batch/CMakeLists.txt or no koordel-batch target):"
-  echo "SKIP  convert, road, memory and the targets"
-  exit 0
-fi
-
-# The same points must come out of both, or the race means nothing: the first thousand
-# are compared to the millimetre.
-agree=$(paste -d ' ' \
-  <("$batch" convert --to msk "$big" | sed -n '2,1001p' | awk '{print $(NF - 2), $(NF - 1)}') \
-  <(head -n 1001 "$big" | cct -s 1 -c 2,3,4 -t 0 -d 3 "${affine[@]}" | awk '{print $1, $2}') |
-  awk 'function abs(v) {return v < 0 ? -v : v}
-       NF == 4 && abs($1 - $3) <= 0.0015 && abs($2 - $4) <= 0.0015 {n++}
-       END {print n + 0}')
-echo "  koordel-batch and cct agree to the millimetre on $agree of the first 1000 points"
-
-# Peak resident memory in KiB, as GNU time reports it.
-peak() { /usr/bin/time -f %M -o "$work/rss" "$batch" convert --to msk "$1" >/dev/null && cat "$work/rss"; }
-rss_small=$(peak "$little")
-rss_big=$(peak "$big")
-echo
-echo "Peak memory (max RSS) of koordel-batch convert:"
-printf '  %9s points: %8s KiB\n' "$small" "$rss_small" "$points" "$rss_big"
-
-vs_cct=$(ratio "${med[cct]}" "${med[convert]}")
-vs_cat=$(ratio "${med[convert]}" "${med[cat]}")
-road_vs_cat=$(ratio "${med[road]}" "${med[cat]}")
-growth=$((rss_big - rss_small))
+r() { ratio "${med[$1]}" "${med[$2]}"; }
 echo
 echo "Ratios:"
-echo "  cct / convert:  ${vs_cct}x   (convert is that many times faster than cct)"
-echo "  convert / cat:  ${vs_cat}x   (convert takes that many times the time of cat)"
-echo "  road / cat:     ${road_vs_cat}x"
-echo "  memory, $points minus $small points: $growth KiB"
+printf '  %-52s %8s\n' "convert / floor, all CPUs, $points" "$(r "convert@$points" "floor@$points")"
+[ -z "$huge" ] || printf '  %-52s %8s\n' "convert / floor, all CPUs, $huge" "$(r "convert@$huge" "floor@$huge")"
+printf '  %-52s %8s\n' "convert / floor, one CPU (taskset -c 0), $points" "$(r "convert_1@$points" "floor_1@$points")"
+printf '  %-52s %8s\n' "order / floor order, all CPUs, $points" "$(r "order@$points" "floor_order@$points")"
+printf '  %-52s %8s\n' "export --as csv / floor csv, all CPUs, $points" "$(r "csv@$points" "floor_csv@$points")"
+printf '  %-52s %8s\n' "convert / cat, $points" "$(r "convert@$points" "cat@$points")"
+[ -z "$huge" ] || printf '  %-52s %8s\n' "convert / cat, $huge" "$(r "convert@$huge" "cat@$huge")"
+printf '  %-52s %8s\n' "road / dd of its bytes (conv=fdatasync), $points" "$(r "road@$points" "dd@$points")"
+printf '  %-52s %8s\n' "cct / convert, $points" "$(r "cct@$points" "convert@$points")"
+
+largest="${sizes[-1]}"
 echo
 echo "Targets:"
-verdict "$vs_cct >= 20" "koordel-batch convert at least 20x faster than cct (${vs_cct}x)"
-verdict "$vs_cat <= 30" "koordel-batch convert within 30x the time of cat (${vs_cat}x)"
-verdict "$growth <= 2048 && $growth >= -2048" "peak memory the same within 2 MiB at $small and $points points ($growth KiB apart)"
+verdict "$(r "convert@$largest" "floor@$largest") <= 1.5" "convert within 1.5x the floor, all CPUs, $largest points"
+verdict "$(r "convert_1@$points" "floor_1@$points") <= 1.5" "convert within 1.5x the floor on one CPU, $points points"
+verdict "$(r "convert@$largest" "cat@$largest") <= 8" "convert within 8x cat, $largest points"
+verdict "$(r "cct@$points" "convert@$points") >= 20" "convert at least 20x faster than cct, $points points"
+for c in order convert csv road; do
+  at="$largest"
+  [ -n "${rss[$c@$at]:-}" ] || at="$points"
+  growth=$((rss[$c@$at] - rss[$c@$small]))
+  verdict "$growth <= 16384" "$c: peak memory at $at points within 16 MiB of that at $small ($growth KiB more)"
+done

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "points.h"
@@ -74,14 +74,43 @@ long peakMiB() {
   return usage.ru_maxrss / 1024;
 }
 
+// What the run holds between presses: the resident memory now.
+long residentMiB() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
 void timeRoad(const std::function<void(Action)>& press) {
   for (const Step& step : kRoad) {
     QElapsedTimer t;
     t.start();
     press(step.action);
     const long long ms = t.elapsed();
-    std::printf("  %-9s %6lld ms   peak so far %4ld MiB\n", step.name, ms, peakMiB());
+    std::printf("  %-9s %6lld ms   peak so far %4ld MiB   held %4ld MiB\n", step.name, ms, peakMiB(), residentMiB());
   }
+}
+
+// The catalogue goes to its file a block of lines at a time, the bytes rawList() makes:
+// the run holds no copy of it, so that the peak is the window's.
+bool writeCatalogue(const char* name, std::size_t points) {
+  std::FILE* f = std::fopen(name, "wb");
+  if (!f) return false;
+  koordel::bench::PointMaker maker;
+  std::string block = std::to_string(points) + "\n";
+  bool ok = true;
+  for (std::size_t i = 0; i < points && ok; ++i) {
+    koordel::bench::appendRawLine(block, maker.next());
+    if (block.size() >= (1 << 16)) {
+      ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+      block.clear();
+    }
+  }
+  if (ok) ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 void printPeak() { std::printf("  peak RSS  %6ld MiB\n", peakMiB()); }
@@ -101,17 +130,15 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
-  {
-    QFile f("big.txt");
-    if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(QByteArray::fromStdString(koordel::bench::rawList(koordel::bench::makePoints(static_cast<std::size_t>(points)))));
-  }
+  if (!writeCatalogue("big.txt", static_cast<std::size_t>(points))) return 1;
   std::printf("%d points, %s\n", points, modelOnly ? "the model alone" : "the window");
 
   if (modelOnly) {
     koordel::road::LocalFiles files;
     QuietUser user;
     koordel::road::Window model(files, user);
+    // Where the window keeps its large panes.
+    model.keepLargePanesIn([&files](std::string_view name) { return files.scratch(name); });
     model.setChosenName("big.txt");
     timeRoad([&](Action a) {
       model.press(a);

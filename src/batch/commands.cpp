@@ -97,7 +97,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   ListScratch scratch(dir);
   const Input input = rawInput(file, scratch, progress);
   std::unique_ptr<ByteSink> output = standardOutput();
-  progress.step(transform ? "ordering and converting" : "ordering", (transform ? 3 : 2) * input.size());
+  progress.step(transform ? "ordering and converting" : "ordering", 2 * input.size());  // counted, then made
   const Pieces pieces = orderInPieces(input, transform, dir, *output, progress);
   if (pieces.done) {
     output->close();
@@ -139,6 +139,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
 // first line that is not in those columns. A number that does not read on that line or
 // before it is told in the reader's own words instead, which say more.
 void checkGiven(const Input& input, Progress& progress) {
+  if (fitsInPieces(input, progress)) return;
   std::optional<Misfit> misfit;
   {
     CountingSource read(input.range(input.begin(), std::numeric_limits<off_t>::max()), progress);

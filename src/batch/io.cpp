@@ -1,7 +1,6 @@
 #include "batch/io.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "batch/platform.h"
 #include "batch/problems.h"
 #include "pointlist/cleanup.h"
 #include "pointlist/descriptor.h"
@@ -71,18 +71,12 @@ void guardTemporaries(const std::vector<std::string>& files) {
 
 namespace {
 
-// The null device: it ends at once, so it reads as an empty list.
-bool isNullDevice(const struct stat& st) {
-  return S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 1 && ::minor(st.st_rdev) == 3;
-}
-
-// Throws a Problem for what is no list and could be read for ever; `fd` is -1 for a
-// file not opened yet.
-void refuseDevices(const struct stat& st, int fd, const std::string& shown) {
-  const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
-  if (device && !isNullDevice(st) && !(fd >= 0 && ::isatty(fd) == 1))
+// Throws a Problem for what is no list and could be read for ever; `opened` tells
+// whether `seen` is of the open descriptor or of a name not opened yet.
+void refuseDevices(const FileSeen& seen, bool opened, const std::string& shown) {
+  if (seen.kind == FileKind::Device)
     throw Problem("koordel-batch: cannot read " + shown + ": it is a device, not a list of points");
-  if (S_ISSOCK(st.st_mode) && fd < 0)
+  if (seen.kind == FileKind::Socket && !opened)
     throw Problem("koordel-batch: cannot read " + shown + ": it is a socket, not a list of points");
 }
 
@@ -93,29 +87,31 @@ Input Input::open(const std::string& arg) {
   Fd owned;
   if (!standard) {
     // Looked at before it is opened: opening a device may itself do something.
-    struct stat named{};
-    if (::stat(arg.c_str(), &named) == 0) refuseDevices(named, -1, arg);
+    const std::optional<FileSeen> named = seenAt(arg);
+    if (named) refuseDevices(*named, false, arg);
     owned = openForReading(arg);
     if (!owned) {
-      const int err = errno;
+      // Windows opens no folder for reading, and tells it as a denial.
+      const int err = named && named->kind == FileKind::Folder ? EISDIR : errno;
       throw systemFailure(err, arg, FileOp::Open);
     }
   }
   const int fd = standard ? 0 : owned.get();
   Input input(std::move(owned), fd, standard ? kStandardInput : arg);
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) {
+  const std::optional<FileSeen> seen = seenOn(fd);
+  if (!seen) {
     const int err = errno;
     throw systemFailure(err, input.shown_, FileOp::Open);
   }
-  if (S_ISDIR(st.st_mode)) throw systemFailure(EISDIR, input.shown_, FileOp::Open);
-  refuseDevices(st, fd, input.shown_);
-  if (S_ISREG(st.st_mode)) {
+  if (seen->kind == FileKind::Folder) throw systemFailure(EISDIR, input.shown_, FileOp::Open);
+  refuseDevices(*seen, true, input.shown_);
+  if (seen->kind == FileKind::Regular) {
     // Standard input may have been read in part before; the list is what is left.
     const off_t at = standard ? ::lseek(fd, 0, SEEK_CUR) : 0;
     if (at >= 0) {
       input.start_ = at;
-      input.size_ = st.st_size > at ? static_cast<std::uint64_t>(st.st_size - at) : 0;
+      const auto from = static_cast<std::uint64_t>(at);
+      input.size_ = seen->size > from ? seen->size - from : 0;
     }
   }
   return input;
@@ -132,6 +128,9 @@ std::unique_ptr<ByteSource> Input::range(off_t begin, off_t end) const {
 }
 
 std::unique_ptr<ByteSource> Input::source() {
+  // A file is read from where the list starts, by offset: whatever read it before (the
+  // check of an export) may have left its position anywhere.
+  if (start_) return range(*start_, DescriptorSource::kToTheEnd);
   return std::make_unique<DescriptorSource>(fd_, shown_);
 }
 

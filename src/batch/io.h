@@ -63,7 +63,8 @@ class Input {
   // A regular file, which can be read again and in pieces; not a pipe or a terminal.
   bool rereadable() const { return start_.has_value(); }
 
-  // The bytes from the current position, once; read errors name the input.
+  // The bytes of the list, once: a file from where the list starts, a pipe or a terminal
+  // from its current position; read errors name the input.
   std::unique_ptr<ByteSource> source();
   // The bytes from `begin` up to `end`, read in place; only when rereadable(). The
   // input starts at offset begin().

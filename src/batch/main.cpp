@@ -1,8 +1,5 @@
 // koordel-batch: the window's ordering, conversion and exports from the command line,
 // writing the same files byte for byte.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include "batch/commands.h"
 #include "batch/inputs.h"
 #include "batch/io.h"
+#include "batch/platform.h"
 #include "batch/progress.h"
 #include "road/jobs.h"
 #include "road/memory.h"
@@ -123,18 +121,20 @@ struct Command {
 };
 
 // The value of option `name`, given as "--name VALUE" or "--name=VALUE".
-std::string valueOf(const std::string& name, const std::string& arg, std::size_t& i, int argc, char** argv) {
+std::string valueOf(const std::string& name, const std::string& arg, std::size_t& i,
+                    const std::vector<std::string>& args) {
   const std::string prefix = name + "=";
   if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
-  if (i + 1 >= static_cast<std::size_t>(argc)) throw Usage{"option '" + name + "' needs a value"};
-  return argv[++i];
+  if (i + 1 >= args.size()) throw Usage{"option '" + name + "' needs a value"};
+  return args[++i];
 }
 
-Command parse(int argc, char** argv) {
+// `args`: the arguments after the program's name.
+Command parse(const std::vector<std::string>& args) {
   Command c;
   bool optionsEnded = false;
-  for (std::size_t i = 1; i < static_cast<std::size_t>(argc); ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = args[i];
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
@@ -148,14 +148,14 @@ Command parse(int argc, char** argv) {
     } else if (!optionsEnded && arg == "--decimal-comma") {
       c.decimalComma = true;
     } else if (!optionsEnded && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
-      c.to = valueOf("--to", arg, i, argc, argv);
+      c.to = valueOf("--to", arg, i, args);
     } else if (!optionsEnded && (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0)) {
-      c.jobs = valueOf("--jobs", arg, i, argc, argv);
+      c.jobs = valueOf("--jobs", arg, i, args);
     } else if (!optionsEnded && (arg == "--as" || arg.rfind("--as=", 0) == 0)) {
-      c.as = valueOf("--as", arg, i, argc, argv);
+      c.as = valueOf("--as", arg, i, args);
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       // A list may well be called "-e.txt"; the way to give it is not obvious.
-      if (std::filesystem::exists(arg))
+      if (seenAt(arg))
         throw Usage{"unknown option '" + arg + "'; a FILE whose name begins with '-' goes after '--'"};
       throw Usage{"unknown option '" + arg + "'"};
     } else if (c.name.empty()) {
@@ -204,7 +204,11 @@ int run(const Command& c, Progress& progress) {
     exporting.decimalComma = c.decimalComma;
     if (c.decimalComma && exporting.as != Output::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
     // A workbook is binary: on a terminal it would be garbage, and could upset the terminal.
-    if (exporting.as == Output::Xlsx && ::isatty(1) == 1)
+#ifdef KOORDEL_NO_XLSX
+    if (exporting.as == Output::Xlsx)
+      throw Usage{"export --as xlsx: this build of koordel-batch cannot write workbooks; use --as csv"};
+#endif
+    if (exporting.as == Output::Xlsx && isTerminal(1))
       throw Usage{"export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx"};
   }
 
@@ -224,26 +228,13 @@ int run(const Command& c, Progress& progress) {
   return exportAs(exporting, file, progress);
 }
 
-// A closed standard descriptor would be taken by the next file opened, and a list
-// would then be written where the output should go.
-void keepStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0 && null != fd) {
-        ::dup2(null, fd);
-        ::close(null);
-      }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   koordel::road::returnLargeBlocksToTheSystem();
   keepStandardDescriptors();
   try {
-    const Command command = parse(argc, argv);
+    const Command command = parse(commandLine(argc, argv));
     if (command.help) {
       say(stdout, kHelp);
       return 0;
@@ -252,7 +243,7 @@ int main(int argc, char** argv) {
       say(stdout, kVersion);
       return 0;
     }
-    Progress progress(::isatty(2) == 1);
+    Progress progress(isTerminal(2));
     guardTemporaries(command.files);
     return run(command, progress);
   } catch (const Usage& u) {

@@ -1,43 +1,38 @@
 #include "batch/pieces.h"
 
-#include "road/jobs.h"
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <future>
-#include <latch>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "batch/inputs.h"
 #include "convert/convert_list.h"
-#include "export/akt.h"
-#include "export/csv.h"
 #include "export/dxf.h"
 #include "pointlist/descriptor.h"
+#include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 #include "pointlist/ordering.h"
 #include "pointlist/pane_filter.h"
-#include "pointlist/scratch.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
+#include "road/jobs.h"
+#include "road/pieces.h"
 
 namespace koordel::batch {
 
 namespace {
 
-// Below this a piece costs more in threads and files than it saves.
-constexpr off_t kSmallestPiece = 16 * 1024;
-// Each piece holds a few buffers of 64 KiB at a time: past about ten, more pieces cost
-// more memory than they save time, the reading and writing being shared by all. A
-// number of threads that the user chose goes beyond it.
-constexpr unsigned kMostPieces = 10;
 // How far past its aim a cut may be looked for, and the longest line it may follow.
 constexpr off_t kFarthestCut = 1 << 20;
 constexpr std::size_t kLongestCutLine = 4096;
@@ -74,132 +69,10 @@ std::optional<off_t> cutAfter(const Input& input, off_t from, off_t end, LineTes
   return std::nullopt;
 }
 
-struct Range {
-  off_t begin;
-  off_t end;
-};
-
-// Where the list may be cut into about as many pieces as there are threads; fewer than
-// two when that is not worth it.
-std::vector<Range> cut(const Input& input, LineTest readsAlone) {
-  if (!input.rereadable()) return {};
-  const off_t begin = input.begin();
-  const off_t end = begin + static_cast<off_t>(input.size());
-  const unsigned threads = road::jobsChosen() ? road::jobs() : std::min(kMostPieces, road::jobs());
-  const auto wanted = static_cast<unsigned>(std::min<off_t>(threads, (end - begin) / kSmallestPiece));
-  std::vector<Range> pieces;
-  off_t from = begin;
-  for (unsigned k = 1; k < wanted; ++k) {
-    const off_t aim = begin + (end - begin) / wanted * k;
-    const std::optional<off_t> at = cutAfter(input, std::max(aim, from), end, readsAlone);
-    if (!at || *at >= end) break;
-    pieces.push_back({from, *at});
-    from = *at;
-  }
-  pieces.push_back({from, end});
-  return pieces;
-}
-
-// A piece's bytes, read in place. The first line of a list is special (ordering keeps
-// it as it is, the list reader takes the count from it): a piece after the first gets
-// `standIn` in its place.
-std::unique_ptr<CountingSource> pieceSource(const Input& input, const Range& r, bool first, bool paneFirst,
-                                            const std::string& standIn, Progress& progress) {
-  std::unique_ptr<ByteSource> bytes = input.range(r.begin, r.end);
-  if (paneFirst) bytes = std::make_unique<PaneSource>(std::move(bytes));
-  if (!first) bytes = std::make_unique<PrefixSource>(standIn, std::move(bytes));
-  return std::make_unique<CountingSource>(std::move(bytes), progress);
-}
-
-// The scratch files of the pieces, removed however the work ends.
-class PieceFiles {
- public:
-  PieceFiles(Scratch& scratch, std::size_t pieces, std::size_t perPiece) : files_(pieces) {
-    for (auto& f : files_)
-      for (std::size_t k = 0; k < perPiece; ++k) f.push_back(guard_.add(scratch.file("piece")));
-  }
-  const std::string& operator()(std::size_t piece, std::size_t k) const { return files_[piece][k]; }
-
- private:
-  ScratchFiles guard_;
-  std::vector<std::vector<std::string>> files_;
-};
-
-// One thread per piece, all started together, so that memory, a few buffers per piece,
-// is the same for a short list as for a long one.
-class Crew {
- public:
-  explicit Crew(std::size_t size) : started_(static_cast<std::ptrdiff_t>(size)), left_(size) {}
-  // Waits for every thread, whatever happened.
-  ~Crew() {
-    started_.count_down(static_cast<std::ptrdiff_t>(left_));
-    for (auto& r : running_)
-      if (r.valid()) r.wait();
-  }
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-
-  // False when no thread is to be had.
-  bool start(std::function<void()> work) {
-    try {
-      running_.push_back(std::async(std::launch::async, [this, work = std::move(work)] {
-        started_.arrive_and_wait();
-        work();
-      }));
-    } catch (const std::system_error&) {
-      return false;
-    }
-    --left_;
-    return true;
-  }
-  // Waits for the i-th piece, drawing the progress line meanwhile; false when it failed.
-  bool finished(std::size_t i, Progress& progress) {
-    wait(running_[i], progress);
-    try {
-      running_[i].get();
-      return true;
-    } catch (...) {
-      return false;  // the whole list, read again in one piece, tells what and where
-    }
-  }
-  template <class T>
-  static void wait(std::future<T>& f, Progress& progress) {
-    while (f.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) progress.advance(0);
-  }
-
- private:
-  std::latch started_;
-  std::size_t left_;
-  std::vector<std::future<void>> running_;
-};
-
-// Passes bytes on and counts them.
-class CountingSink : public ByteSink {
- public:
-  explicit CountingSink(ByteSink& next) : next_(next) {}
-  void write(const char* data, std::size_t n) override {
-    next_.write(data, n);
-    bytes_ += n;
-  }
-  std::uint64_t bytes() const { return bytes_; }
-
- private:
-  ByteSink& next_;
-  std::uint64_t bytes_ = 0;
-};
-
 // Writes `bytes` to `out`, counting them into `done`.
 void emit(ByteSink& out, const std::string& bytes, Pieces& done) {
   out.write(bytes.data(), bytes.size());
   done.written += bytes.size();
-}
-
-void emitFile(ByteSink& out, const std::string& path, Pieces& done, Progress& progress) {
-  auto source = scratchSource(path, progress);
-  CountingSink counting(out);
-  pour(*source, counting);
-  done.written += counting.bytes();
-  removeScratchFile(path);
 }
 
 // Text written by a core writer into a string.
@@ -211,57 +84,8 @@ std::string written(const std::function<void(TextWriter&)>& write) {
   return text;
 }
 
-// ---- Ordering --------------------------------------------------------------------------
-
-struct Counted {
-  std::int32_t count = 0;  // point lines, for the count line
-  bool endsList = false;   // a Ctrl-Z ends the list in this piece
-};
-
-enum OrderFile { kReversed, kOrdered, kResult, kOrderFiles };
-
-// Orders (and converts) one piece. Its count is handed over as soon as it is known, so
-// that the list's count line can go out while the pieces are still at work; each piece
-// writes a count line of its own, which goes.
-void orderPiece(const Input& input, const Range& r, bool first, const Transform* transform, const PieceFiles& files,
-                std::size_t i, std::promise<Counted>& counted, Progress& progress) {
-  try {
-    // An empty line stands in for the count line, so that the piece's first point line
-    // is reversed and counted like any other.
-    auto source = pieceSource(input, r, first, false, "\n", progress);
-    const CountingSource& seen = *source;
-    TextReader raw(std::move(source));
-    TextWriter words(scratchSink(files(i, kReversed)));
-    Counted c;
-    c.count = reverseLines(raw, words);
-    words.close();
-    c.endsList = seen.metCtrlZ();
-    counted.set_value(c);
-  } catch (...) {
-    counted.set_exception(std::current_exception());
-    throw;
-  }
-  auto result = [&] { return TextWriter(std::make_unique<DropFirstLine>(throughPaneInto(scratchSink(files(i, kResult))))); };
-  TextReader reversed = countedReader(files(i, kReversed), progress);
-  TextWriter ordered = transform ? TextWriter(scratchSink(files(i, kOrdered))) : result();
-  writeOrderedLines(reversed, ordered, 0);
-  ordered.close();
-  reversed.close();
-  removeScratchFile(files(i, kReversed));
-  if (transform) {
-    TextReader list = countedReader(files(i, kOrdered), progress);
-    TextWriter converted = result();
-    convertList(list, converted, *transform);
-    converted.close();
-    list.close();
-    removeScratchFile(files(i, kOrdered));
-  }
-}
-
-// ---- Exports ---------------------------------------------------------------------------
-
 // What a drawing has around its records: the parts that come once per drawing, not
-// once per piece.
+// once per block.
 struct Frame {
   std::string beginning;
   std::string end;
@@ -272,152 +96,405 @@ Frame drawingFrame() {
           written([](TextWriter& out) { writeDxfEnd(out); })};
 }
 
-enum ExportFile { kInserts, kTexts, kExportFiles };
+// The list is worked on in blocks of about this many bytes, cut after lines that read
+// alone. Threads take the blocks in turn, and the blocks go out in order
+// as they are done, at most a few per thread in hand at a time: memory stays the same
+// however long the list.
+constexpr off_t kBlock = 64 * 1024;
+constexpr std::size_t kBlocksPerThread = 2;
 
-struct PieceExport {
-  Format format;
-  // How a CSV, an AKT or a conversion writes one piece.
-  std::function<void(TextReader&, TextWriter&)> stream;
-  bool paneFirst;
-  std::string standIn;   // a count line, for a piece after the first
-  std::size_t dropped;   // bytes the export writes for the stand-in list
-  std::optional<Frame> frame;
+// The bytes from `begin` to `end` of the input.
+std::string bytesOf(const Input& input, off_t begin, off_t end) {
+  std::string bytes(static_cast<std::size_t>(end - begin), '\0');
+  const auto source = input.range(begin, end);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = source->read(bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// The first offset after `from` that follows a line which `readsAlone`, the line holding
+// `from` passed over; none within reach. A short look first, which mostly finds
+// one in the next line or two.
+std::optional<off_t> blockCut(const Input& input, off_t from, off_t end, LineTest readsAlone) {
+  const std::string near = bytesOf(input, from, std::min(end, from + 4096));
+  std::size_t start = near.find('\n');
+  while (start != std::string::npos) {
+    const std::size_t next = near.find('\n', start + 1);
+    if (next == std::string::npos) break;
+    std::string_view line(near.data() + start + 1, next - start - 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (readsAlone(line)) return from + static_cast<off_t>(next + 1);
+    start = next;
+  }
+  return cutAfter(input, from, end, readsAlone);
+}
+
+// Runs work(k) for k from 0 to n - 1 on up to `threads` threads, this one among them
+// (alone when no other is to be had); false when a work(k) failed.
+bool forEach(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto run = [&] {
+    try {
+      for (std::size_t k; !failed && (k = next++) < n;) work(k);
+    } catch (...) {
+      failed = true;
+    }
+  };
+  std::vector<std::thread> crew;
+  try {
+    for (unsigned t = 1; t < threads; ++t) crew.emplace_back(run);
+  } catch (const std::system_error&) {
+  }
+  run();
+  for (std::thread& t : crew) t.join();
+  return !failed;
+}
+
+// Lines of a block, the count line of the list (in the first block) left out, that are
+// not empty once bytes below 33 are stripped: the point count. A lone CR ends a line as
+// LF and CR LF do. nullopt when the block holds a Ctrl-Z.
+std::optional<std::int32_t> pointLinesByBytes(std::string_view block, bool first) {
+  std::int32_t count = 0;
+  bool filled = false;
+  bool counting = !first;
+  for (const char c : block) {
+    if (c == '\n' || c == '\r') {
+      if (counting && filled) ++count;
+      filled = false;
+      counting = true;
+    } else if (c == kCtrlZ) {
+      return std::nullopt;
+    } else if (static_cast<unsigned char>(c) > kLastBlank) {
+      filled = true;
+    }
+  }
+  if (counting && filled) ++count;
+  return count;
+}
+
+// The same, counted without a loop that stops at every line: when every CR is that of a
+// CR LF and every line after the first starts with a byte above a blank, each LF that a
+// byte follows starts a point line. Any other block is counted byte by byte.
+std::optional<std::int32_t> pointLines(std::string_view block, bool first) {
+  if (block.find(kCtrlZ) != std::string_view::npos) return std::nullopt;
+  if (block.empty()) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(block.data());
+  const std::size_t n = block.size();
+  std::size_t starts = 0, blankStarts = 0, crs = b[n - 1] == '\r', pairs = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const bool lf = b[i] == '\n';
+    starts += lf & (b[i + 1] > kLastBlank);
+    blankStarts += lf & (b[i + 1] <= kLastBlank);
+    crs += b[i] == '\r';
+    pairs += (b[i] == '\r') & (b[i + 1] == '\n');
+  }
+  if (blankStarts != 0 || crs != pairs || (!first && b[0] <= kLastBlank)) return pointLinesByBytes(block, first);
+  return static_cast<std::int32_t>(starts + (first ? 0 : 1));
+}
+
+// The same bytes the long way, step by step as the whole list goes: the word reversal,
+// the ordered lines read back from it, the converted lines read back from those. A
+// block after the first gets an empty line for the count line; what the steps write
+// for it goes.
+std::string orderExactBlock(const std::string& block, bool first, const Transform* t) {
+  const std::string text = first ? block : "\n" + block;
+  std::string reversed, ordered;
+  {
+    TextReader in = TextReader::fromString(text);
+    TextWriter out = TextWriter::toString(reversed);
+    reverseLines(in, out);
+    out.close();
+  }
+  {
+    TextReader in = TextReader::fromString(reversed);
+    TextWriter out = TextWriter::toString(ordered);
+    writeOrderedLines(in, out, 0);
+    out.close();
+  }
+  if (t) {
+    std::string converted;
+    TextReader in = TextReader::fromString(ordered);
+    TextWriter out = TextWriter::toString(converted);
+    convertList(in, out, *t);
+    out.close();
+    ordered = std::move(converted);
+  }
+  // The writers end every line with CR LF: the first line goes up to its first one.
+  const std::string body = ordered.substr(std::min(ordered.size(), ordered.find("\r\n") + 2));
+  return throughPane(body);
+}
+
+// Where each block of the input ends, after a line that `readsAlone`, the last at the
+// input's end; none when the input is too small for blocks or a cut is not within reach.
+std::optional<std::vector<off_t>> blockEnds(const Input& input, LineTest readsAlone, unsigned threads) {
+  if (!input.rereadable() || input.size() < static_cast<std::uint64_t>(2 * kBlock)) return std::nullopt;
+  const off_t begin = input.begin();
+  const off_t end = begin + static_cast<off_t>(input.size());
+  const auto blocks = static_cast<std::size_t>((end - begin + kBlock - 1) / kBlock);
+  std::vector<off_t> ends(blocks, end);
+  if (!forEach(blocks - 1, threads, [&](std::size_t k) {
+        const std::optional<off_t> at = blockCut(input, begin + static_cast<off_t>(k + 1) * kBlock, end, readsAlone);
+        if (!at) throw std::runtime_error("no cut");
+        ends[k] = *at;
+      }))
+    return std::nullopt;
+  return ends;
+}
+
+// The bytes of block `k`, given the ends of all blocks.
+std::string blockBytes(const Input& input, const std::vector<off_t>& ends, std::size_t k) {
+  const off_t from = k == 0 ? input.begin() : std::max(input.begin(), ends[k - 1]);
+  return from < ends[k] ? bytesOf(input, from, ends[k]) : std::string();
+}
+
+struct Made {
+  std::string bytes;
+  bool endsList = false;  // a Ctrl-Z in the block: the blocks after it are not in the list
 };
 
-void exportPiece(const Input& input, const Range& r, bool first, const PieceExport& how, const PieceFiles& files,
-                 std::size_t i, bool& endsList, Progress& progress) {
-  const auto open = [&] { return TextReader(pieceSource(input, r, first, how.paneFirst, how.standIn, progress)); };
-  const auto into = [&](std::size_t k, std::size_t front) {
-    std::unique_ptr<ByteSink> sink = throughPaneInto(scratchSink(files(i, k)));
-    if (front > 0) sink = std::make_unique<DropFirstBytes>(front, std::move(sink));
-    return TextWriter(std::move(sink));
+// Makes the blocks side by side with make(k) and writes them to `out` in order, counted
+// into `done`; a block that ends the list is the last. False when a block up to that
+// one failed; one after it does not count, not being in the list.
+bool inBlocks(std::size_t blocks, unsigned threads, const std::function<Made(std::size_t)>& make, ByteSink& out,
+              Pieces& done, Progress& progress) {
+  // A block waits for its turn on the slot of its place in the window, so that a block
+  // going out wakes just the one thread whose block comes into the window.
+  const std::size_t ahead = kBlocksPerThread * threads;
+  std::mutex lock;
+  std::condition_variable outReady;
+  std::vector<std::condition_variable> slots(ahead);
+  std::vector<std::optional<Made>> made(blocks);
+  std::size_t written = 0;        // blocks out already
+  std::size_t failedAt = blocks;  // the first block that failed; the blocks after it go unmade
+  bool stopped = false;           // all is out, or writing failed
+  std::atomic<std::size_t> next{0};
+  const auto wakeAll = [&] {
+    outReady.notify_all();
+    for (std::condition_variable& slot : slots) slot.notify_all();
   };
-  // Kept here, not in the reader, so that it can tell afterwards whether it met a Ctrl-Z.
-  const auto source = pieceSource(input, r, first, how.paneFirst, how.standIn, progress);
-  const auto borrowed = [&source] { return TextReader(std::make_unique<BorrowedSource>(*source)); };
-  if (how.format != Format::Dxf) {
-    TextReader in = borrowed();
-    TextWriter out = into(kInserts, first ? 0 : how.dropped);
-    how.stream(in, out);
-    out.close();
-    endsList = source->metCtrlZ();
-    return;
+  const auto worker = [&] {
+    for (;;) {
+      // Blocks are taken in order, so every block before one that failed is in hand.
+      const std::size_t k = next++;
+      if (k >= blocks) return;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        slots[k % ahead].wait(hold, [&] { return stopped || k >= failedAt || k < written + ahead; });
+        if (stopped || k >= failedAt) return;
+      }
+      Made result;
+      try {
+        result = make(k);
+      } catch (...) {
+        // The whole list, read again in one piece, tells what and where.
+        std::lock_guard<std::mutex> hold(lock);
+        failedAt = std::min(failedAt, k);
+        wakeAll();
+        return;
+      }
+      std::lock_guard<std::mutex> hold(lock);
+      made[k] = std::move(result);
+      if (k == written) outReady.notify_one();
+    }
+  };
+  std::vector<std::thread> crew;
+  try {
+    for (unsigned t = 0; t < threads; ++t) crew.emplace_back(worker);
+  } catch (const std::system_error&) {
+    if (crew.empty()) return false;
   }
-  // The piece's inserts, then its texts; the drawing's frame is written once, around
-  // all pieces.
-  for (const std::size_t k : {std::size_t{kInserts}, std::size_t{kTexts}}) {
-    TextWriter out = into(k, 0);
-    TextReader in = k == kInserts ? borrowed() : open();
-    ListReader list(in);
-    if (k == kInserts)
-      writeDxfInserts(list, out);
-    else
-      writeDxfTexts(list, out);
-    out.close();
+  const auto finish = [&] {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stopped = true;
+      wakeAll();
+    }
+    for (std::thread& t : crew) t.join();
+  };
+  bool ok = true;
+  try {
+    for (std::size_t k = 0; k < blocks; ++k) {
+      Made block;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!made[k] && failedAt > k) {
+          if (outReady.wait_for(hold, std::chrono::milliseconds(100)) == std::cv_status::timeout) {
+            hold.unlock();
+            progress.advance(0);
+            hold.lock();
+          }
+        }
+        if (!made[k]) {
+          ok = false;
+          break;
+        }
+        block = std::move(*made[k]);
+        made[k].reset();
+      }
+      out.write(block.bytes.data(), block.bytes.size());
+      done.written += block.bytes.size();
+      if (block.endsList) break;
+      std::lock_guard<std::mutex> hold(lock);
+      ++written;
+      slots[k % ahead].notify_all();  // block k + ahead may go
+    }
+  } catch (...) {
+    finish();
+    throw;
   }
-  endsList = source->metCtrlZ();
+  finish();
+  return ok;
 }
 
 }  // namespace
 
-Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& scratch, ByteSink& out,
-                     Progress& progress) {
-  const std::vector<Range> ranges = cut(input, orderingReadsAlone);
-  if (ranges.size() < 2) return {};
-  const PieceFiles files(scratch, ranges.size(), kOrderFiles);
-  std::vector<std::promise<Counted>> counts(ranges.size());
-  std::vector<std::future<Counted>> counted;
+Pieces orderInPieces(const Input& input, const Transform* transform, Scratch&, ByteSink& out, Progress& progress) {
+  const unsigned threads = road::jobs();
+  const std::optional<std::vector<off_t>> ends = blockEnds(input, orderingReadsAlone, threads);
+  if (!ends) return {};
+  const std::size_t blocks = ends->size();
+
+  // The points in each block first: the count line comes before them.
+  std::vector<std::int32_t> counts(blocks, 0);
+  if (!forEach(blocks, threads, [&](std::size_t k) {
+        const std::string bytes = blockBytes(input, *ends, k);
+        progress.advance(bytes.size());
+        const std::optional<std::int32_t> n = pointLines(bytes, k == 0);
+        if (!n) throw std::runtime_error("Ctrl-Z");  // the list ends inside: the whole way
+        counts[k] = *n;
+      }))
+    return {};
+  std::int64_t total = 0;
+  for (const std::int32_t n : counts) total += n;
+  if (total > std::numeric_limits<std::int32_t>::max()) return {};
+
   Pieces done;
-  {
-    Crew crew(ranges.size());
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-      counted.push_back(counts[i].get_future());
-      if (!crew.start([&, i] {
-            orderPiece(input, ranges[i], i == 0, transform, files, i, counts[i], progress);
-          }))
-        return done;
-    }
-    std::vector<Counted> pieceCounts;
-    for (auto& c : counted) {
-      Crew::wait(c, progress);
-      try {
-        pieceCounts.push_back(c.get());
-      } catch (...) {
-        return done;  // the whole list, read again in one piece, tells what and where
-      }
-    }
-    // A Ctrl-Z ends the list: the pieces after it are not part of it.
-    std::size_t used = 0;
-    std::int64_t count = 0;
-    while (used < pieceCounts.size()) {
-      count += pieceCounts[used].count;
-      if (pieceCounts[used++].endsList) break;
-    }
-    if (count > std::numeric_limits<std::int32_t>::max()) return done;
-    const auto total = static_cast<std::int32_t>(count);
-    // The converted list's count is the one on the ordered list it is made of.
-    emit(out, throughPane(transform ? convertedCountLine(total) : orderedCountLine(total)), done);
-    // Each piece goes out as soon as it and those before it are done.
-    for (std::size_t i = 0; i < used; ++i) {
-      if (!crew.finished(i, progress)) return done;
-      emitFile(out, files(i, kResult), done, progress);
-    }
-  }
-  done.done = true;
+  const std::string head =
+      throughPane(transform ? convertedCountLine(static_cast<std::int32_t>(total))
+                            : orderedCountLine(static_cast<std::int32_t>(total)));
+  out.write(head.data(), head.size());
+  done.written += head.size();
+  const auto make = [&](std::size_t k) {
+    const std::string bytes = blockBytes(input, *ends, k);
+    progress.advance(bytes.size());
+    Made made;
+    std::int32_t count = 0;
+    if (!road::orderPlainLines(bytes, k == 0, transform, made.bytes, count))
+      made.bytes = orderExactBlock(bytes, k == 0, transform);
+    return made;
+  };
+  done.done = inBlocks(blocks, threads, make, out, done, progress);
   return done;
 }
 
 namespace {
 
-Pieces listInPieces(const Input& input, PieceExport how, Scratch& scratch, ByteSink& out, Progress& progress) {
-  const std::vector<Range> ranges = cut(input, listReaderReadsAlone);
-  if (ranges.size() < 2) return {};
-  if (how.format == Format::Dxf) {
-    how.frame = drawingFrame();
-  } else {
-    // A piece after the first writes the head of a list without points.
-    how.dropped = written([&](TextWriter& w) {
-                    TextReader none = TextReader::fromString(how.standIn);
-                    how.stream(none, w);
-                  }).size();
-  }
-  const PieceFiles files(scratch, ranges.size(), kExportFiles);
-  std::vector<char> endsList(ranges.size(), 0);
+// A drawing: its frame once, around the insert records of every block, then their text
+// records; the list is read twice, once for each.
+Pieces drawingInBlocks(const Input& input, const std::vector<off_t>& ends, bool paneFirst, unsigned threads,
+                       ByteSink& out, Progress& progress) {
+  const Frame frame = drawingFrame();
   Pieces done;
-  {
-    Crew crew(ranges.size());
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-      if (!crew.start([&, i] {
-            bool ends = false;
-            exportPiece(input, ranges[i], i == 0, how, files, i, ends, progress);
-            endsList[i] = ends;
-          }))
-        return done;
-    }
-    if (how.frame) emit(out, throughPane(how.frame->beginning), done);
-    std::size_t used = ranges.size();
-    for (std::size_t i = 0; i < used; ++i) {
-      if (!crew.finished(i, progress)) return done;
-      emitFile(out, files(i, kInserts), done, progress);
-      // A Ctrl-Z ends the list: the pieces after it are not part of it.
-      if (endsList[i]) used = i + 1;
-    }
-    if (how.frame) {
-      for (std::size_t i = 0; i < used; ++i) emitFile(out, files(i, kTexts), done, progress);
-      emit(out, throughPane(how.frame->end), done);
-    }
+  emit(out, throughPane(frame.beginning), done);
+  for (const bool inserts : {true, false}) {
+    const auto make = [&](std::size_t k) {
+      std::string bytes = blockBytes(input, ends, k);
+      progress.advance(bytes.size());
+      Made made;
+      made.endsList = bytes.find(kCtrlZ) != std::string::npos;
+      if (road::drawingPlainLines(bytes, k == 0, inserts ? &made.bytes : nullptr, inserts ? nullptr : &made.bytes))
+        return made;
+      if (paneFirst) bytes = throughPane(bytes);
+      // A block after the first reads behind a count line of its own, which gives no record.
+      if (k > 0) bytes.insert(0, "0\r\n");
+      made.bytes = throughPane(written([&](TextWriter& w) {
+        TextReader in = TextReader::fromString(bytes);
+        ListReader list(in);
+        if (inserts)
+          writeDxfInserts(list, w);
+        else
+          writeDxfTexts(list, w);
+      }));
+      return made;
+    };
+    if (!inBlocks(ends.size(), threads, make, out, done, progress)) return done;
   }
+  emit(out, throughPane(frame.end), done);
   done.done = true;
   return done;
 }
 
 }  // namespace
 
-Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch& scratch, ByteSink& out,
+Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch&, ByteSink& out,
                       Progress& progress) {
   auto stream = [format](TextReader& in, TextWriter& w) { exportStream(format, in, w, ListKind::Given); };
-  return listInPieces(input, {format, stream, paneFirst, "0\r\n", 0, std::nullopt}, scratch, out, progress);
+  const std::string standIn = "0\r\n";
+  const unsigned threads = road::jobs();
+  const std::optional<std::vector<off_t>> ends = blockEnds(input, listReaderReadsAlone, threads);
+  if (!ends) return {};
+  if (format == Format::Dxf) return drawingInBlocks(input, *ends, paneFirst, threads, out, progress);
+  // A block after the first reads behind a count line of its own, and what the export
+  // writes for that alone goes.
+  const std::size_t dropped = written([&](TextWriter& w) {
+                                TextReader none = TextReader::fromString(standIn);
+                                stream(none, w);
+                              }).size();
+  const auto make = [&](std::size_t k) {
+    std::string bytes = blockBytes(input, *ends, k);
+    progress.advance(bytes.size());
+    Made made;
+    made.endsList = bytes.find(kCtrlZ) != std::string::npos;
+    // Plain lines go the quick way, which reads LF and CR LF alike, as a pane does.
+    if (road::exportPlainLines(format, bytes, k == 0, made.bytes)) return made;
+    if (paneFirst) bytes = throughPane(bytes);
+    if (k > 0) bytes.insert(0, standIn);
+    std::string text = written([&](TextWriter& w) {
+      TextReader in = TextReader::fromString(bytes);
+      stream(in, w);
+    });
+    if (k > 0) text.erase(0, std::min(dropped, text.size()));
+    made.bytes = throughPane(text);
+    return made;
+  };
+  Pieces done;
+  done.done = inBlocks(ends->size(), threads, make, out, done, progress);
+  return done;
 }
 
+
+bool fitsInPieces(const Input& input, Progress& progress) {
+  const unsigned threads = road::jobs();
+  // Every line is checked by itself: any line end will do for a cut.
+  const std::optional<std::vector<off_t>> ends = blockEnds(input, [](std::string_view) { return true; }, threads);
+  if (!ends) return false;
+  // The count line says which columns the lines below it are in: each block gets it.
+  const off_t end = input.begin() + static_cast<off_t>(input.size());
+  const std::string head = bytesOf(input, input.begin(), std::min(end, input.begin() + 4096));
+  const std::size_t lineEnd = head.find_first_of("\r\n\x1a");
+  if (lineEnd == std::string::npos || head[lineEnd] == kCtrlZ) return false;
+  const std::string countLine = head.substr(0, lineEnd) + "\r\n";
+  std::vector<char> fits(ends->size(), 0), endsList(ends->size(), 0);
+  if (!forEach(ends->size(), threads, [&](std::size_t k) {
+        const std::string bytes = blockBytes(input, *ends, k);
+        progress.advance(bytes.size());
+        endsList[k] = bytes.find(kCtrlZ) != std::string::npos;
+        PrefixSource block((k > 0 ? countLine : std::string()) + throughPane(bytes),
+                           input.range(input.begin(), input.begin()));
+        fits[k] = !firstMisfit(block);
+      }))
+    return false;
+  for (std::size_t k = 0; k < ends->size(); ++k) {
+    if (!fits[k]) return false;
+    if (endsList[k]) break;  // the list ends there
+  }
+  return true;
+}
 
 }  // namespace koordel::batch

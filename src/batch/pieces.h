@@ -1,10 +1,11 @@
 #pragma once
-// A list worked on in pieces, one thread each. Ordering, conversion and the exports
-// read a list line by line, so pieces cut between lines give, one after the other, the
-// same lines as the whole list, provided that no point reads on into the next piece:
-// every cut follows a line that is read as one whole point by itself. What depends on
-// the whole list (the count line of an ordered list, the frame of a drawing) is made
-// once the pieces are done.
+// A list worked on in blocks side by side. Ordering, conversion and the exports read a
+// list line by line, so blocks cut between lines give, one after the other, the same
+// lines as the whole list, provided that no point reads on into the next block: every
+// cut follows a line that is read as one whole point by itself. Threads take the blocks
+// in turn and the blocks go out in order, a few per thread in hand at most, so memory
+// stays the same however long the list. What depends on the whole list (the count line
+// of an ordered list, the frame of a drawing) is made apart from the blocks.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -28,8 +29,8 @@ struct Pieces {
 // bytes read count for the progress line.
 
 // The ordered list of the raw list `input` as the window's pane saves it, or, with
-// `transform`, the converted list as the window's pane shows it; read about twice,
-// three times with a conversion.
+// `transform`, the converted list as the window's pane shows it; read twice, once for
+// the count. Nothing goes to `scratch`: it is kept for the callers' sake.
 Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& scratch, ByteSink& out,
                      Progress& progress);
 
@@ -38,5 +39,11 @@ Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& sc
 // is not one already. Read once, a drawing twice.
 Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch& scratch, ByteSink& out,
                       Progress& progress);
+
+// True when every line of the list `input` (an ordered or converted list, read as a
+// pane holds it) is in the columns that its count line promises, as firstMisfit tells,
+// found out in pieces side by side. False when some line is not, or when the list cannot
+// be cut: the whole list is then checked in one go, which finds the first such line.
+bool fitsInPieces(const Input& input, Progress& progress);
 
 }  // namespace koordel::batch

@@ -26,7 +26,9 @@ std::string systemWords(int err) {
     case EISDIR:
       return "it is a folder";
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
       return "no space left on the device";
     case EROFS:
       return "the file system is read-only";

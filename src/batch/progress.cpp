@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace koordel::batch {
@@ -14,7 +15,9 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 
 void put(const std::string& s) {
   for (std::size_t at = 0; at < s.size();) {
-    const ssize_t n = ::write(2, s.data() + at, s.size() - at);
+    // Windows' write takes an unsigned count; a progress line is far shorter.
+    const auto chunk = static_cast<unsigned>(std::min<std::size_t>(s.size() - at, 1u << 20));
+    const auto n = ::write(2, s.data() + at, chunk);
     if (n <= 0) return;  // a progress line is not worth a failure
     at += static_cast<std::size_t>(n);
   }

@@ -1,12 +1,11 @@
 #include "batch/road_command.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <functional>
 
 #include "batch/io.h"
 #include "batch/piece_engine.h"
+#include "batch/platform.h"
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/staged_files.h"
@@ -63,8 +62,8 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
   progress.begin(file);
   // The road replaces the file, so it is a file of its own, not a pipe or a device.
   if (file == "-") throw Problem("koordel-batch: road: standard input cannot be ordered in place; use order");
-  struct stat st{};
-  const bool regular = ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  const std::optional<FileSeen> seen = seenAt(file);
+  const bool regular = !seen || seen->kind == FileKind::Regular || seen->kind == FileKind::Folder;
   if (!regular) throw Problem("koordel-batch: cannot order " + file + " in place: it is no regular file");
   Input::open(file);  // says why a file cannot be read at all
 

@@ -1,5 +1,7 @@
 #include "pointlist/cleanup.h"
 
+// Windows: cleanup_win.cpp, with a console control handler for the signals.
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -329,3 +331,5 @@ void removeLeftoversOfEndedRuns(const std::vector<std::string>& folders) {
 }
 
 }  // namespace koordel
+
+#endif  // !_WIN32

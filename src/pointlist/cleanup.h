@@ -15,7 +15,8 @@ namespace koordel {
 // folder for temporary files.
 inline constexpr const char* kTemporaryTag = "koordel-";
 
-// The folder for temporary files: TMPDIR, else /tmp.
+// The folder for temporary files: TMPDIR, else /tmp; on Windows the user's own, as
+// GetTempPathW gives it (TMP, TEMP, or the profile's), without its last backslash.
 std::string temporaryFolder();
 
 // Keeps the temporary `path` (a file, or a folder of files) on the list of what goes
@@ -50,7 +51,9 @@ Temporary makeTemporary(const std::string& stem, bool folder, const std::functio
 
 // Installs the handlers that remove the temporaries on SIGINT, SIGTERM and SIGHUP and
 // then end the program by the same signal, as it would have ended without them. A
-// signal that is ignored (nohup, a background job) stays ignored.
+// signal that is ignored (nohup, a background job) stays ignored. On Windows, a console
+// control handler does the same for Ctrl+C, Ctrl+Break, the console's closing and the
+// end of the session.
 void removeTemporariesOnSignals();
 
 // Removes what runs that have ended left: the scratch folders in temporaryFolder() and

@@ -37,6 +37,8 @@ int Fd::close() {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
+// Opening, reading and writing by the Windows API are in descriptor_win.cpp.
+#ifndef _WIN32
 namespace {
 
 // No descriptor, with errno as the failed call left it.
@@ -91,6 +93,7 @@ Fd createForWriting(const std::string& path, mode_t mode) {
   if (!blocking(fd.get())) return failed(fd);
   return fd;
 }
+#endif  // !_WIN32
 
 namespace {
 
@@ -111,6 +114,7 @@ int errorOf(RefusedFile::Why why) {
 RefusedFile::RefusedFile(Why why, std::string path, std::uint64_t limit)
     : Failure(FailureKind::UnableToOpen, std::move(path), errorOf(why), FileOp::Open), why_(why), limit_(limit) {}
 
+#ifndef _WIN32
 ssize_t readSome(int fd, char* buf, std::size_t n, off_t offset) {
   for (;;) {
     const ssize_t got = offset >= 0 ? ::pread(fd, buf, n, offset) : ::read(fd, buf, n);
@@ -130,6 +134,7 @@ bool writeAll(int fd, const char* data, std::size_t n) {
   }
   return true;
 }
+#endif  // !_WIN32
 
 DescriptorSource::DescriptorSource(Fd fd, std::string path)
     : owned_(std::move(fd)), fd_(owned_.get()), path_(std::move(path)) {}

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "pointlist/wide.h"
+
 namespace koordel {
 
 namespace {
@@ -92,6 +94,19 @@ std::string invalidInputText(long line, const std::string& token, NumberError wh
   return text + "token \"" + token + "\", " + whyName(why) + " at offset " + std::to_string(stoppedAt);
 }
 
+#ifdef _WIN32
+// Either slash parts a Windows path; "C:" alone names the current folder of a drive.
+bool parentFolderExists(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  std::string folder;
+  if (slash == std::string::npos)
+    folder = path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) + "." : std::string(".");
+  else
+    folder = path.substr(0, slash == 0 || (slash == 2 && path[1] == ':') ? slash + 1 : slash);
+  const unsigned long attributes = win::attributesOf(folder);
+  return attributes != 0xffffffffUL && (attributes & 0x10UL) != 0;  // FILE_ATTRIBUTE_DIRECTORY
+}
+#else
 bool parentFolderExists(const std::string& path) {
   auto slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -99,6 +114,7 @@ bool parentFolderExists(const std::string& path) {
   // A removed current directory still answers stat, with no links left.
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_nlink > 0;
 }
+#endif
 
 }  // namespace
 
@@ -136,8 +152,14 @@ FailureKind kindOfSystemError(int err, const std::string& path) {
     case ENFILE:
       return FailureKind::TooManyOpenFiles;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
       return FailureKind::DiskFull;
+#ifdef _WIN32
+    case EILSEQ:  // a name that is no UTF-8, which Windows cannot be given
+      return FailureKind::InvalidFilename;
+#endif
     default:
       return FailureKind::Unknown;
   }

@@ -9,8 +9,14 @@
 
 #include "pointlist/failure.h"
 
+#ifdef _WIN32
+#include "pointlist/wide.h"
+#endif
+
 namespace koordel {
 
+// Windows: fileExists and eraseFile in files_win.cpp.
+#ifndef _WIN32
 bool fileExists(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -22,6 +28,7 @@ void eraseFile(const std::string& path) {
     throw systemFailure(err, path, FileOp::Erase);
   }
 }
+#endif  // !_WIN32
 
 void eraseIfExists(const std::string& path) {
   if (fileExists(path)) eraseFile(path);
@@ -52,10 +59,18 @@ Fd openWhole(const std::string& from, int attempts) {
 void copyFile(const std::string& from, const std::string& to) {
   Fd source = openWhole(from, 3);
   // Copying a file onto itself would empty it before it is read.
+#ifdef _WIN32
+  // The C runtime has no file identity: the volume and the file index tell it.
+  win::Info from_info, to_info;
+  if (win::infoOfDescriptor(source.get(), from_info) && win::infoOfPath(to, to_info) &&
+      from_info.volume == to_info.volume && from_info.index == to_info.index)
+    return;
+#else
   struct stat from_st{}, to_st{};
   if (::fstat(source.get(), &from_st) == 0 && ::stat(to.c_str(), &to_st) == 0 && from_st.st_dev == to_st.st_dev &&
       from_st.st_ino == to_st.st_ino)
     return;
+#endif
   std::unique_ptr<Replacement> target = replaceFile(to, {.accessFrom = from, .beforeCommit = {}});
   char buf[kChunk];
   try {

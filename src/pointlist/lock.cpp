@@ -1,5 +1,7 @@
 #include "pointlist/lock.h"
 
+// Windows: lock_win.cpp.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -122,3 +124,5 @@ AdvisoryLock AdvisoryLock::lockDescriptor(int fd, std::chrono::milliseconds pati
 }
 
 }  // namespace koordel
+
+#endif  // !_WIN32

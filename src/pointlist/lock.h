@@ -1,7 +1,7 @@
 #pragma once
-// Advisory locks (flock(2)) between copies of this program: they keep out only those
-// that ask for the same lock, and the system drops them when the holder ends, however
-// it ends, so a crash leaves nothing locked.
+// Advisory locks (flock(2); LockFileEx on Windows) between copies of this program: they
+// keep out only those that ask for the same lock, and the system drops them when the
+// holder ends, however it ends, so a crash leaves nothing locked.
 #include <chrono>
 #include <string>
 
@@ -37,7 +37,9 @@ class AdvisoryLock {
   // The file that `path` names, for the moment in which it is replaced: waits up to
   // `patience` for another holder, then is Busy. A file that is not there (yet) or
   // cannot be opened needs no lock: NotPossible. A lock taken on a file that another
-  // process replaced meanwhile is dropped and taken again on the new one.
+  // process replaced meanwhile is dropped and taken again on the new one. On Windows,
+  // where an open file cannot be renamed over, the lock is a named mutex of the file
+  // (its volume and index), which the thread that took it must let go.
   static AdvisoryLock lockFile(const std::string& path, std::chrono::milliseconds patience);
   // The open file `fd`, waiting up to `patience`; the descriptor stays its owner's.
   static AdvisoryLock lockDescriptor(int fd, std::chrono::milliseconds patience);
@@ -47,6 +49,9 @@ class AdvisoryLock {
   std::string removeOnRelease_;
   Temporary mark_;  // the lock file goes also when a signal ends the program
   State state_ = State::NotPossible;
+#ifdef _WIN32
+  void* turn_ = nullptr;  // the mutex of lockFile
+#endif
 };
 
 // How long a replacement waits for another that has the same file: far longer than a

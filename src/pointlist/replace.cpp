@@ -1,5 +1,7 @@
 #include "pointlist/replace.h"
 
+// Windows: replace_win.cpp.
+#ifndef _WIN32
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <sys/acl.h>
@@ -330,3 +332,5 @@ void writeWholeFile(const std::string& path, std::string_view bytes, ReplaceOpti
 }
 
 }  // namespace koordel
+
+#endif  // !_WIN32

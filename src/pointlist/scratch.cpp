@@ -10,6 +10,8 @@
 
 namespace koordel {
 
+// Windows: scratch_win.cpp.
+#ifndef _WIN32
 namespace {
 
 // A new folder "koordel-PID-XXXXXX" for temporary files, only this user's.
@@ -38,13 +40,16 @@ std::string ScratchDir::file(std::string_view name) {
   }
   return path_ + "/" + std::string(name);
 }
+#endif  // !_WIN32
 
 ScratchDir::~ScratchDir() {
   removeTree(path_);
   mark_.forget();
 }
 
+#ifndef _WIN32
 void removeScratchFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+#endif
 
 std::string ScratchFiles::add(std::string path) {
   paths_.push_back(path);

@@ -1,5 +1,7 @@
 #include "pointlist/stamp.h"
 
+// Windows: stamp_win.cpp.
+#ifndef _WIN32
 #include <sys/stat.h>
 
 namespace koordel {
@@ -17,3 +19,5 @@ std::optional<FileStamp> stampOf(const std::string& path) {
 }
 
 }  // namespace koordel
+
+#endif  // !_WIN32

@@ -1,8 +1,14 @@
 #include "road/jobs.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
+#endif
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -15,13 +21,22 @@ constexpr unsigned kMostJobs = 1024;
 
 std::atomic<unsigned> chosen{0};
 
+// The processors that this process may run on: fewer than the machine has when it was
+// started on some of them (taskset, start /affinity).
 unsigned cpusWeMayUse() {
+#ifdef _WIN32
+  DWORD_PTR mine = 0;
+  DWORD_PTR all = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &mine, &all) && mine != 0)
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(mine)));
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {
     const int n = CPU_COUNT(&set);
     if (n > 0) return static_cast<unsigned>(n);
   }
+#endif
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
 }

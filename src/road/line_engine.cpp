@@ -5,6 +5,7 @@
 #include "pointlist/failure.h"
 #include "pointlist/ordering.h"
 #include "road/jobs.h"
+#include "road/memory.h"
 #include "road/pieces.h"
 #include "road/seams.h"
 
@@ -52,7 +53,8 @@ class LineEngine : public Engine {
 class PieceEngine : public Engine {
  public:
   Ordered order(Files& files, const std::string& list) override {
-    std::optional<OrderedInPieces> done = orderInPieces(*files.bytesOf(list), jobs());
+    std::optional<OrderedInPieces> done = orderInPieces(files.bytesOf(list).view(), jobs());
+    returnFreedMemory();
     if (!done) return lineEngine().order(files, list);
     TextWriter out = files.create(list);
     out.text(done->list);
@@ -61,7 +63,8 @@ class PieceEngine : public Engine {
   }
 
   void convert(Files& files, const std::string& ordered, const std::string& converted, const Transform& t) override {
-    std::optional<std::string> done = convertInPieces(*files.bytesOf(ordered), t, jobs());
+    std::optional<std::string> done = convertInPieces(files.bytesOf(ordered).view(), t, jobs());
+    returnFreedMemory();
     if (!done) return lineEngine().convert(files, ordered, converted, t);
     TextWriter out = files.create(converted);
     out.text(*done);
@@ -69,7 +72,8 @@ class PieceEngine : public Engine {
   }
 
   Text exportOf(Format format, const Text& list) override {
-    std::optional<std::string> done = exportInPieces(format, *list, jobs());
+    std::optional<std::string> done = exportInPieces(format, list.view(), jobs());
+    returnFreedMemory();
     if (!done) return lineEngine().exportOf(format, list);
     return Text(std::move(*done));
   }

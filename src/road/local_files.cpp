@@ -1,7 +1,7 @@
 #include "road/local_files.h"
 
-#include <climits>
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 #include "pointlist/cleanup.h"
 #include "road/messages.h"
@@ -39,7 +39,7 @@ Text LocalFiles::readForPane(const std::string& name) {
   return isPaneText(bytes) ? Text(std::move(bytes)) : Text(throughPane(bytes));
 }
 
-void LocalFiles::save(const std::string& name, const Text& bytes) { writeWholeFile(name, *bytes, optionsFor(name)); }
+void LocalFiles::save(const std::string& name, const Text& bytes) { writeWholeFile(name, bytes.view(), optionsFor(name)); }
 
 TextReader LocalFiles::open(const std::string& name) { return TextReader::openFile(name); }
 
@@ -65,12 +65,23 @@ Text LocalFiles::bytesOf(const std::string& name) {
   return Text(readWholeFile(name));
 }
 
+namespace {
+
+// The folder the program runs in, in UTF-8 (the bytes as they are on Linux).
+std::string currentFolder() {
+  std::error_code error;
+  const std::u8string folder = std::filesystem::current_path(error).u8string();
+  if (error || folder.empty()) return ".";
+  return std::string(folder.begin(), folder.end());
+}
+
+}  // namespace
+
 WindowStart startWindow() {
   WindowStart start;
   start.lock = AdvisoryLock::tryLockFile(kWorkingListsLock);
   if (start.lock.state() == AdvisoryLock::State::Busy) {
-    char cwd[PATH_MAX];
-    start.refusal = msg::folderInUse(::getcwd(cwd, sizeof cwd) ? cwd : ".");
+    start.refusal = msg::folderInUse(currentFolder());
     return start;
   }
   // A lock that cannot be had at all (no right to the folder) keeps no one out and no

@@ -8,4 +8,10 @@ namespace koordel::road {
 // taken for the rest of the run. Called once at the start of a program.
 void returnLargeBlocksToTheSystem();
 
+// Gives back what the heaps hold free, those of ended worker threads too: the pieces of
+// a list are worked on by threads whose heaps keep their freed memory otherwise, some
+// hundred megabytes after an ordering of a million points that the next large text
+// cannot use. Called once such work is done.
+void returnFreedMemory();
+
 }  // namespace koordel::road

@@ -22,6 +22,24 @@ struct OrderedInPieces {
   std::int32_t count = 0;
 };
 
+// The lines of a raw list (the count line first when `first`, which is left out) as
+// ordering writes them, or with `t` as the conversion of that writes them, made in one
+// pass over the lines, each split into its words once; `count` the point lines. Only
+// for lines that read alike each way: every line empty or of three words at least, none
+// quoted, the last three numbers that read and, written with 3 decimals, fit their
+// columns; no lone CR, no Ctrl-Z. False, `out` no use, when a line is not such a line.
+bool orderPlainLines(std::string_view lines, bool first, const Transform* t, std::string& out, std::int32_t& count);
+// The lines of an ordered list (the count line first when `first`, which is left out)
+// as the conversion writes them, in one pass; false when a line is not in the fixed
+// columns with numbers that read, or the list holds a lone CR or a Ctrl-Z.
+bool convertPlainLines(std::string_view lines, bool first, const Transform& t, std::string& out);
+// The same for the CSV and AKT exports of an ordered or converted list; false for a
+// drawing.
+bool exportPlainLines(ExportFormat format, std::string_view lines, bool first, std::string& out);
+// The insert records and the text records of a drawing of those lines, in one pass;
+// either may be left out (nullptr).
+bool drawingPlainLines(std::string_view lines, bool first, std::string* inserts, std::string* texts);
+
 // The ordered list of the raw list `raw`, in up to `threads` pieces.
 std::optional<OrderedInPieces> orderInPieces(std::string_view raw, unsigned threads);
 // The converted list of the ordered list `ordered`.

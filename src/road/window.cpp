@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "pointlist/failure.h"
+#include "pointlist/layout.h"
 #include "pointlist/ordering.h"
 #include "pointlist/test_list.h"
+#include "road/jobs.h"
+#include "road/memory.h"
 #include "road/messages.h"
 #include "road/pane_texts.h"
+#include "road/pieces.h"
 
 namespace koordel::road {
 
@@ -30,6 +34,18 @@ Text linesOf(const std::vector<std::string>& lines) {
   return Text(std::move(text));
 }
 
+// True when ordering `list` gives `list` itself, as orderingLeavesUnchanged() tells:
+// ordered in pieces side by side where the list can be cut, which writes the same bytes,
+// and as a whole (which meets a failure at its place) where it cannot.
+bool orderedAlready(std::string_view list) {
+  // A raw list mostly lacks the indented count line: that tells without ordering.
+  if (list.substr(0, kCountIndent.size()) != kCountIndent) return false;
+  std::optional<OrderedInPieces> ordered = orderInPieces(list, jobs());
+  returnFreedMemory();
+  if (!ordered) return orderingLeavesUnchanged(list);
+  return ordered->list == list;
+}
+
 }  // namespace
 
 Text PaneText::empty() {
@@ -39,15 +55,21 @@ Text PaneText::empty() {
 
 void PaneText::set(Text bytes) {
   bytes_ = std::move(bytes);
+  kept_ = false;
   ++version_;
 }
 
+void PaneText::keepIn(std::string path) {
+  bytes_ = Text::keptLater(std::move(bytes_), std::move(path));
+  kept_ = true;
+}
+
 void PaneText::appendLines(std::initializer_list<std::string_view> lines) {
-  std::size_t size = bytes_->size() + kLineEnd.size();
+  std::size_t size = bytes_.view().size() + kLineEnd.size();
   for (std::string_view line : lines) size += line.size() + kLineEnd.size();
   std::string text;
   text.reserve(size);
-  text = *bytes_;
+  text.append(bytes_.view());
   // A last line without its line end gets one first, so that the new lines stand alone.
   if (!text.empty() && !endsWithLineEnd(text)) text += kLineEnd;
   for (std::string_view line : lines) text.append(line).append(kLineEnd);
@@ -89,6 +111,7 @@ void Window::press(Action a) {
   } catch (const std::exception& e) {
     failure = e.what();
   }
+  if (!end) keepLargePanes();
   user_.busy(false);
   if (failure && !user_.errorBox(*failure)) end = 0;
   if (end) user_.endProgram(*end);
@@ -125,6 +148,18 @@ void Window::run(Action a) {
 
 void Window::endProgram(int code) { throw ProgramEnd{code}; }
 
+void Window::keepLargePanes() {
+  if (!scratch_) return;
+  for (PaneText& pane : panes_) {
+    if (pane.kept() || !pane.bytes().made() || pane.bytes().view().size() < largePane_) continue;
+    try {
+      pane.keepIn(scratch_("pane-" + std::to_string(++paneFiles_)));
+    } catch (const std::exception&) {
+      // No scratch folder to be had: the pane stays in memory.
+    }
+  }
+}
+
 void Window::fileNameChanged() { states_.apply(StateRow::FileNameChange); }
 
 bool Window::isWorkingList(const std::string& name) {
@@ -160,7 +195,7 @@ void Window::load() {
   // list already, one that ordering leaves as it is, is what an earlier ordering made of
   // that catalogue: its backup stays.
   const std::string backup = backupOf(chosen);
-  if (!(files_.exists(backup) && orderingLeavesUnchanged(*left.bytes()))) files_.save(backup, left.bytes());
+  if (!(files_.exists(backup) && orderedAlready(left.bytes().view()))) files_.save(backup, left.bytes());
   states_.apply(StateRow::Load);
 }
 
@@ -247,11 +282,10 @@ void Window::exportThroughPane(Side side, const char* list, const std::string& o
   PaneText& pane = paneText(side);
   pane.clear();
   pane.fill(files_.readForPane(list));
-  const Text exported = engine_.exportOf(format, pane.bytes());
-  pane.clear();
-  pane.fill(exported);
+  pane.fill(engine_.exportOf(format, pane.bytes()));
   states_.apply(row);
   files_.save(output, pane.bytes());
+  // The export goes before the list comes back: a drawing is several times its list.
   if (refillWithList) {
     pane.clear();
     pane.fill(files_.readForPane(list));

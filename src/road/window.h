@@ -5,7 +5,9 @@
 // and forwards the user's clicks and typing; the batch drives it along the whole road.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "road/controls.h"
 #include "road/outputs.h"
@@ -24,6 +26,11 @@ class PaneText {
   void appendLines(std::initializer_list<std::string_view> lines);
   // Changes with every change of the text, so a face lays it out only when needed.
   std::uint64_t version() const { return version_; }
+  // The same bytes kept in a new file at `path` instead of memory (see Text::keptIn),
+  // written on a thread of its own meanwhile; the version stays, since the text does.
+  void keepIn(std::string path);
+  // Kept in a file, or on its way there, since it was last filled.
+  bool kept() const { return kept_; }
 
  private:
   static Text empty();
@@ -31,6 +38,7 @@ class PaneText {
 
   Text bytes_ = empty();
   std::uint64_t version_ = 0;
+  bool kept_ = false;
 };
 
 class Window {
@@ -40,8 +48,21 @@ class Window {
 
   // ---- What a face shows.
   const PaneText& pane(Side side);
+  // The pane's text as the model holds it, without asking for what was typed there.
+  const PaneText& paneAsHeld(Side side) const { return panes_[index(side)]; }
   const std::string& fileName(Side side) const { return fileNames_[index(side)]; }
   bool enabled(Action a) const { return states_.enabled(a); }
+
+  // Once an action is done, a pane text of `largePane` bytes or more is kept in a file
+  // at the path that `scratch` gives for a name (in a private scratch folder of the
+  // face's own) rather than in memory: a list of a million points is some 45 MB a pane,
+  // which the next action would hold besides all it makes. Without a call, the panes
+  // stay in memory.
+  void keepLargePanesIn(std::function<std::string(std::string_view name)> scratch,
+                        std::size_t largePane = std::size_t{8} << 20) {
+    scratch_ = std::move(scratch);
+    largePane_ = largePane;
+  }
 
   // ---- What a face forwards.
   // The top field's text changed, typed or chosen in its dialog.
@@ -73,6 +94,7 @@ class Window {
   void exportThroughPane(Side side, const char* list, const std::string& output, Engine::Format format,
                          StateRow row, bool refillWithList);
   [[noreturn]] void endProgram(int code);
+  void keepLargePanes();
 
   Files& files_;
   User& user_;
@@ -81,6 +103,9 @@ class Window {
   std::array<std::string, 2> fileNames_;
   std::array<bool, 2> typed_{};
   ButtonStates states_;
+  std::function<std::string(std::string_view)> scratch_;
+  std::size_t largePane_ = 0;  // the least a pane kept in a file holds
+  std::uint64_t paneFiles_ = 0;  // made so far, for their names
 };
 
 }  // namespace koordel::road

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <optional>
 #include <vector>
@@ -70,6 +71,7 @@ TfMain::TfMain(Shell& shell, QWidget* parent) : QWidget(parent, kWindowFlags), s
   // A tool window hides while another program is in front on some desktops.
   setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
   setAcceptDrops(true);
+  model_.keepLargePanesIn([this](std::string_view name) { return files_.scratch(name); });
   buildControls();
   showModel();
 }
@@ -190,10 +192,21 @@ void TfMain::press(road::Action a) {
   for (PaneView* pane : panes_) pane->letGo();
   model_.press(a);
   showModel();
+  takeKeptPanes();
   if (!had || focusAsked_) return;
   const ControlSpec& next = road::focusAfter(*had, [this](road::Action b) { return model_.enabled(b); });
   QWidget* to = findChild<QWidget*>(fromUtf8(next.name));
   if (to && !to->isAncestorOf(focusWidget()) && to != focusWidget()) to->setFocus(Qt::TabFocusReason);
+}
+
+// The model writes its large panes to files on a thread once an action is done; the
+// panes take them from there as soon as they are written, so that the window does not
+// hold their bytes in memory until the next press.
+void TfMain::takeKeptPanes() {
+  bool writing = false;
+  for (const road::Side side : {road::Side::Left, road::Side::Right})
+    writing = panes_[side == road::Side::Left ? 0 : 1]->takeKept(model_.paneAsHeld(side)) || writing;
+  if (writing) QTimer::singleShot(20, this, &TfMain::takeKeptPanes);
 }
 
 void TfMain::dragEnterEvent(QDragEnterEvent* event) {

@@ -62,6 +62,7 @@ class TfMain : public QWidget, private road::User {
   void buildControls();
   // Brings every widget up to date with the model.
   void showModel();
+  void takeKeptPanes();
 
   // What the model asks of the person at the window.
   void message(const std::string& text) override;

@@ -28,9 +28,22 @@ void PaneView::letGo() {
   shownVersion_ = ~std::uint64_t{0};
 }
 
-void PaneView::show(const road::PaneText& pane) {
-  if (pane.version() == shownVersion_) return;
+bool PaneView::takeKept(const road::PaneText& pane) {
+  if (pane.version() != shownVersion_) return false;
   const road::Text& text = pane.bytes();
+  if (!text.made()) return true;
+  // The model keeps the same text elsewhere now (in a file): the widget takes it from
+  // there, so that the bytes are not held twice.
+  if (!text.sameAs(shown_) && view_->lines().original().sameAs(shown_) && view_->takeSame(text)) shown_ = text;
+  return false;
+}
+
+void PaneView::show(const road::PaneText& pane) {
+  const road::Text& text = pane.bytes();
+  if (pane.version() == shownVersion_) {
+    takeKept(pane);
+    return;
+  }
   if (letGo_) {
     letGo_ = false;
     if (pane.version() == letGoVersion_) {
@@ -44,7 +57,7 @@ void PaneView::show(const road::PaneText& pane) {
   }
   shownVersion_ = pane.version();
   // The model took what was typed: the widget keeps its edits, cursor and view.
-  if (shown_ && (text.sameAs(shown_) || *text == *shown_)) {
+  if (shown_ && (text.sameAs(shown_) || text.view() == shown_.view())) {
     shown_ = text;
     return;
   }

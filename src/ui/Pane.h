@@ -20,6 +20,9 @@ class PaneView : public QObject {
 
   // Shows the text unless the widget shows it already.
   void show(const road::PaneText& text);
+  // Where the widget shows this very text, it takes the bytes from the file the model
+  // keeps them in, once they are there; true while they are still being written.
+  bool takeKept(const road::PaneText& text);
   // What the user has typed, in the bytes a save writes: the lines the user did not
   // touch as they came.
   std::string typedText();

@@ -33,6 +33,9 @@ class PaneEdit : public QAbstractScrollArea {
   // adds lines to the one shown keeps the view and the cursor where they are. Without
   // `tell`, assistive tools are not told: the text only comes back.
   void setText(const road::Text& text, bool tell = true);
+  // Shows the same bytes from `text` from now on, everything else as it is; false when
+  // they are not the bytes shown.
+  bool takeSame(const road::Text& text) { return lines_.takeSame(text); }
 
   // Where the cursor, the selection and the view stand, to be put back after the text
   // was let go and given again.

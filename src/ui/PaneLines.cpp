@@ -29,25 +29,27 @@ void PaneLines::reset(road::Text text) {
   map_.clear();
   edits_.clear();
   freeEdits_.clear();
-  offsets_.clear();
+  std::vector<std::int64_t>().swap(offsets_);
   windows1251_ = -1;
   widest_ = 0;
-  // The room for the starts stays from one text to the next: a pane mostly shows one
-  // list after another of the same size, and freeing and taking megabytes each time
-  // leaves the heap in pieces that the next large text cannot use.
-  starts32_.clear();
-  starts64_.clear();
+  // The starts take the room this text needs and no more: large blocks go back to the
+  // system as they are freed (see road/memory.h), so an empty text given while an
+  // action runs leaves no megabytes of an earlier list held.
+  std::vector<std::uint32_t>().swap(starts32_);
+  std::vector<std::uint64_t>().swap(starts64_);
   wide_ = text_->size() > std::numeric_limits<std::uint32_t>::max();
   addStart(0);
   indexFrom(0);
   measureFrom(0);
+  // Only the lines in view are looked at again.
+  text_.mayLeaveMemory();
 }
 
 bool PaneLines::extend(const road::Text& text) {
   if (edited()) return false;
   if (text.sameAs(text_)) return true;
-  const std::string& shown = *text_;
-  const std::string& next = *text;
+  const std::string_view shown = text_.view();
+  const std::string_view next = text.view();
   // The lines added must stand alone: a last line without its line end would change.
   if (next.size() < shown.size() || (!shown.empty() && shown.back() != '\n')) return false;
   if (std::memcmp(next.data(), shown.data(), shown.size()) != 0) return false;
@@ -64,6 +66,16 @@ bool PaneLines::extend(const road::Text& text) {
   // The old last line was empty and is now the first new line: where it starts holds.
   if (static_cast<std::int64_t>(offsets_.size()) > lastLine + 1) offsets_.resize(static_cast<std::size_t>(lastLine + 1));
   if (windows1251_ == 0) windows1251_ = -1;
+  text_.mayLeaveMemory();
+  return true;
+}
+
+bool PaneLines::takeSame(const road::Text& text) {
+  if (text.sameAs(text_)) return true;
+  // A text still in the making is not waited for: the widget keeps what it has.
+  if (!text.made() || (!text.sameBytesAs(text_) && text.view() != text_.view())) return false;
+  text_ = text;
+  text_.mayLeaveMemory();
   return true;
 }
 
@@ -84,7 +96,7 @@ void PaneLines::addStart(std::uint64_t at) {
 }
 
 void PaneLines::indexFrom(std::uint64_t at) {
-  const std::string& s = *text_;
+  const std::string_view s = text_.view();
   const char* const begin = s.data();
   const char* const stop = begin + s.size();
   // Counted first, so that the starts take the room they need and no more: a
@@ -114,7 +126,7 @@ void PaneLines::measureFrom(std::int64_t line) {
 }
 
 std::string_view PaneLines::originalLine(std::int64_t i) const {
-  const std::string& s = *text_;
+  const std::string_view s = text_.view();
   const std::uint64_t begin = start(i);
   std::uint64_t end = s.size();
   if (i + 1 < starts()) {
@@ -236,7 +248,10 @@ QString PaneLines::text(TextPos from, TextPos to) const {
 }
 
 bool PaneLines::windows1251Text() const {
-  if (windows1251_ < 0) windows1251_ = lineBytes(*text_) == LineBytes::Foreign ? 1 : 0;
+  if (windows1251_ < 0) {
+    windows1251_ = lineBytes(text_.view()) == LineBytes::Foreign ? 1 : 0;
+    text_.mayLeaveMemory();
+  }
   return windows1251_ == 1;
 }
 
@@ -249,7 +264,7 @@ void PaneLines::appendEncoded(const Edit& e, std::string& out) const {
 }
 
 std::string PaneLines::bytes() const {
-  if (map_.empty()) return *text_;
+  if (map_.empty()) return std::string(text_.view());
   std::string out;
   out.reserve(text_->size() + text_->size() / 16 + 64);
   for (std::size_t i = 0; i < map_.size(); ++i) {

@@ -32,6 +32,10 @@ class PaneLines {
   // Takes `text` when it only adds lines to the one shown and nothing was edited;
   // false (and nothing changed) otherwise.
   bool extend(const road::Text& text);
+  // Takes `text` in place of the text shown when it holds the same bytes (kept
+  // elsewhere, say); the lines, the edits and all stay. False (and nothing changed)
+  // otherwise.
+  bool takeSame(const road::Text& text);
 
   const road::Text& original() const { return text_; }
   bool edited() const { return !map_.empty(); }

@@ -106,6 +106,9 @@ TEST_F(Staged, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
 }
 
 TEST_F(Staged, FilesMadeOfAPrivateCatalogueAreNoLessPrivate) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps access in ACLs, not in the permission bits this reads";
+#endif
   writeAll("cat.txt", "raw\n");
   fs::permissions("cat.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   StagedFiles files("cat.txt");

@@ -63,7 +63,7 @@ TEST(FixedNumber, FastPathAgreesWithExactExpansion) {
   // expansion. They must agree on every value, halves and near-halves above all.
   std::mt19937_64 rng(12345);
   std::uniform_real_distribution<double> coordinate(-3e6, 3e6);
-  std::uniform_int_distribution<long> thousandths(-3000000000L, 3000000000L);
+  std::uniform_int_distribution<long long> thousandths(-3000000000LL, 3000000000LL);
   for (int i = 0; i < 40000; ++i) {
     double v;
     switch (i % 4) {

@@ -2,11 +2,32 @@
 #include "road/jobs.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
+#endif
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+// The processors the system lets this process run on.
+unsigned allowedCpus() {
+#ifdef _WIN32
+  DWORD_PTR mine = 0;
+  DWORD_PTR all = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &mine, &all)) return 0;
+  return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(mine)));
+#else
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+}
 
 using koordel::road::parseJobs;
 
@@ -23,15 +44,14 @@ TEST(Jobs, TakesAWholeNumberFromOneTo1024) {
 
 TEST(Jobs, TheDefaultIsTheCpusThisProcessMayUse) {
   ::unsetenv("KOORDEL_JOBS");
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-  EXPECT_EQ(koordel::road::jobs(), static_cast<unsigned>(CPU_COUNT(&set)));
+  const unsigned cpus = allowedCpus();
+  ASSERT_GT(cpus, 0u);
+  EXPECT_EQ(koordel::road::jobs(), cpus);
   EXPECT_FALSE(koordel::road::jobsChosen());
   ::setenv("KOORDEL_JOBS", "3", 1);
   EXPECT_EQ(koordel::road::jobs(), 3u);
   ::setenv("KOORDEL_JOBS", "none", 1);  // not a number: the default stands
-  EXPECT_EQ(koordel::road::jobs(), static_cast<unsigned>(CPU_COUNT(&set)));
+  EXPECT_EQ(koordel::road::jobs(), cpus);
   koordel::road::setJobs(2);  // the command line beats the environment
   ::setenv("KOORDEL_JOBS", "3", 1);
   EXPECT_EQ(koordel::road::jobs(), 2u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,6 +14,9 @@
 
 #include "pointlist/failure.h"
 #include "pointlist/files.h"
+#include "pointlist/ordering.h"
+#include "pointlist/scratch.h"
+#include "road/jobs.h"
 #include "road/messages.h"
 
 namespace {
@@ -385,6 +390,45 @@ TEST_F(WindowModel, TheBackupKeepsTheCatalogueAsTheUserGaveIt) {
   }
 }
 
+// A catalogue large enough to be ordered in pieces: whether ordering leaves a loaded
+// list as it is comes out as for the whole list, so the backup is kept or replaced alike.
+TEST_F(WindowModel, ALargeOrderedListKeepsItsBackupAsASmallOne) {
+  koordel::road::setJobs(4);
+  std::string raw = "6000\r\n";
+  for (int i = 0; i < 6000; ++i)
+    raw += "pt" + std::to_string(i) + " " + std::to_string(100000 + i) + ".125 -" + std::to_string(3000 + i) +
+           ".5 217.1\r\n";
+  // The ordered list with one line out of its columns: ordering lays it out again.
+  auto shifted = [](std::string ordered) { return ordered.insert(ordered.find("pt3000 ") - 2, " "); };
+  struct Row {
+    const char* name;
+    std::function<std::string(const std::string& ordered)> rewrite;  // what the user makes of it
+    bool backupIsRaw;
+  };
+  const Row rows[] = {
+      {"the ordered list read again", nullptr, true},
+      {"a line of it out of its columns", shifted, false},
+  };
+  for (const Row& row : rows) {
+    MemoryFiles mf;
+    RecordingUser ru;
+    Window lw(mf, ru);
+    mf.files["big.txt"] = raw;
+    lw.setChosenName("big.txt");
+    lw.press(Action::Order);
+    const std::string ordered = mf.files["big.txt"];
+    ASSERT_TRUE(koordel::orderingLeavesUnchanged(ordered)) << row.name;
+    if (row.rewrite) {
+      mf.files["big.txt"] = row.rewrite(ordered);
+      ASSERT_FALSE(koordel::orderingLeavesUnchanged(mf.files["big.txt"])) << row.name;
+    }
+    lw.press(Action::Load);
+    EXPECT_TRUE(ru.failures.empty()) << row.name;
+    EXPECT_EQ(mf.files["big.txt.bak"], row.backupIsRaw ? raw : mf.files["big.txt"]) << row.name;
+  }
+  koordel::road::setJobs(0);
+}
+
 // Another program appends to the catalogue while it is ordered: it is not replaced, and
 // the window says so after showing what it ordered.
 TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
@@ -454,6 +498,117 @@ TEST(WindowMessages, TheErrorBoxEndsTheMessageWithOneFullStop) {
             "Disk Full.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
   EXPECT_EQ(koordel::road::errorBoxText("Done."),
             "Done.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+}
+
+// ---- Large panes kept in files.
+
+// Every byte value, line ends of all kinds, and enough of it for several pages.
+std::string everyByte() {
+  std::string bytes;
+  for (int round = 0; round < 64; ++round) {
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    bytes += "\r\n\n\r";
+  }
+  return bytes;
+}
+
+TEST(KeptText, HoldsItsBytesWhateverBecomesOfTheFileName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps pane texts in memory";
+#endif
+  koordel::ScratchDir dir;
+  const std::string bytes = everyByte();
+  const Text inMemory(bytes);
+  const std::string path = dir.file("pane");
+  const Text kept = inMemory.keptIn(path);
+  ASSERT_TRUE(kept.kept());
+  EXPECT_TRUE(kept.sameBytesAs(inMemory));
+  EXPECT_TRUE(inMemory.sameBytesAs(kept));
+  EXPECT_FALSE(kept.sameBytesAs(Text(bytes)));  // the same bytes elsewhere: not told without looking
+  EXPECT_EQ(kept.view(), bytes);
+  // Nothing is left by that name, and what comes to have it changes nothing.
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::ofstream(path, std::ios::binary) << std::string(bytes.size(), 'x');
+  kept.mayLeaveMemory();
+  EXPECT_EQ(kept.view(), bytes);
+  EXPECT_EQ(*kept, bytes);
+  // Written by a thread of its own, the same bytes once they are looked at.
+  const Text later = Text::keptLater(Text(bytes), dir.file("later"));
+  EXPECT_EQ(later.view(), bytes);
+  EXPECT_TRUE(later.kept());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("later")));
+  char read[8] = {};
+  EXPECT_EQ(koordel::road::TextSource(kept, 256, 260).read(read, sizeof read), 4u);
+  EXPECT_EQ(std::string(read, 4), bytes.substr(256, 4));
+}
+
+// Where a text cannot be kept in a file it stays in memory, and no file is touched.
+TEST(KeptText, StaysInMemoryWhereNoFileCanBeMade) {
+  koordel::ScratchDir dir;
+  const std::string taken = dir.file("taken");
+  std::ofstream(taken, std::ios::binary) << "someone's";
+  struct Row {
+    const char* name;
+    std::string path;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"the name is taken", taken, "1\r\n"},
+      {"no such folder", dir.path() + "/none/pane", "1\r\n"},
+      {"nothing to keep", dir.file("empty"), ""},
+  };
+  for (const Row& row : rows) {
+    const Text inMemory(row.bytes);
+    const Text t = inMemory.keptIn(row.path);
+    EXPECT_FALSE(t.kept()) << row.name;
+    EXPECT_TRUE(t.sameAs(inMemory)) << row.name;
+  }
+  EXPECT_EQ(koordel::readWholeFile(taken), "someone's");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("empty")));
+}
+
+// The window that keeps its panes in files writes every file and shows every pane
+// byte for byte as the one that keeps them in memory, the user's typing included.
+TEST(KeptText, PanesKeptInFilesChangeNoByte) {
+  koordel::ScratchDir dir;
+  const std::string foreign = "3\r\n\xD2\xEE\xF7\xEA\xE0 1 2 3\r\nB 4 5 6\r\nC 7 8 9";
+  const Action road[] = {Action::Load,    Action::Order,  Action::LeftCsv,  Action::LeftDxf, Action::ToMsk,
+                         Action::SaveTxt, Action::Akt,    Action::RightCsv, Action::RightDxf, Action::ToCity,
+                         Action::SaveTxt, Action::Order,  Action::TestList};
+  struct Run {
+    MemoryFiles files;
+    RecordingUser user;
+    Window w{files, user};
+    std::vector<std::string> panes;
+  };
+  Run inMemory, inFiles;
+  inFiles.w.keepLargePanesIn([&dir](std::string_view name) { return dir.file(name); }, 1);
+  bool kept = false;
+  for (Run* run : {&inMemory, &inFiles}) {
+    run->files.files["pts.txt"] = foreign;
+    run->w.setChosenName("pts.txt");
+    for (const Action a : road) {
+      if (a == Action::SaveTxt) {
+        run->user.typed = "typed \xE0\r\n";
+        run->w.paneTyped(Side::Right);
+      }
+      run->w.press(a);
+      for (const Side side : {Side::Left, Side::Right}) {
+        const Text& t = run->w.pane(side).bytes();
+        run->panes.push_back(std::string(t.view()));
+        kept = kept || t.kept();
+      }
+    }
+    EXPECT_TRUE(run->user.failures.empty());
+  }
+#ifdef _WIN32
+  EXPECT_FALSE(kept);  // Windows keeps pane texts in memory
+#else
+  EXPECT_TRUE(kept);
+#endif
+  EXPECT_EQ(inFiles.files.files, inMemory.files.files);
+  EXPECT_EQ(inFiles.panes, inMemory.panes);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

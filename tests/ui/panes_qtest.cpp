@@ -25,7 +25,9 @@
 #include "TestFiles.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FileNames.h"
+#include "pointlist/scratch.h"
 #include "ui/Main.h"
+#include "ui/Pane.h"
 #include "ui/PaneBytes.h"
 #include "ui/PaneEdit.h"
 #include "ui/PaneLines.h"
@@ -431,6 +433,44 @@ class PanesTest : public QObject {
     pane->setText(Text("other\r\n" + list));
     QCOMPARE(pane->firstVisibleLine(), 0);
     QCOMPARE(pane->cursorPos(), (TextPos{0, 0}));
+  }
+
+  void aPaneKeptInAFileStaysAsItWas() {
+    // The model keeps a pane's text in a file once an action is done: the widget takes
+    // it from there with its view, cursor and selection, and shows and gives back the
+    // very bytes, Windows-1251 letters included.
+    std::string list;
+    for (int i = 0; i < 1000; ++i) list += kTochka1251 + std::to_string(i) + " 1 2 3\r\n";
+    koordel::ScratchDir dir;
+    koordel::road::PaneText model;
+    model.fill(Text(list));
+    PaneEdit edit;
+    edit.resize(300, 200);
+    koordel::ui::PaneView view(&edit, [] {});
+    view.show(model);
+    edit.setCursorPos({500, 2});
+    edit.setCursorPos({501, 4}, true);
+    const PaneEdit::View before = edit.view();
+    const QString selected = edit.selectedText();
+    model.keepIn(dir.file("pane"));
+    QVERIFY(model.bytes().view() == list);  // waits for the file
+    view.show(model);
+    QVERIFY(edit.lines().original().kept());
+    QCOMPARE(edit.view().top, before.top);
+    QCOMPARE(edit.cursorPos(), before.cursor);
+    QCOMPARE(edit.selectedText(), selected);
+    QCOMPARE(edit.lineText(7), QStringLiteral("Точка7 1 2 3"));
+    QCOMPARE(raw(edit.bytes()), raw(list));
+    // Other bytes are not taken for the same.
+    QVERIFY(!edit.takeSame(Text(list + "x")));
+    QCOMPARE(raw(edit.bytes()), raw(list));
+    // Let go while an action runs, the pane comes back from the file where it was.
+    view.letGo();
+    QCOMPARE(edit.lineCount(), 1);
+    view.show(model);
+    QCOMPARE(edit.view().top, before.top);
+    QCOMPARE(edit.selectedText(), selected);
+    QCOMPARE(raw(edit.bytes()), raw(list));
   }
 
   void aLongListScrollsToItsEnd() {

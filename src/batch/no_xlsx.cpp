@@ -1,0 +1,11 @@
+// A build without libxlsxwriter: the command refuses --as xlsx before it reads a byte,
+// so this is reached only if that guard is ever lost, and then fails the same way.
+#include "export/xlsx.h"
+
+namespace koordel {
+
+void writeXlsx(TextReader&, const std::string&, const std::string&) {
+  throw XlsxError("this build of koordel-batch cannot write workbooks");
+}
+
+}  // namespace koordel

@@ -1,0 +1,24 @@
+#pragma once
+// The boxes and the file dialog of the running program.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace koordel::win32 {
+
+// The title of every box: the program file's name without its extension.
+std::wstring applicationTitle();
+
+// A modal box with the text, no icon and one OK.
+void messageBox(HWND owner, const std::wstring& text);
+// The top-level error handler's box: error icon, OK and Cancel; true for OK. A failure
+// to show it ends the program at once.
+bool errorBox(HWND owner, const std::wstring& text);
+
+// The file-open dialog; `filter` in the dialog's own form (pairs of NUL-ended strings,
+// an empty one at the end), empty for none. The chosen file's full path, or none. The
+// process's current directory stays as it was.
+std::optional<std::wstring> chooseFile(HWND owner, const std::wstring& filter);
+
+}  // namespace koordel::win32

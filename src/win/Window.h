@@ -1,0 +1,84 @@
+#pragma once
+// The main window of Koordel as native Win32 controls, a face over the window's model:
+// it builds the controls of the layout, shows the model's pane texts, field texts and
+// button states, and forwards clicks and typing. Every action, name and state lives in
+// the model.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "road/local_files.h"
+#include "road/window.h"
+
+namespace koordel::win32 {
+
+class MainWindow final : private road::User {
+ public:
+  explicit MainWindow(HINSTANCE instance);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  HWND handle() const { return hwnd_; }
+  void show(int how);
+  // Keys the window takes before the controls do: Tab out of the panes, Enter on a
+  // button, and the tab order. True when the message was handled.
+  bool preTranslate(MSG& msg);
+
+ private:
+  struct Pane {
+    HWND hwnd = nullptr;
+    std::uint64_t version = ~std::uint64_t{0};
+    road::Text shown;      // the bytes the control shows
+    bool foreign = false;  // some of them are shown through Windows-1251
+    std::string typed;     // what typedText() last handed to the model
+    bool typedGiven = false;
+  };
+
+  static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+  LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
+  void buildControls();
+  HFONT fontFor(road::Font font, const std::wstring& text, int room);
+  HFONT fontOfSize(road::Font font, int pixels);
+  void command(int id, int code);
+  void drawButton(const DRAWITEMSTRUCT& item);
+  // Brings every control up to date with the model.
+  void showModel();
+  void showPane(road::Side side);
+  void setText(HWND control, const std::wstring& text);
+  void press(road::Action a);
+  void browse(road::Side side);
+  bool isPane(HWND control) const;
+
+  // What the model asks of the person at the window.
+  void message(const std::string& text) override;
+  bool errorBox(const std::string& message) override;
+  void focusFileName() override;
+  void busy(bool on) override;
+  std::string typedText(road::Side side) override;
+  void endProgram(int code) override;
+
+  road::LocalFiles files_;
+  road::Window model_;
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  std::vector<HWND> controls_;  // by place in road::controls()
+  std::array<HWND, road::kActions> buttons_{};
+  std::array<Pane, 2> panes_{};
+  std::array<HWND, 2> fields_{};
+  std::array<HWND, 2> browse_{};
+  std::map<std::pair<road::Font, int>, HFONT> fonts_;
+  HBRUSH red_ = nullptr;
+  HWND lastFocus_ = nullptr;  // the control with the focus when the window was left
+  int busyDepth_ = 0;
+  int boxes_ = 0;             // a box is open: the arrow, not the wait cursor
+  bool settingText_ = false;  // the face itself sets a control's text
+  bool focusAsked_ = false;   // the model gave the focus to a control itself
+  bool ending_ = false;
+};
+
+}  // namespace koordel::win32

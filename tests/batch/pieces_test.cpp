@@ -1,0 +1,250 @@
+// Large lists ordered and converted in blocks side by side give the bytes of the whole
+// list worked on in one go by the core: plain lines on their one-pass way, others the
+// step-by-step way, and both in the same list.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "convert/convert_list.h"
+#include "convert/transform.h"
+#include "export/export.h"
+#include "pointlist/failure.h"
+#include "pointlist/ordering.h"
+#include "pointlist/text_reader.h"
+#include "pointlist/text_writer.h"
+#include "road/pieces.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bt = koordel::batchtest;
+
+const std::string kBatch = KOORDEL_BATCH_PATH;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The ordered list of `raw` and, with `t`, its converted list, made whole in memory.
+std::string wholeWay(const std::string& raw, const koordel::Transform* t) {
+  std::string ordered;
+  {
+    koordel::TextReader in = koordel::TextReader::fromString(raw);
+    koordel::ListOrdering ordering(in, koordel::OrderingScratch::inMemory());
+    koordel::TextWriter out = koordel::TextWriter::toString(ordered);
+    ordering.write(out);
+    out.close();
+  }
+  if (!t) return ordered;
+  std::string converted;
+  koordel::TextReader in = koordel::TextReader::fromString(ordered);
+  koordel::TextWriter out = koordel::TextWriter::toString(converted);
+  koordel::convertList(in, out, *t);
+  out.close();
+  return converted;
+}
+
+// A number of three decimals in one of the spellings that read as one: a sign or none,
+// leading zeros, negative zero.
+std::string plainNumber(bt::Rng& rng, long lo, long hi) {
+  const long thousandths = lo * 1000 + static_cast<long>(rng.next() % static_cast<std::uint64_t>((hi - lo) * 1000));
+  const long whole = std::labs(thousandths) / 1000;
+  std::string fraction = std::to_string(std::labs(thousandths) % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  std::string sign = thousandths < 0 ? "-" : "";
+  switch (rng.below(12)) {
+    case 0:
+      if (sign.empty()) sign = "+";
+      break;
+    case 1:
+      return sign + "00" + std::to_string(whole) + "." + fraction;
+    case 2:
+      return "-0.000";
+    case 3:
+      return "0.000";
+  }
+  return sign + std::to_string(whole) + "." + fraction;
+}
+
+// Point lines that take the one-pass way, mostly: up to three words of any bytes above
+// a blank before the numbers, tabs and runs of blanks between words, blank lines, LF and
+// CR LF, numbers of three decimals and now and then of another form. `odd` in a
+// thousand lines hold a number beyond 10^12, a quote or a lone CR, which leaves their
+// block to the step-by-step way.
+std::string plainList(int points, std::uint64_t seed, int odd) {
+  bt::Rng rng(seed);
+  static const char* kNames[] = {"pt", "a", "", "Talla-long-name", "ab cdefg hi", "\xD0\x96\xD0\xB0 x",
+                                 "one two three", "abcdefgh", "x abcdefg"};
+  static const char* kGaps[] = {" ", "  ", "\t", " \t "};
+  static const char* kOther[] = {"12", "-7.5", "3.14159", "2.0005", "-2.0005", "+.5", "1e3", "1234.5678"};
+  // The count line is kept as it is, never read: any line will do.
+  static const char* kFirstLines[] = {"", "  5  ", "Catalogue of points", "\t"};
+  std::string list = (rng.chance(50) ? std::to_string(points) : kFirstLines[rng.below(4)]) +
+                     (rng.chance(50) ? "\r\n" : "\n");
+  for (int i = 0; i < points; ++i) {
+    const std::string gap = kGaps[rng.below(4)];
+    // Blank lines too, but not in a list without odd lines, whose blocks are all counted
+    // by their line ends alone.
+    if (odd > 0 && rng.chance(2)) list += (rng.chance(50) ? "" : " \t") + std::string(rng.chance(50) ? "\r\n" : "\n");
+    std::string name = kNames[rng.below(9)];
+    if (name == "pt") name += std::to_string(i);
+    std::string x = plainNumber(rng, 50000, 200000), y = plainNumber(rng, -60000, 60000);
+    std::string z = plainNumber(rng, -20, 400);
+    if (rng.chance(10)) x = kOther[rng.below(8)];
+    if (rng.chance(5)) z = kOther[rng.below(6)];  // the first ones fit Z's column
+    if (rng.below(1000) < odd) {
+      switch (rng.below(3)) {
+        case 0:
+          x = "12345678901234.5";  // beyond 10^12, where X fills its column
+          break;
+        case 1:
+          name = "q\"" + std::to_string(i);  // written back quoted
+          break;
+        default:
+          z += "\r";  // a lone CR ends the line before the line end
+      }
+    }
+    list += (name.empty() ? "" : name + gap) + x + gap + y + gap + z + (rng.chance(50) ? "\r\n" : "\n");
+  }
+  return list;
+}
+
+class BatchPieces : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/koordel-batch-pieces-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // What koordel-batch writes for `args` on `list`, kept in a file so that it is read in
+  // blocks, with `jobs` threads.
+  std::string batch(const std::string& list, const std::string& args, unsigned jobs) {
+    std::ofstream(dir_ / "list.txt", std::ios::binary) << list;
+    const std::string cmd = kBatch + " --jobs " + std::to_string(jobs) + " " + args + " '" +
+                            (dir_ / "list.txt").string() + "' >'" + (dir_ / "out").string() + "' 2>'" +
+                            (dir_ / "err").string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args << ": " << readAll(dir_ / "err");
+    return readAll(dir_ / "out");
+  }
+
+  struct Run {
+    bool ok = false;
+    std::string out, err;
+  };
+  Run runOn(const std::string& list, const std::string& args) {
+    std::ofstream(dir_ / "list.txt", std::ios::binary) << list;
+    const std::string cmd = kBatch + " " + args + " list.txt >out 2>err";
+    const int status = std::system(("cd '" + dir_.string() + "' && " + cmd).c_str());
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, readAll(dir_ / "out"), readAll(dir_ / "err")};
+  }
+
+  void expectWholeWay(const std::string& list, const char* what) {
+    ASSERT_GT(list.size(), 300u * 1024) << "too small to be cut into blocks";
+    for (const unsigned jobs : {1u, 3u, 8u}) {
+      EXPECT_TRUE(batch(list, "order", jobs) == wholeWay(list, nullptr)) << what << ", order, jobs " << jobs;
+      EXPECT_TRUE(batch(list, "convert --to msk", jobs) == wholeWay(list, &koordel::kCityToMsk))
+          << what << ", to MSK, jobs " << jobs;
+      EXPECT_TRUE(batch(list, "convert --to city", jobs) == wholeWay(list, &koordel::kMskToCity))
+          << what << ", to the city system, jobs " << jobs;
+    }
+  }
+
+  fs::path dir_;
+};
+
+TEST_P(BatchPieces, PlainListsGiveTheBytesOfTheWholeList) {
+  expectWholeWay(plainList(12000, 11 + static_cast<std::uint64_t>(GetParam()), GetParam()), "plain list");
+}
+
+// No odd line, none in a thousand, a few, many: from every block on the one-pass way
+// to hardly any.
+INSTANTIATE_TEST_SUITE_P(OddLinesPerThousand, BatchPieces, testing::Values(0, 1, 5, 200));
+
+TEST_F(BatchPieces, ListsAsUsersGiveThemGiveTheBytesOfTheWholeList) {
+  // Quotes, joined lines, lone CRs and a Ctrl-Z, which the one-pass way leaves alone.
+  const bt::CatalogueKind kinds[] = {{}, {4, 0, false}, {10, 60, false}, {4, 0, true}};
+  std::uint64_t seed = 40;
+  for (const bt::CatalogueKind& kind : kinds) expectWholeWay(bt::catalogue(9000, ++seed, kind), "catalogue");
+}
+
+// The road's lists in memory take the same one-pass way, piece by piece.
+TEST_P(BatchPieces, TheRoadsPiecesGiveTheBytesOfTheWholeList) {
+  const std::string raw = plainList(12000, 21 + static_cast<std::uint64_t>(GetParam()), GetParam());
+  const std::string ordered = wholeWay(raw, nullptr);
+  for (const unsigned threads : {2u, 5u, 16u}) {
+    const auto pieces = koordel::road::orderInPieces(raw, threads);
+    ASSERT_TRUE(pieces) << threads;
+    EXPECT_TRUE(pieces->list == ordered) << threads;
+    EXPECT_EQ(pieces->count, 12000) << threads;
+    for (const koordel::Transform* t : {&koordel::kCityToMsk, &koordel::kMskToCity}) {
+      // What the whole list gives: the count line of the ordered list, then each line.
+      std::string expected;
+      koordel::TextReader in = koordel::TextReader::fromString(ordered);
+      koordel::TextWriter out = koordel::TextWriter::toString(expected);
+      koordel::convertList(in, out, *t);
+      out.close();
+      EXPECT_TRUE(koordel::road::convertInPieces(ordered, *t, threads) == expected) << threads;
+    }
+  }
+}
+
+// The exports of ordered and converted lists, in blocks by the batch and in pieces by
+// the road, give what the whole list gives.
+TEST_P(BatchPieces, ExportsGiveTheBytesOfTheWholeList) {
+  const std::string raw = plainList(12000, 31 + static_cast<std::uint64_t>(GetParam()), GetParam());
+  for (const koordel::Transform* t : {static_cast<const koordel::Transform*>(nullptr), &koordel::kCityToMsk}) {
+    const std::string list = wholeWay(raw, t);
+    for (const auto& [format, name] : {std::pair{koordel::ExportFormat::Csv, "csv"},
+                                       {koordel::ExportFormat::Akt, "akt"},
+                                       {koordel::ExportFormat::Dxf, "dxf"}}) {
+      std::string expected;
+      koordel::TextWriter out = koordel::TextWriter::toString(expected);
+      try {
+        koordel::writeExport(format, [&list] { return koordel::TextReader::fromString(list); }, out);
+      } catch (const koordel::Failure&) {
+        continue;  // a converted X beyond 10^12 runs into Y: a list that fails, told elsewhere
+      }
+      out.close();
+      for (const unsigned jobs : {1u, 6u})
+        EXPECT_TRUE(batch(list, std::string("export --as ") + name, jobs) == expected) << name << " jobs " << jobs;
+      EXPECT_TRUE(koordel::road::exportInPieces(format, list, 5) == expected) << name;
+    }
+  }
+}
+
+// The check of an export reads every block side by side: a line out of its columns far
+// down is found and named, unless a Ctrl-Z ended the list before it.
+TEST_F(BatchPieces, TheCheckFindsAMisfitFarDownAndNoneAfterTheEnd) {
+  const std::string raw = plainList(12000, 5, 0);
+  for (const bool converted : {false, true}) {
+    const std::string list = wholeWay(raw, converted ? &koordel::kCityToMsk : nullptr);
+    // Before the last point line, which is line 12001 of the list.
+    const std::size_t last = list.rfind("\r\n", list.size() - 3) + 2;
+    const std::string spoilt = list.substr(0, last) + "oops 1 2 3\r\n" + list.substr(last);
+    const Run refused = runOn(spoilt, "export --as csv");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.err.substr(0, 15), "list.txt:12001:") << refused.err;
+    EXPECT_EQ(refused.out, "");
+
+    const std::string ended = list.substr(0, last) + "\x1a" + "oops 1 2 3\r\n" + list.substr(last);
+    const Run taken = runOn(ended, "export --as csv");
+    EXPECT_TRUE(taken.ok) << taken.err;
+    EXPECT_TRUE(taken.out == runOn(ended, "export --no-check --as csv").out);
+  }
+}
+
+}  // namespace

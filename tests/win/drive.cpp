@@ -1,0 +1,614 @@
+// Drives koordel.exe through its controls along the whole road of the test list, as a
+// user would: TEST, a missing name and its error box, the list's name typed into the
+// top field, load, order, the left exports, the conversion to MSK 74-2, TXT, AKT and
+// the right exports; then a second window on the same folder, which must refuse to
+// start, a letter typed into the right pane of a Windows-1251 list and saved, and EXIT.
+// It answers every box and checks the layout at start, Tab through the controls, the
+// box texts and titles, the button states and the focus after every step against the
+// model's tables. The road's files stay in the window's folder.
+//
+//   koordel_win_drive KOORDEL_EXE WORKDIR SIDEDIR
+//
+// WORKDIR is the window's current directory (the road's files end up there); SIDEDIR
+// gets the test list as TEST wrote it (test-list.txt), a picture of the screen with the
+// window as it opens (window.bmp) and one after the conversion (converted.bmp).
+// Exit status 0 when every check held.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pointlist/failure.h"
+#include "road/controls.h"
+#include "road/messages.h"
+#include "road/outputs.h"
+#include "win/ControlIds.h"
+
+namespace {
+
+using namespace koordel;
+using road::Action;
+using road::ControlKind;
+using road::StateRow;
+
+int failures = 0;
+
+std::wstring wide(std::string_view s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(std::wstring_view w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+void check(bool ok, const std::string& what) {
+  if (ok) return;
+  ++failures;
+  std::printf("FAIL: %s\n", what.c_str());
+  std::fflush(stdout);
+}
+
+std::wstring textOf(HWND w) {
+  wchar_t buf[4096] = {};
+  SendMessageTimeoutW(w, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, nullptr);
+  return buf;
+}
+
+std::wstring classOf(HWND w) {
+  wchar_t buf[64] = {};
+  GetClassNameW(w, buf, 64);
+  return buf;
+}
+
+struct Target {
+  DWORD pid = 0;
+  DWORD thread = 0;
+  HWND main = nullptr;
+};
+
+struct BoxSearch {
+  DWORD pid;
+  HWND found;
+};
+
+// A visible dialog box of the program: a message box or an error box.
+HWND openBox(DWORD pid) {
+  BoxSearch s{pid, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<BoxSearch*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == s->pid && IsWindowVisible(w) && classOf(w) == L"#32770") {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+std::string bytesOf(const std::wstring& path);
+
+HWND control(const Target& t, std::size_t place) { return GetDlgItem(t.main, win32::controlId(place)); }
+
+std::size_t placeOf(Action a) { return static_cast<std::size_t>(&road::controlOf(a) - road::controls().data()); }
+std::size_t placeOf(std::string_view name) {
+  const auto all = road::controls();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].name == name) return i;
+  return 0;
+}
+
+// Runs `act` (which may block in the window while a box is open) on a thread of its
+// own, answers every box with OK, and gives back the boxes' texts in order.
+struct Box {
+  std::wstring title, text;
+  bool icon = false;    // shows an icon
+  bool cancel = false;  // has a Cancel button
+};
+
+template <typename F>
+std::vector<Box> withBoxesAnswered(const Target& t, F act) {
+  std::vector<Box> boxes;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    act();
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    if (HWND box = openBox(t.pid)) {
+      // The text of a message box is its static control 0xFFFF.
+      Box b{textOf(box), textOf(GetDlgItem(box, 0xFFFF))};
+      for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const LONG style = GetWindowLongW(c, GWL_STYLE);
+        if (IsWindowVisible(c) && classOf(c) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
+            SendMessageW(c, STM_GETICON, 0, 0) != 0)
+          b.icon = true;
+      }
+      HWND cancel = GetDlgItem(box, IDCANCEL);
+      b.cancel = cancel && IsWindowVisible(cancel);
+      boxes.push_back(b);
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+      for (int i = 0; i < 1000 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
+    }
+    Sleep(20);
+  }
+  if (!done) {
+    check(false, "the action did not end within 60 s");
+    worker.detach();
+    return boxes;
+  }
+  worker.join();
+  return boxes;
+}
+
+// The window as it opens: places, sizes, captions, states and tab order. (Fonts are
+// GDI objects of the window's process, which another process cannot look into.)
+void checkLayout(const Target& t) {
+  RECT client{};
+  GetClientRect(t.main, &client);
+  check(client.right == road::kWindowWidth && client.bottom == road::kWindowHeight,
+        "client area " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
+  check(textOf(t.main) == wide(road::kWindowTitle), "window title " + narrow(textOf(t.main)));
+  const LONG style = GetWindowLongW(t.main, GWL_STYLE);
+  check(!(style & WS_THICKFRAME) && !(style & WS_MAXIMIZEBOX), "the window can be resized or maximised");
+
+  const auto all = road::controls();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const road::ControlSpec& c = all[i];
+    const std::string name(c.name);
+    HWND w = control(t, i);
+    check(w != nullptr, name + " missing");
+    if (!w) continue;
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, t.main, reinterpret_cast<POINT*>(&r), 2);
+    const int width = c.kind == ControlKind::FileName ? c.width - road::kBrowseButtonWidth : c.width;
+    check(r.left == c.x && r.top == c.y && r.right - r.left == width && r.bottom - r.top == c.height,
+          name + " at " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+              std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+    check((IsWindowEnabled(w) != 0) == c.enabled, name + " enabled at start");
+    if (c.kind == ControlKind::Button || c.kind == ControlKind::Label)
+      check(textOf(w) == wide(c.caption), name + " caption " + narrow(textOf(w)));
+    if (c.kind == ControlKind::FileName) {
+      HWND b = GetDlgItem(t.main, win32::browseId(i));
+      RECT br{};
+      GetWindowRect(b, &br);
+      MapWindowPoints(nullptr, t.main, reinterpret_cast<POINT*>(&br), 2);
+      check(b && br.right == c.x + c.width && br.right - br.left == road::kBrowseButtonWidth, name + " browse button");
+    }
+  }
+  // The tab order is the order of the controls that take the focus.
+  std::vector<int> order;
+  for (HWND w = GetWindow(t.main, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (GetWindowLongW(w, GWL_STYLE) & WS_TABSTOP) order.push_back(GetDlgCtrlID(w));
+  std::vector<int> expected;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].kind != ControlKind::Label) expected.push_back(win32::controlId(i));
+  check(order == expected, "tab order");
+  // The panes start with their help texts.
+  for (std::string_view pane : {"Memo1", "Memo2"})
+    check(SendMessageW(control(t, placeOf(pane)), EM_GETLINECOUNT, 0, 0) > 3, std::string(pane) + " empty at start");
+}
+
+void checkStates(const Target& t, const road::ButtonStates& expected, const std::string& after) {
+  for (std::size_t i = 0; i < road::kActions; ++i) {
+    const auto a = static_cast<Action>(i);
+    const bool on = IsWindowEnabled(control(t, placeOf(a))) != 0;
+    check(on == expected.enabled(a),
+          std::string(road::controlOf(a).name) + (on ? " enabled" : " disabled") + " after " + after);
+  }
+  check(!IsWindowEnabled(control(t, placeOf("FileNameEdit2"))), "FileNameEdit2 enabled after " + after);
+  check(IsWindowEnabled(control(t, placeOf("FileNameEdit1"))) != 0, "FileNameEdit1 disabled after " + after);
+}
+
+HWND focusOf(const Target& t) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(t.thread, &info);
+  return info.hwndFocus;
+}
+
+HWND focusOf(const Target& t);
+
+// Tab from the top field through the controls enabled at start, in tab order, round
+// to the top field again; Tab leaves the panes too.
+void checkTabWalk(const Target& t) {
+  const auto all = road::controls();
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 1; i <= all.size(); ++i) {
+    const road::ControlSpec& c = all[i % all.size()];
+    if (c.kind != ControlKind::Label && c.enabled) expected.push_back(i % all.size());
+  }
+  check(focusOf(t) == control(t, 0), "the top field has no focus at start");
+  for (std::size_t place : expected) {
+    HWND from = focusOf(t);
+    PostMessageW(from, WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(from, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
+    for (int i = 0; i < 100 && focusOf(t) == from; ++i) Sleep(10);
+    const HWND to = focusOf(t);
+    check(to == control(t, place), "Tab from " + std::to_string(GetDlgCtrlID(from)) + " went to " +
+                                       std::to_string(GetDlgCtrlID(to)) + ", not " + std::string(all[place].name));
+  }
+  // Shift+Tab goes back: from the top field round to the last control enabled.
+  SetForegroundWindow(t.main);
+  INPUT keys[4] = {};
+  const WORD codes[4] = {VK_SHIFT, VK_TAB, VK_TAB, VK_SHIFT};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = codes[i];
+    keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+  }
+  HWND from = focusOf(t);
+  SendInput(4, keys, sizeof(INPUT));
+  for (int i = 0; i < 100 && focusOf(t) == from; ++i) Sleep(10);
+  check(focusOf(t) == control(t, expected[expected.size() - 2]),
+        "Shift+Tab from the top field went to " + std::to_string(GetDlgCtrlID(focusOf(t))));
+  // No tab character went into a pane.
+  const std::wstring memo2 = textOf(control(t, placeOf("Memo2")));
+  check(memo2.find(L'\t') == std::wstring::npos, "a tab character in Memo2");
+}
+
+void checkStates(const Target& t, const road::ButtonStates& expected, const std::string& after);
+
+// The top field's browse button: the file dialog with the field's filter, the first
+// pair selected; the file chosen there goes into the field as typed, and the
+// process's current directory stays where it was (the road after this one writes
+// there by relative names).
+void checkBrowse(const Target& t, road::ButtonStates& states, const std::wstring& file) {
+  std::printf("step: the browse button\n");
+  std::fflush(stdout);
+  HWND browse = GetDlgItem(t.main, win32::browseId(placeOf("FileNameEdit1")));
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    SendMessageW(browse, BM_CLICK, 0, 0);
+    done = true;
+  });
+  HWND dialog = nullptr;
+  for (int i = 0; i < 1000 && !dialog && !done; ++i) {
+    dialog = openBox(t.pid);
+    if (!dialog) Sleep(20);
+  }
+  check(dialog != nullptr, "the browse button opened no dialog");
+  if (dialog) {
+    Sleep(300);  // the dialog fills its controls once shown
+    HWND types = GetDlgItem(dialog, 0x470);  // the dialog's list of file types
+    std::vector<std::wstring> filter;
+    const auto count = SendMessageW(types, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count && i < 10; ++i) {
+      wchar_t item[256] = {};
+      SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+      filter.emplace_back(item);
+    }
+    std::vector<std::wstring> expected;
+    for (const road::FilterEntry& e : road::chosenFileFilter()) expected.push_back(wide(e.description));
+    check(filter == expected, "the dialog's file types");
+    check(SendMessageW(types, CB_GETCURSEL, 0, 0) == 0, "the dialog's first file type not selected");
+    HWND name = GetDlgItem(dialog, 0x47C);  // the file name, a combo box
+    if (!name) name = GetDlgItem(dialog, 0x480);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  for (int i = 0; i < 1000 && !done; ++i) Sleep(20);
+  if (!done) {
+    check(false, "the file dialog did not close");
+    worker.detach();
+    return;
+  }
+  worker.join();
+  check(textOf(control(t, placeOf("FileNameEdit1"))) == file,
+        "the top field after the dialog: " + narrow(textOf(control(t, placeOf("FileNameEdit1")))));
+  states.apply(StateRow::FileNameChange);
+  checkStates(t, states, "the browse button");
+}
+
+// A second window on the same folder says so in a box and ends, with code 0.
+void checkSecondWindow(const std::wstring& exe, const std::wstring& workdir) {
+  std::printf("step: a second window\n");
+  std::fflush(stdout);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring command = L"\"" + exe + L"\"";
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, workdir.c_str(), &si, &pi)) {
+    check(false, "cannot start a second window");
+    return;
+  }
+  HWND box = nullptr;
+  for (int i = 0; i < 300 && !box; ++i) {
+    box = openBox(pi.dwProcessId);
+    if (!box) Sleep(50);
+  }
+  check(box != nullptr, "the second window showed no box");
+  if (box) {
+    // The message names the folder; what is around the name is the model's.
+    const std::string marked = road::msg::folderInUse("\x01");
+    const std::wstring before = wide(marked.substr(0, marked.find('\x01')));
+    const std::wstring after = wide(marked.substr(marked.find('\x01') + 1));
+    const std::wstring text = textOf(GetDlgItem(box, 0xFFFF));
+    check(text.size() > before.size() + after.size() && text.compare(0, before.size(), before) == 0 &&
+              text.compare(text.size() - after.size(), after.size(), after) == 0,
+          "the second window's box says " + narrow(text));
+    check(textOf(box) == L"koordel", "the second window's box title " + narrow(textOf(box)));
+    check(
+        !FindWindowW(win32::kWindowClass, nullptr) ||
+            [&] {
+              DWORD owner = 0;
+              GetWindowThreadProcessId(FindWindowW(win32::kWindowClass, nullptr), &owner);
+              return owner != pi.dwProcessId;
+            }(),
+        "the second window opened");
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  }
+  check(WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0, "the second window did not end");
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  check(code == 0, "the second window ended with " + std::to_string(code));
+  if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
+std::string bytesOf(const std::wstring& path) {
+  std::string bytes;
+  if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void checkStates(const Target& t, const road::ButtonStates& expected, const std::string& after);
+
+// A converted list whose names are in Windows-1251, a letter typed into the right pane,
+// then TXT: the file holds what was typed, in the pane's code page, and every other
+// byte as the pane was filled with it.
+void checkTypedPane(const Target& t, road::ButtonStates& states, const std::wstring& workdir,
+                    const std::wstring& sidedir) {
+  std::printf("step: typing into Memo2\n");
+  std::fflush(stdout);
+  const std::wstring folder = sidedir + L"\\typed";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::string list =
+      "     2\r\n\xD2\xEE\xF7\xEA\xE0 117564.952 -3743.873 217.120\r\n\xB9"
+      "7 117437.024 -3264.958 0\r\n";
+  if (FILE* f = _wfopen((folder + L"\\pts.txt").c_str(), L"wb")) {
+    std::fwrite(list.data(), 1, list.size(), f);
+    std::fclose(f);
+  }
+  const std::string chosen = narrow(folder) + "\\pts.txt";
+  const std::string converted = road::convertedOf(chosen, road::toMsk());
+  const std::wstring name = wide(chosen);
+  HWND field = control(t, placeOf("FileNameEdit1"));
+  withBoxesAnswered(t, [field, &name] { SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str())); });
+  states.apply(StateRow::FileNameChange);
+  HWND toMsk = control(t, placeOf(Action::ToMsk));
+  check(withBoxesAnswered(t, [toMsk] { SendMessageW(toMsk, BM_CLICK, 0, 0); }).empty(), "boxes in the conversion");
+  for (StateRow row : {StateRow::Load, StateRow::Order, StateRow::Conversion}) states.apply(row);
+  checkStates(t, states, "the conversion of a Windows-1251 list");
+  const std::string shown = bytesOf(workdir + L"\\" + wide(road::kWorkingOut));
+  HWND memo2 = control(t, placeOf("Memo2"));
+  SendMessageW(memo2, EM_SETSEL, 0, 0);
+  SendMessageW(memo2, WM_CHAR, 0x0422, 1);  // "Т" at the start of the first line
+  HWND saveTxt = control(t, placeOf(Action::SaveTxt));
+  const auto boxes = withBoxesAnswered(t, [saveTxt] { SendMessageW(saveTxt, BM_CLICK, 0, 0); });
+  check(boxes.size() == 1 && boxes[0].text == wide(std::string(road::msg::kSeeFile) + converted),
+        "the TXT of the typed pane: no box or another text");
+  states.apply(StateRow::SaveTxt);
+  checkStates(t, states, "the TXT of the typed pane");
+  check(!shown.empty() && bytesOf(wide(converted)) == "\xD2" + shown,
+        "the typed pane saved as " + bytesOf(wide(converted)));
+}
+
+// The whole screen as a 24-bit BMP.
+void screenshot(const std::wstring& path) {
+  HDC screen = GetDC(nullptr);
+  const int w = GetSystemMetrics(SM_CXSCREEN);
+  const int h = GetSystemMetrics(SM_CYSCREEN);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;  // bottom-up, as BMP files are
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
+  const DWORD size = stride * static_cast<DWORD>(h);
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + size;
+  if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+    std::fwrite(&fh, sizeof fh, 1, f);
+    std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+    std::fwrite(bits, 1, size, f);
+    std::fclose(f);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+struct Step {
+  std::string what;
+  std::optional<Action> press;  // else `typed` is typed into the top field
+  std::string typed;
+  std::vector<StateRow> rows;      // what the step sets, inner actions first
+  std::vector<std::string> boxes;  // the messages it shows, in order
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: koordel_win_drive KOORDEL_EXE WORKDIR SIDEDIR\n");
+    return 2;
+  }
+  const std::wstring exe = argv[1];
+  const std::wstring workdir = argv[2];
+  const std::wstring sidedir = argv[3];
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring command = L"\"" + exe + L"\"";
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, workdir.c_str(), &si, &pi)) {
+    std::printf("FAIL: cannot start %s (%lu)\n", narrow(exe).c_str(), GetLastError());
+    return 1;
+  }
+  WaitForInputIdle(pi.hProcess, 30000);
+  Target t;
+  t.pid = pi.dwProcessId;
+  for (int i = 0; i < 600 && !t.main; ++i) {
+    HWND w = FindWindowW(win32::kWindowClass, wide(road::kWindowTitle).c_str());
+    DWORD owner = 0;
+    if (w) t.thread = GetWindowThreadProcessId(w, &owner);
+    if (w && owner == t.pid && IsWindowVisible(w))
+      t.main = w;
+    else
+      Sleep(100);
+  }
+  if (!t.main) {
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    HWND box = openBox(t.pid);
+    std::printf("FAIL: no window (%s%s)\n",
+                code == STILL_ACTIVE ? "still running" : ("ended with " + std::to_string(code)).c_str(),
+                box ? (", showing " + narrow(textOf(GetDlgItem(box, 0xFFFF)))).c_str() : "");
+    EnumWindows(
+        [](HWND w, LPARAM) -> BOOL {
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          std::printf("  window %s \"%s\" of %lu%s\n", narrow(classOf(w)).c_str(), narrow(textOf(w)).c_str(), owner,
+                      IsWindowVisible(w) ? ", visible" : "");
+          return TRUE;
+        },
+        0);
+    TerminateProcess(pi.hProcess, 1);
+    return 1;
+  }
+  Sleep(300);
+  screenshot(sidedir + L"\\window.bmp");
+  checkLayout(t);
+
+  checkTabWalk(t);
+
+  const std::string chosen = road::kTestList;
+  const std::string converted = road::convertedOf(chosen, road::toMsk());
+  const std::string see = road::msg::kSeeFile;
+  const std::string missing = "missing.txt";
+  // A file that cannot be opened abandons loading; the error box's OK goes on.
+  const std::string cannotOpen = road::errorBoxText(road::windowMessage(Failure(FailureKind::UnableToOpen, missing)));
+  const std::vector<Step> road = {
+      {"TEST", Action::TestList, "", {}, {road::msg::kTestListWritten}},
+      {"a missing name typed", std::nullopt, missing, {StateRow::FileNameChange}, {}},
+      {"Button1 on a missing file", Action::Load, "", {}, {cannotOpen}},
+      {"the name typed", std::nullopt, chosen, {StateRow::FileNameChange}, {}},
+      {"Button1", Action::Load, "", {StateRow::Load}, {}},
+      {"Button2", Action::Order, "", {StateRow::Load, StateRow::Order}, {}},
+      {"Button10", Action::LeftCsv, "", {StateRow::LeftCsv}, {see + road::csvOf(chosen)}},
+      {"Button11", Action::LeftDxf, "", {StateRow::LeftDxf}, {see + road::dxfOf(chosen)}},
+      {"Button5", Action::ToMsk, "", {StateRow::Load, StateRow::Order, StateRow::Conversion}, {}},
+      {"Button4", Action::SaveTxt, "", {StateRow::SaveTxt}, {see + converted}},
+      {"Button12", Action::Akt, "", {StateRow::Akt}, {see + road::aktOf(converted)}},
+      {"Button6", Action::RightCsv, "", {StateRow::RightCsv}, {see + road::csvOf(converted)}},
+      {"Button7", Action::RightDxf, "", {StateRow::RightDxf}, {see + road::dxfOf(converted)}},
+  };
+  road::ButtonStates states;
+  for (const Step& step : road) {
+    std::printf("step: %s\n", step.what.c_str());
+    std::fflush(stdout);
+    std::vector<Box> boxes;
+    if (step.press) {
+      HWND b = control(t, placeOf(*step.press));
+      boxes = withBoxesAnswered(t, [b] { SendMessageW(b, BM_CLICK, 0, 0); });
+    } else {
+      const std::wstring name = wide(step.typed);
+      HWND field = control(t, placeOf("FileNameEdit1"));
+      boxes = withBoxesAnswered(
+          t, [field, &name] { SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str())); });
+    }
+    check(boxes.size() == step.boxes.size(),
+          step.what + ": " + std::to_string(boxes.size()) + " boxes, not " + std::to_string(step.boxes.size()));
+    for (std::size_t i = 0; i < boxes.size() && i < step.boxes.size(); ++i) {
+      check(boxes[i].text == wide(step.boxes[i]), step.what + ": box text " + narrow(boxes[i].text));
+      check(boxes[i].title == L"koordel", step.what + ": box title " + narrow(boxes[i].title));
+      // A message has no icon and one OK; the error box an error icon, OK and Cancel.
+      const bool error = step.boxes[i] == cannotOpen;
+      check(boxes[i].icon == error && boxes[i].cancel == error, step.what + ": the box has " +
+                                                                    (boxes[i].icon ? "an" : "no") + " icon, " +
+                                                                    (boxes[i].cancel ? "a" : "no") + " Cancel");
+    }
+    for (StateRow row : step.rows) states.apply(row);
+    checkStates(t, states, step.what);
+    if (step.press) {
+      const road::ControlSpec& next = road::focusAfter(*step.press, states);
+      HWND focus = focusOf(t);
+      check(focus == control(t, static_cast<std::size_t>(&next - road::controls().data())),
+            step.what + ": focus on " + std::to_string(GetDlgCtrlID(focus)) + ", not " + std::string(next.name));
+    }
+    // The panes show what the action filled them with.
+    if (step.press == Action::Load)
+      check(textOf(control(t, placeOf("Memo1"))) == wide(bytesOf(workdir + L"\\" + wide(road::backupOf(chosen)))),
+            "Memo1 does not show the loaded list");
+    if (step.press == Action::ToMsk)
+      check(textOf(control(t, placeOf("Memo2"))) == wide(bytesOf(workdir + L"\\" + wide(road::kWorkingOut))),
+            "Memo2 does not show the converted list");
+    if (step.what == "Button1 on a missing file")
+      check(GetWindowTextLengthW(control(t, placeOf("Memo1"))) == 0, "Memo1 not emptied by a failed load");
+    if (step.press == Action::TestList) {
+      check(CopyFileW((workdir + L"\\" + wide(road::kTestList)).c_str(), (sidedir + L"\\test-list.txt").c_str(), FALSE),
+            "no test list written");
+      checkBrowse(t, states, sidedir + L"\\test-list.txt");
+    }
+    if (step.press == Action::ToMsk) {
+      check(textOf(control(t, placeOf("FileNameEdit2"))) == wide(converted), "FileNameEdit2 after the conversion");
+      Sleep(200);
+      screenshot(sidedir + L"\\converted.bmp");
+    }
+  }
+
+  checkSecondWindow(exe, workdir);
+  checkTypedPane(t, states, workdir, sidedir);
+
+  std::printf("step: EXIT\n");
+  std::fflush(stdout);
+  HWND exitButton = control(t, placeOf(Action::Exit));
+  PostMessageW(exitButton, BM_CLICK, 0, 0);
+  check(WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0, "the program did not end after EXIT");
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  check(code == 0, "exit code " + std::to_string(code));
+  for (const char* list : {road::kWorkingIn, road::kWorkingOut})
+    check(GetFileAttributesW((workdir + L"\\" + wide(list)).c_str()) == INVALID_FILE_ATTRIBUTES,
+          std::string(list) + " left after EXIT");
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::printf(failures ? "%d checks failed\n" : "every check held\n", failures);
+  return failures ? 1 : 0;
+}

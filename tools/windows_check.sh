@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# koordel-batch.exe under Wine against the Linux koordel-batch, byte for byte: the same
+# commands on the same lists in two folders, then every file, standard output, standard
+# error and exit status compared. The lists: the built-in test list, and a random
+# catalogue (seed $KOORDEL_CHECK_SEED, else a new one, printed) with names in
+# Windows-1251, under a Cyrillic file name with a blank in it; and a FILE pattern,
+# which koordel-batch.exe expands itself. Also: --as xlsx is
+# refused on Windows and writes nothing.
+#   tools/windows_check.sh [LINUX_KOORDEL_BATCH]
+# The Linux program defaults to build/src/batch/koordel-batch, the Windows one is
+# build-windows/src/batch/koordel-batch.exe (or under $KOORDEL_WINDOWS_BUILD).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KOORDEL_WINDOWS_BUILD:-$root/build-windows}"
+linux="$(realpath "${1:-$root/build/src/batch/koordel-batch}")"
+exe="$build/src/batch/koordel-batch.exe"
+export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEDEBUG=-all
+seed="${KOORDEL_CHECK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
+points="${KOORDEL_CHECK_POINTS:-30000}"
+for p in "$linux" "$exe"; do [ -f "$p" ] || { echo "windows_check: $p is missing" >&2; exit 1; }; done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/koordel-windows-check.XXXXXX")"
+# KOORDEL_CHECK_KEEP=1 keeps the folder for a look afterwards.
+[ -n "${KOORDEL_CHECK_KEEP:-}" ] && echo "windows_check: working in $work" || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in" "$work/linux" "$work/windows"
+
+# The test list as the TEST button writes it: the built-in lines, CR LF after each.
+cat >"$work/test_list.cpp" <<'CPP'
+#include <cstdio>
+#include "pointlist/test_list.h"
+int main() {
+  for (const std::string& line : koordel::testListLines()) std::printf("%s\r\n", line.c_str());
+}
+CPP
+g++ -std=c++20 -I"$root/src" "$work/test_list.cpp" "$root/src/pointlist/test_list.cpp" -o "$work/test_list"
+"$work/test_list" >"$work/in/TEST_CKChel.txt"
+
+# The random catalogue: generated points, every fifth named in Windows-1251, blanks
+# and tabs of random widths between the fields, some lines ending in CR LF.
+echo "windows_check: a catalogue of $points points, seed $seed"
+python3 - "$seed" "$points" "$work/in" <<'PY'
+import random, sys
+seed, n, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+r = random.Random(seed)
+cyr = "АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЭЮЯабвгдежзиклмнопрстуфхцчшэюя"
+def name(i):
+    if i % 5 == 0:
+        return "".join(r.choice(cyr) for _ in range(r.randint(1, 4))).encode("cp1251") + str(i % 1000).encode()
+    return ("pt%d" % i).encode()
+def gap():
+    return r.choice([b" ", b"  ", b"\t", b" \t ", b"     "])
+lines = [str(n).encode() + b"\n"]
+for i in range(n):
+    x = r.randint(80000000, 160000000) / 1000
+    y = r.randint(-40000000, 40000000) / 1000
+    z = r.randint(150000, 300000) / 1000
+    fields = [name(i), b"%.3f" % x, ("%.*f" % (r.randint(0, 3), y)).encode(), b"%.3f" % z]
+    lines.append(r.choice([b"", b" "]) + gap().join(fields) + r.choice([b"\n", b"\n", b"\r\n"]))
+data = b"".join(lines)
+open(out + "/каталог 1.txt", "wb").write(data)
+open(out + "/plain.txt", "wb").write(data)
+# A list that fails on a line of its own: nothing of it may be written.
+bad = data.split(b"\n")
+bad[n // 2] = b"oops 1.0 2,5 3.0"
+open(out + "/broken.txt", "wb").write(b"\n".join(bad))
+PY
+
+# run SIDE NAME COMMAND...: runs the command (koordel-batch's arguments) in SIDE's folder;
+# standard output, standard error and the exit status go to the files NAME.out,
+# NAME.err, NAME.status beside the folder.
+run() {
+  local side="$1" name="$2"
+  shift 2
+  local program=("$linux")
+  [ "$side" = windows ] && program=(wine "$exe")
+  local status=0
+  (cd "$work/$side" && "${program[@]}" "$@" <"${stdin:-/dev/null}" >"$work/$side.$name.out" 2>"$work/$side.$name.err") || status=$?
+  echo "$status" >"$work/$side.$name.status"
+}
+
+cp "$work/in/TEST_CKChel.txt" "$work/in/пункты a.txt"
+cp "$work/in/TEST_CKChel.txt" "$work/in/пункты b.txt"
+for side in linux windows; do
+  cp "$work/in/"* "$work/$side/"
+  # A pattern is the program's to expand on Windows, a shell's on Linux.
+  if [ "$side" = windows ]; then
+    run "$side" road-pattern road --to city --no-skip "пункты *.txt"
+  else
+    run "$side" road-pattern road --to city --no-skip "пункты a.txt" "пункты b.txt"
+  fi
+  run "$side" road-test road --to msk --no-skip TEST_CKChel.txt
+  run "$side" road-catalogue road --to city "каталог 1.txt" broken.txt
+  run "$side" road-again road --to msk "каталог 1.txt"
+  stdin="$work/in/plain.txt" run "$side" order-stdin order
+  stdin="$work/in/plain.txt" run "$side" convert-stdin convert --to msk -
+  run "$side" convert convert --to msk plain.txt
+  for as in csv dxf akt txt; do
+    run "$side" "export-$as" export --as "$as" TEST_CKChel.txt_MCK742.txt
+  done
+  run "$side" export-comma export --as csv --decimal-comma "каталог 1.txt_CKChel.txt"
+  run "$side" export-raw export --as dxf plain.txt
+  # How much of a failing list comes out before the failure depends, with threads, on
+  # which piece fails first; with one thread it is every line before the failing one.
+  run "$side" order-broken order --jobs 1 broken.txt
+  run "$side" no-file order no-such-list.txt
+  run "$side" folder order .
+  run "$side" usage order a.txt b.txt
+  run "$side" help --help
+  # An output that cannot be written: the road leaves every file as it was.
+  cp "$work/in/TEST_CKChel.txt" "$work/$side/blocked.txt"
+  mkdir "$work/$side/blocked.txt_MCK742.txt.csv"
+  run "$side" blocked road --to msk blocked.txt
+  run "$side" jobs-one road --jobs 1 --to msk plain.txt
+done
+
+failed=0
+if ! diff -r -q "$work/linux" "$work/windows"; then failed=1; fi
+for f in "$work"/linux.*; do
+  w="$work/windows.${f#"$work"/linux.}"
+  if ! cmp -s "$f" "$w"; then
+    echo "windows_check: ${f##*/linux.} differs:" >&2
+    diff <(od -c "$f" | head -20) <(od -c "$w" | head -20) >&2 || true
+    failed=1
+  fi
+done
+files=$(find "$work/linux" -type f | wc -l)
+bytes=$(du -sb "$work/linux" | cut -f1)
+
+# No workbook on Windows: a clear refusal, exit status 2, nothing on standard output.
+run windows xlsx export --as xlsx TEST_CKChel.txt_MCK742.txt
+if [ "$(cat "$work/windows.xlsx.status")" != 2 ] || [ -s "$work/windows.xlsx.out" ] ||
+   ! grep -q "cannot write workbooks" "$work/windows.xlsx.err"; then
+  echo "windows_check: export --as xlsx was not refused cleanly:" >&2
+  cat "$work/windows.xlsx.err" >&2
+  failed=1
+fi
+
+if [ "$failed" -ne 0 ]; then
+  echo "windows_check: FAILED (seed $seed)" >&2
+  exit 1
+fi
+echo "windows_check: $files files ($bytes bytes) and $(ls "$work"/linux.*.out | wc -l) runs' output identical"
