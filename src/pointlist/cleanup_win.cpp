@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include "pointlist/cleanup.h"
+#include "pointlist/cleanup_parts.h"
 #include "pointlist/wide.h"
 
 #ifndef NOMINMAX
@@ -22,7 +23,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -30,28 +30,6 @@
 namespace koordel {
 
 namespace {
-
-// The list of temporaries, fixed in size as on Linux: the handler walks it while other
-// threads go on, and claims a slot before it reads its path.
-enum SlotState : int { kFree = 0, kFilling = 1, kInUse = 2, kClaimed = 3 };
-
-// UTF-8 bytes of a full path, as many as Linux allows: far beyond the 260 UTF-16 units
-// that Windows takes without long-path support. A longer path is left to the next run.
-constexpr std::size_t kPathBytes = 4096;
-
-struct Slot {
-  std::atomic<int> state{kFree};
-  bool folder = false;
-  char path[kPathBytes] = {};
-};
-
-constexpr int kSlots = 512;
-Slot slots[kSlots];
-static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free slots");
-
-std::atomic<int> making{0};
-std::atomic<bool> ending{false};
-thread_local int makingHere = 0;
 
 bool isDotOrDotDot(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
@@ -86,23 +64,6 @@ void removeTreeWide(const std::wstring& path) {
   ::RemoveDirectoryW(path.c_str());
 }
 
-void removeAllTemporaries() {
-  ending.store(true);
-  // Bounded, as on Linux: a thread stopped in the middle of its making must not keep
-  // the program from ending.
-  for (int waited = 0; making.load() > makingHere && waited < 500; ++waited) ::Sleep(1);
-  for (Slot& s : slots) {
-    int expected = kInUse;
-    if (!s.state.compare_exchange_strong(expected, kClaimed)) continue;
-    std::wstring wide;
-    if (!win::widen(s.path, wide)) continue;
-    if (s.folder)
-      removeTreeWide(wide);
-    else
-      eraseWide(wide);
-  }
-}
-
 BOOL WINAPI onEndingEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -110,7 +71,7 @@ BOOL WINAPI onEndingEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      removeAllTemporaries();
+      temporaries::removeAll();
       break;
     default:
       break;
@@ -119,26 +80,11 @@ BOOL WINAPI onEndingEvent(DWORD event) {
   return FALSE;
 }
 
-// The process id in a temporary's name, when what follows the tag is "PID-XXXXXX" as
-// this program makes it; 0 when it is not.
-unsigned long taggedProcess(std::string_view rest) {
-  const auto dash = rest.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash > 10) return 0;
-  const std::string_view digits = rest.substr(0, dash);
-  const std::string_view random = rest.substr(dash + 1);
-  if (random.size() != 6) return 0;
-  for (char c : random)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
-  std::uint64_t pid = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return pid > 0 && pid <= 0xffffffffu ? static_cast<unsigned long>(pid) : 0;
-}
-
-// The process is gone. One that cannot be asked (another user's) lives.
-bool ended(unsigned long pid) {
+// The process is gone. One that cannot be asked (another user's) lives. An id beyond 32
+// bits is no process of this system's.
+bool ended(std::uint64_t id) {
+  if (id == 0 || id > 0xffffffffu) return false;
+  const auto pid = static_cast<DWORD>(id);
   if (pid == ::GetCurrentProcessId()) return false;
   HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
   if (!process) return ::GetLastError() == ERROR_INVALID_PARAMETER;
@@ -160,29 +106,21 @@ void forEachLeftover(const std::string& folder, Tagged taggedIn, Leftover leftov
   if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::pair<std::wstring, DWORD>> gone;
   do {
-    const unsigned long pid = taggedIn(std::string_view(win::narrow(found.cFileName)));
+    const std::uint64_t pid = taggedIn(std::string_view(win::narrow(found.cFileName)));
     if (pid != 0 && ended(pid)) gone.emplace_back(wide + L"\\" + found.cFileName, found.dwFileAttributes);
   } while (::FindNextFileW(find, &found));
   ::FindClose(find);
   for (const auto& [path, attributes] : gone) leftover(path, attributes);
 }
 
-// ".NAME.koordel-PID-XXXXXX"
-unsigned long replacementProcess(std::string_view name) {
-  const std::string tag = std::string(".") + kTemporaryTag;
-  const auto at = name.rfind(tag);
-  if (name.size() < 2 || name.front() != '.' || at == 0 || at == std::string_view::npos) return 0;
-  return taggedProcess(name.substr(at + tag.size()));
-}
-
 // ".NAME.koordel-PID-XXXXXX.old", the old file that a replacement moved aside for a
 // moment, when NAME (whole, not cut short) is there again beside it: then the new file
 // is in place and the old one may go. Without NAME it is the only copy, and stays.
-unsigned long backupProcess(std::string_view name, const std::wstring& folder) {
+std::uint64_t backupProcess(std::string_view name, const std::wstring& folder) {
   constexpr std::string_view kOld = ".old";
   if (name.size() <= kOld.size() || name.substr(name.size() - kOld.size()) != kOld) return 0;
   const std::string_view replacement = name.substr(0, name.size() - kOld.size());
-  const unsigned long pid = replacementProcess(replacement);
+  const std::uint64_t pid = temporaries::replacementProcess(replacement);
   if (pid == 0) return 0;
   const std::string_view target = replacement.substr(1, replacement.rfind(std::string(".") + kTemporaryTag) - 1);
   constexpr std::size_t kCut = 200;  // the longest part of a name that a replacement's name keeps
@@ -190,13 +128,6 @@ unsigned long backupProcess(std::string_view name, const std::wstring& folder) {
   if (target.empty() || target.size() >= kCut || !win::widen(target, wide)) return 0;
   const DWORD attributes = ::GetFileAttributesW((folder + L"\\" + wide).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? pid : 0;
-}
-
-// "koordel-PID-XXXXXX"
-unsigned long scratchProcess(std::string_view name) {
-  const std::string_view tag = kTemporaryTag;
-  if (name.substr(0, tag.size()) != tag) return 0;
-  return taggedProcess(name.substr(tag.size()));
 }
 
 }  // namespace
@@ -226,53 +157,25 @@ Temporary::Temporary(const std::string& path, bool folder) {
   const DWORD got = ::GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
   if (got == 0 || got >= need) return;
   full.resize(got);
-  const std::string absolute = win::narrow(full);
-  if (absolute.empty() || absolute.size() >= kPathBytes) return;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = kFree;
-    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
-    std::memcpy(slots[i].path, absolute.c_str(), absolute.size() + 1);
-    slots[i].folder = folder;
-    slots[i].state.store(kInUse);
-    slot_ = i;
-    return;
-  }
+  slot_ = temporaries::list(win::narrow(full), folder);
 }
 
-Temporary& Temporary::operator=(Temporary&& other) noexcept {
-  if (this != &other) {
-    forget();
-    slot_ = std::exchange(other.slot_, -1);
-  }
-  return *this;
+namespace temporaries {
+
+void waitAMoment() noexcept { ::Sleep(1); }
+
+void waitForEver() noexcept {
+  for (;;) ::Sleep(INFINITE);
 }
 
-void Temporary::forget() noexcept {
-  if (slot_ < 0) return;
-  int expected = kInUse;
-  slots[slot_].state.compare_exchange_strong(expected, kFree);
-  slot_ = -1;
+void removeListed(const char* path, bool folder) noexcept {
+  std::wstring wide;
+  if (!win::widen(path, wide)) return;
+  if (folder)
+    removeTreeWide(wide);
+  else
+    eraseWide(wide);
 }
-
-namespace {
-
-class Making {
- public:
-  Making() {
-    making.fetch_add(1);
-    ++makingHere;
-    if (ending.load()) {
-      // The program is ending: nothing new is made any more.
-      for (;;) ::Sleep(INFINITE);
-    }
-  }
-  ~Making() {
-    --makingHere;
-    making.fetch_sub(1);
-  }
-  Making(const Making&) = delete;
-  Making& operator=(const Making&) = delete;
-};
 
 std::string randomPart() {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -293,24 +196,7 @@ std::string randomPart() {
   return part;
 }
 
-}  // namespace
-
-Temporary makeTemporary(const std::string& stem, bool folder, const std::function<bool(const std::string&)>& make,
-                        std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = stem + randomPart();
-    const Making making;
-    Temporary listed(name, folder);
-    if (make(name)) return listed;
-    const int err = errno;
-    // Not made, so not to be removed: the name may be another's.
-    listed.forget();
-    errno = err;
-    if (err != EEXIST) return Temporary();
-  }
-  errno = EEXIST;
-  return Temporary();
-}
+}  // namespace temporaries
 
 void removeTemporariesOnSignals() {
   static std::atomic<bool> installed{false};
@@ -330,7 +216,7 @@ std::string folderOf(const std::string& path) {
 }
 
 void removeLeftoversOfEndedRuns(const std::vector<std::string>& folders) {
-  forEachLeftover(temporaryFolder(), scratchProcess, [](const std::wstring& path, DWORD attributes) {
+  forEachLeftover(temporaryFolder(), temporaries::scratchProcess, [](const std::wstring& path, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
       removeTreeWide(path);
   });
@@ -342,7 +228,7 @@ void removeLeftoversOfEndedRuns(const std::vector<std::string>& folders) {
     std::wstring wide;
     if (!win::widen(folder, wide)) continue;
     const auto replacementOrBackup = [&wide](std::string_view name) {
-      const unsigned long pid = replacementProcess(name);
+      const std::uint64_t pid = temporaries::replacementProcess(name);
       return pid != 0 ? pid : backupProcess(name, wide);
     };
     forEachLeftover(folder, replacementOrBackup, [](const std::wstring& path, DWORD attributes) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "pointlist/descriptor_parts.h"
 #include "pointlist/failure.h"
 
 namespace koordel {
@@ -41,13 +42,7 @@ int Fd::close() {
 #ifndef _WIN32
 namespace {
 
-// No descriptor, with errno as the failed call left it.
-Fd failed(Fd& fd) {
-  const int err = errno;
-  fd.close();
-  errno = err;
-  return Fd();
-}
+using descriptors::failed;
 
 bool blocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "pointlist/descriptor.h"
+#include "pointlist/descriptor_parts.h"
 #include "pointlist/wide.h"
 
 #ifndef NOMINMAX
@@ -22,17 +23,7 @@ namespace koordel {
 
 static_assert(sizeof(off_t) == 8, "files beyond 2 GiB need a 64-bit off_t: build with _FILE_OFFSET_BITS=64");
 
-namespace {
-
-// No descriptor, with errno as the failed call left it.
-Fd failed(Fd& fd) {
-  const int err = errno;
-  fd.close();
-  errno = err;
-  return Fd();
-}
-
-}  // namespace
+using descriptors::failed;
 
 Fd openForReading(const std::string& path) { return Fd(win::openDescriptor(path, GENERIC_READ, OPEN_EXISTING)); }
 

@@ -1,68 +1,63 @@
+// Replacing a file, the part that is the same on Linux and Windows: the sinks that write
+// the new file and put it in the target's place. How the new file is made and put there
+// is in replace_posix.cpp and replace_win.cpp.
 #include "pointlist/replace.h"
 
-// Windows: replace_win.cpp.
-#ifndef _WIN32
-#include <acl/libacl.h>
-#include <fcntl.h>
-#include <sys/acl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <utility>
 
-#include "pointlist/cleanup.h"
-#include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
 #include "pointlist/lock.h"
+#include "pointlist/replace_parts.h"
 
 namespace koordel {
 
+namespace replacing {
+
 namespace {
 
-// How much of the target's name the new file's name keeps: with the dot, the tag, the
-// process id and the random part it stays within the 255 bytes a name may have.
-constexpr std::size_t kKeptName = 200;
-
-// Writes a new file beside the target and renames it over the target on commit.
+// Writes a new file beside the target and puts it in the target's place on commit.
 class ReplacementSink : public Replacement {
  public:
   ReplacementSink(Fd fd, std::string temp, Temporary mark, std::string target, const std::string& shownName,
                   std::function<void()> beforeCommit)
-      : out_(std::move(fd), shownName),
+      : fd_(std::move(fd)),
         temp_(std::move(temp)),
         mark_(std::move(mark)),
         target_(std::move(target)),
         shownName_(shownName),
         beforeCommit_(std::move(beforeCommit)) {}
   ~ReplacementSink() override {
-    // Dropped unclosed: the new file goes, the old one stays as it was.
-    if (!done_) ::unlink(temp_.c_str());
+    // Dropped unclosed: the new file goes (closed first: Windows erases no open file),
+    // the old one stays as it was.
+    if (!done_) {
+      fd_.close();
+      eraseNew(temp_);
+    }
   }
-  void write(const char* data, std::size_t n) override { out_.write(data, n); }
-  void ready() override {
-    // Synced before the rename, so that after a crash the name holds the old file or
-    // the whole new one.
-    if (::fdatasync(out_.descriptor()) != 0 && errno != EINVAL) {
+  void write(const char* data, std::size_t n) override {
+    if (!writeAll(fd_.get(), data, n)) {
       const int err = errno;
       throw systemFailure(err, shownName_, FileOp::Write);
     }
-    out_.close();
+  }
+  void ready() override {
+    // On the disk before the new file takes the old one's place, so that after a crash
+    // the name holds the old file or the whole new one.
+    if (!syncToDisk(fd_.get())) {
+      const int err = errno;
+      throw systemFailure(err, shownName_, FileOp::Write);
+    }
+    if (const int err = fd_.close()) throw systemFailure(err, shownName_, FileOp::Close);
   }
   void commit() override {
     // Two programs that replace the same file take turns, so that a check before the
-    // rename still holds when the rename is made.
+    // replacement still holds when it is made.
     const AdvisoryLock turn = AdvisoryLock::lockFile(target_, kReplacementPatience);
     if (turn.state() == AdvisoryLock::State::Busy)
       throw Failure(FailureKind::AccessDenied, shownName_, EBUSY, FileOp::Create);
     if (beforeCommit_) beforeCommit_();
-    // The name itself is refused here at the latest (too long, say): the file could
-    // not be created under it.
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!putInPlace(temp_, target_)) {
       const int err = errno;
       throw Failure(FailureKind::UnableToCreate, shownName_, err, FileOp::Create);
     }
@@ -71,7 +66,7 @@ class ReplacementSink : public Replacement {
   }
 
  private:
-  DescriptorSink out_;
+  Fd fd_;
   std::string temp_;
   Temporary mark_;
   std::string target_;
@@ -80,7 +75,6 @@ class ReplacementSink : public Replacement {
   bool done_ = false;
 };
 
-// Writes a device or a FIFO as the bytes come: there is no file to keep whole.
 class Streamed : public Replacement {
  public:
   Streamed(Fd fd, const std::string& shownName) : out_(std::move(fd), shownName) {}
@@ -92,238 +86,19 @@ class Streamed : public Replacement {
   DescriptorSink out_;
 };
 
-// Writes a regular file in its own place, where no new file can be made beside it.
-// Truncating first and writing after would leave a short file when the disk fills up
-// half-way: the bytes wait in memory (the lists that the window writes fit there) until
-// the room for all of them is made, and only then is the file changed.
-class InPlace : public Replacement {
- public:
-  InPlace(Fd fd, const std::string& shownName, std::function<void()> beforeCommit)
-      : fd_(std::move(fd)), shownName_(shownName), beforeCommit_(std::move(beforeCommit)) {}
-  void write(const char* data, std::size_t n) override { bytes_.append(data, n); }
-  void ready() override {
-    // Another program writing the same file waits until this one is through.
-    lock_ = AdvisoryLock::lockDescriptor(fd_.get(), kReplacementPatience);
-    if (lock_.state() == AdvisoryLock::State::Busy)
-      throw Failure(FailureKind::AccessDenied, shownName_, EBUSY, FileOp::Create);
-    // A disk that has not the room fails now, before any file of a set is replaced. The
-    // room itself is taken in commit(): taking it changes the file's times, and a check
-    // that the file is still as it was read may come between the two steps.
-    struct statvfs fs{};
-    if (::fstatvfs(fd_.get(), &fs) == 0 &&
-        static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < bytes_.size())
-      throw systemFailure(ENOSPC, shownName_, FileOp::Write);
-  }
-  void commit() override {
-    if (beforeCommit_) beforeCommit_();
-    // The blocks are taken beyond the old end without moving it, so the file's bytes
-    // stay as they were if there is no room for all of them. A file system that cannot
-    // promise the room (no fallocate) is not written at all.
-    if (!bytes_.empty() &&
-        ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes_.size())) != 0) {
-      const int err = errno;
-      if (err == ENOSPC || err == EDQUOT) throw systemFailure(err, shownName_, FileOp::Write);
-      throw Failure(FailureKind::UnableToCreate, shownName_, err, FileOp::Create);
-    }
-    // New bytes over the old ones first, then the old end cut: at no moment is the file
-    // shorter than the shorter of the two.
-    const char* data = bytes_.data();
-    for (std::size_t at = 0; at < bytes_.size();) {
-      const ssize_t put = ::pwrite(fd_.get(), data + at, bytes_.size() - at, static_cast<off_t>(at));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) fail(FileOp::Write);
-      at += static_cast<std::size_t>(put);
-    }
-    if (::ftruncate(fd_.get(), static_cast<off_t>(bytes_.size())) != 0) fail(FileOp::Write);
-    if (::fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(FileOp::Write);
-    lock_ = AdvisoryLock();
-    if (const int err = fd_.close()) throw systemFailure(err, shownName_, FileOp::Close);
-  }
-
- private:
-  [[noreturn]] void fail(FileOp op) {
-    const int err = errno != 0 ? errno : ENOSPC;
-    throw systemFailure(err, shownName_, op);
-  }
-
-  Fd fd_;
-  std::string shownName_;
-  std::function<void()> beforeCommit_;
-  std::string bytes_;
-  AdvisoryLock lock_;
-};
-
-// The kernel's protected_symlinks rule, which this program applies itself: it follows
-// links by name and then renames over the target, out of the kernel's sight, and the
-// rule may be off.
-bool mayFollow(const std::string& link, const struct stat& linkSt) {
-  if (linkSt.st_uid == ::geteuid()) return true;
-  struct stat folder{};
-  if (::stat(folderOf(link).c_str(), &folder) != 0) return false;
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || folder.st_uid == linkSt.st_uid;
-}
-
-// The file that writing to `path` really changes: a symbolic link's target.
-std::string resolvedTarget(const std::string& path) {
-  std::string target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st{};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-    if (!mayFollow(target, st)) throw Failure(FailureKind::AccessDenied, path, EACCES, FileOp::Create);
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-    if (n <= 0) return target;
-    link.resize(static_cast<std::size_t>(n));
-    const auto slash = target.find_last_of('/');
-    target = (link.front() == '/' || slash == std::string::npos) ? link : target.substr(0, slash + 1) + link;
-  }
-  throw Failure(FailureKind::UnableToCreate, path, ELOOP, FileOp::Create);
-}
-
-// A new file beside the target, named ".NAME.koordel-PID-XXXXXX", created with `mode`
-// under the umask; no descriptor, errno set, when the folder takes none.
-Fd makeNewFile(const std::string& target, mode_t mode, std::string& name, Temporary& mark) {
-  const auto slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string stem =
-      folder + "." + base.substr(0, kKeptName) + "." + kTemporaryTag + std::to_string(::getpid()) + "-";
-  Fd fd;
-  mark = makeTemporary(stem, false, [&](const std::string& path) {
-    fd = Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    return static_cast<bool>(fd);
-  }, name);
-  return fd;
-}
-
-// Gives the owner's entry of `acl` the right to read and write.
-void letOwnerWrite(acl_t acl) {
-  acl_entry_t entry;
-  for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-    acl_tag_t tag;
-    acl_permset_t perms;
-    if (::acl_get_tag_type(entry, &tag) != 0 || tag != ACL_USER_OBJ || ::acl_get_permset(entry, &perms) != 0) continue;
-    ::acl_add_perm(perms, ACL_READ | ACL_WRITE);
-    ::acl_set_permset(entry, perms);
-  }
-}
-
-// Copies the access ACL of `from` onto `fd` where it holds more than the permission
-// bits, the owner's entry with the right to write when `ownerWrites`; false when one
-// could not be set.
-bool copyAcl(const std::string& from, int fd, bool ownerWrites) {
-  acl_t acl = ::acl_get_file(from.c_str(), ACL_TYPE_ACCESS);
-  if (!acl) return true;  // no ACLs on this file system
-  if (ownerWrites) letOwnerWrite(acl);
-  const bool ok = ::acl_equiv_mode(acl, nullptr) != 1 || ::acl_set_fd(fd, acl) == 0;
-  ::acl_free(acl);
-  return ok;
-}
-
-// Copies the extended attributes of `from` onto `fd`, those that may be set; the ACL
-// goes with copyAcl.
-void copyAttributes(const std::string& from, int fd) {
-  const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
-  if (size <= 0) return;
-  std::string names(static_cast<std::size_t>(size), '\0');
-  const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
-  if (got <= 0) return;
-  names.resize(static_cast<std::size_t>(got));
-  for (std::size_t at = 0; at < names.size();) {
-    const std::string name = names.c_str() + at;
-    at += name.size() + 1;
-    if (name.empty() || name.rfind("system.posix_acl_", 0) == 0) continue;
-    const ssize_t length = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
-    if (length < 0) continue;
-    std::string value(static_cast<std::size_t>(length), '\0');
-    const ssize_t read = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-    if (read < 0) continue;
-    // A namespace this user may not set (security.*, trusted.*) is left as the new file has it.
-    ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(read), 0);
-  }
-}
-
-// The new file `fd` takes the place of `old`: it gets the old file's owner, group,
-// permission bits, ACL and extended attributes, as far as this user may give them.
-// Set-user-ID and set-group-ID bits are dropped: a list is no program.
-void keepAccessOf(int fd, const std::string& old, const struct stat& st) {
-  const bool groupKept = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
-  // What the old group could read, another group may not.
-  mode_t mode = st.st_mode & (groupKept ? 0777 : 0707);
-  ::fchmod(fd, mode);
-  if (groupKept && !copyAcl(old, fd, false)) ::fchmod(fd, mode & 0700);
-  copyAttributes(old, fd);
-}
-
-// The access of a new file made from a file of mode `model`: what its group and others
-// may do is at most what they may do with the model; its owner reads and writes it, as
-// any new file, whatever the model allows the owner (a backup copy of a read-only
-// catalogue must not refuse the next backup).
-mode_t accessLike(mode_t model) { return 0600 | (model & 0066); }
-
-// The new file `fd`, made from `model`, gets no more access than `model` has: its
-// permission bits were limited at creation; here its group and its ACL.
-void limitAccessTo(int fd, const std::string& model, const struct stat& st) {
-  struct stat mine{};
-  if (::fstat(fd, &mine) != 0) return;
-  if (mine.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    ::fchmod(fd, mine.st_mode & 0707);
-    return;
-  }
-  if (!copyAcl(model, fd, true)) ::fchmod(fd, mine.st_mode & 0700);
-}
-
 }  // namespace
 
-std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions options) {
-  const std::string target = resolvedTarget(path);
-  struct stat st{};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) throw Failure(FailureKind::UnableToCreate, path, EISDIR, FileOp::Create);
-  if (exists && !S_ISREG(st.st_mode)) {
-    // Not waiting for a reader of a FIFO that has none.
-    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int flags = fd ? ::fcntl(fd.get(), F_GETFL) : -1;
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const int err = errno;
-      throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
-    }
-    return std::make_unique<Streamed>(std::move(fd), path);
-  }
-  // The folder's right to rename is not the file's right to be written.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    const int err = errno;
-    throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
-  }
-  struct stat model{};
-  const bool hasModel = !exists && !options.accessFrom.empty() && ::stat(options.accessFrom.c_str(), &model) == 0 &&
-                        S_ISREG(model.st_mode);
-  // A replacement is private until it has the old file's access; a new file is made
-  // with its own at once, under the umask.
-  const mode_t mode = exists ? 0600 : hasModel ? accessLike(model.st_mode) : 0666;
-  std::string temp;
-  Temporary mark;
-  Fd fd = makeNewFile(target, mode, temp, mark);
-  if (fd) {
-    if (exists)
-      keepAccessOf(fd.get(), target, st);
-    else if (hasModel)
-      limitAccessTo(fd.get(), options.accessFrom, model);
-    return std::make_unique<ReplacementSink>(std::move(fd), temp, std::move(mark), target, path,
-                                             std::move(options.beforeCommit));
-  }
-  const int err = errno;
-  if (!exists) throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
-  // In place, then; but a file with other names would change under them too.
-  if (st.st_nlink > 1) throw Failure(FailureKind::UnableToCreate, path, EMLINK, FileOp::Create);
-  Fd in(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!in) {
-    const int openError = errno;
-    throw Failure(FailureKind::UnableToCreate, path, openError, FileOp::Create);
-  }
-  return std::make_unique<InPlace>(std::move(in), path, std::move(options.beforeCommit));
+std::unique_ptr<Replacement> newFileBeside(Fd fd, std::string temp, Temporary mark, std::string target,
+                                           const std::string& shownName, std::function<void()> beforeCommit) {
+  return std::make_unique<ReplacementSink>(std::move(fd), std::move(temp), std::move(mark), std::move(target),
+                                           shownName, std::move(beforeCommit));
 }
+
+std::unique_ptr<Replacement> streamed(Fd fd, const std::string& shownName) {
+  return std::make_unique<Streamed>(std::move(fd), shownName);
+}
+
+}  // namespace replacing
 
 void writeWholeFile(const std::string& path, std::string_view bytes, ReplaceOptions options) {
   auto sink = replaceFile(path, std::move(options));
@@ -332,5 +107,3 @@ void writeWholeFile(const std::string& path, std::string_view bytes, ReplaceOpti
 }
 
 }  // namespace koordel
-
-#endif  // !_WIN32

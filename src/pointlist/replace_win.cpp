@@ -18,6 +18,7 @@
 #include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
 #include "pointlist/lock.h"
+#include "pointlist/replace_parts.h"
 #include "pointlist/wide.h"
 
 #ifndef NOMINMAX
@@ -31,22 +32,25 @@
 
 namespace koordel {
 
-namespace {
+namespace replacing {
 
-// How much of the target's name the new file's name keeps, as on Linux.
-constexpr std::size_t kKeptName = 200;
+bool syncToDisk(int fd) { return ::_commit(fd) == 0; }
 
-bool erase(const std::string& path) {
+void eraseNew(const std::string& temp) noexcept {
   std::wstring wide;
-  return win::widen(path, wide) && ::DeleteFileW(wide.c_str()) != 0;
+  if (win::widen(temp, wide)) ::DeleteFileW(wide.c_str());
 }
 
-// The new file in the target's place; false, errno set, when it could not be put there,
-// and then the target is as it was.
 bool putInPlace(const std::string& temp, const std::string& target) {
   std::wstring from, to;
   if (!win::widen(temp, from) || !win::widen(target, to)) return false;
   const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // A folder took the name since the new file was begun: no file replaces it, and
+    // ReplaceFileW would move the folder, with what is in it, to the backup name.
+    errno = EISDIR;
+    return false;
+  }
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // ReplaceFileW gives the new file the old one's attributes; set here as well, for a
     // file system (or an emulation of Windows) that does not, and for MoveFileExW below.
@@ -84,76 +88,9 @@ bool putInPlace(const std::string& temp, const std::string& target) {
   return false;
 }
 
-// Writes a new file beside the target and puts it in the target's place on commit.
-class ReplacementSink : public Replacement {
- public:
-  ReplacementSink(Fd fd, std::string temp, Temporary mark, std::string target, const std::string& shownName,
-                  std::function<void()> beforeCommit)
-      : fd_(std::move(fd)),
-        temp_(std::move(temp)),
-        mark_(std::move(mark)),
-        target_(std::move(target)),
-        shownName_(shownName),
-        beforeCommit_(std::move(beforeCommit)) {}
-  ~ReplacementSink() override {
-    // Dropped unclosed: the new file goes (closed first: Windows erases no open file),
-    // the old one stays as it was.
-    if (!done_) {
-      fd_.close();
-      erase(temp_);
-    }
-  }
-  void write(const char* data, std::size_t n) override {
-    if (!writeAll(fd_.get(), data, n)) {
-      const int err = errno;
-      throw systemFailure(err, shownName_, FileOp::Write);
-    }
-  }
-  void ready() override {
-    // On the disk before the new file takes the old one's place, so that after a crash
-    // the name holds the old file or the whole new one.
-    if (::_commit(fd_.get()) != 0) {
-      const int err = errno;
-      throw systemFailure(err, shownName_, FileOp::Write);
-    }
-    if (const int err = fd_.close()) throw systemFailure(err, shownName_, FileOp::Close);
-  }
-  void commit() override {
-    // Two programs that replace the same file take turns, so that a check before the
-    // replacement still holds when it is made.
-    const AdvisoryLock turn = AdvisoryLock::lockFile(target_, kReplacementPatience);
-    if (turn.state() == AdvisoryLock::State::Busy)
-      throw Failure(FailureKind::AccessDenied, shownName_, EBUSY, FileOp::Create);
-    if (beforeCommit_) beforeCommit_();
-    if (!putInPlace(temp_, target_)) {
-      const int err = errno;
-      throw Failure(FailureKind::UnableToCreate, shownName_, err, FileOp::Create);
-    }
-    done_ = true;
-    mark_.forget();
-  }
+}  // namespace replacing
 
- private:
-  Fd fd_;
-  std::string temp_;
-  Temporary mark_;
-  std::string target_;
-  std::string shownName_;
-  std::function<void()> beforeCommit_;
-  bool done_ = false;
-};
-
-// Writes a device (NUL, a serial port) as the bytes come: there is no file to keep whole.
-class Streamed : public Replacement {
- public:
-  Streamed(Fd fd, const std::string& shownName) : out_(std::move(fd), shownName) {}
-  void write(const char* data, std::size_t n) override { out_.write(data, n); }
-  void ready() override { out_.close(); }
-  void commit() override {}
-
- private:
-  DescriptorSink out_;
-};
+namespace {
 
 // A new file beside the target, named ".NAME.koordel-PID-XXXXXX"; no descriptor, errno
 // set, when the folder takes none.
@@ -164,7 +101,7 @@ Fd makeNewFile(const std::string& target, std::string& name, Temporary& mark) {
   const std::string folder = target.substr(0, cut);
   const std::string base = target.substr(cut);
   // Cut at a character's start, never inside one: the name must stay UTF-8.
-  std::size_t kept = std::min(base.size(), kKeptName);
+  std::size_t kept = std::min(base.size(), replacing::kKeptName);
   while (kept > 0 && kept < base.size() && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) --kept;
   const std::string stem = folder + "." + base.substr(0, kept) + "." + kTemporaryTag +
                            std::to_string(::GetCurrentProcessId()) + "-";
@@ -196,7 +133,7 @@ std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions
     }
     win::Info info;
     if (win::infoOfDescriptor(probe.get(), info) && !info.regular && !info.folder)
-      return std::make_unique<Streamed>(std::move(probe), path);
+      return replacing::streamed(std::move(probe), path);
   }
   // The access of a new file is what its folder gives; accessFrom has no mode bits to
   // narrow here.
@@ -207,14 +144,7 @@ std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions
     const int err = errno;
     throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
   }
-  return std::make_unique<ReplacementSink>(std::move(fd), temp, std::move(mark), path, path,
-                                           std::move(options.beforeCommit));
-}
-
-void writeWholeFile(const std::string& path, std::string_view bytes, ReplaceOptions options) {
-  auto sink = replaceFile(path, std::move(options));
-  sink->write(bytes.data(), bytes.size());
-  sink->close();
+  return replacing::newFileBeside(std::move(fd), temp, std::move(mark), path, path, std::move(options.beforeCommit));
 }
 
 }  // namespace koordel

@@ -105,6 +105,37 @@ TEST_F(Staged, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   EXPECT_EQ(names(), (std::vector<std::string>{"cat.txt", "cat.txt.bak", "cat.txt.csv"}));
 }
 
+// A target that becomes something no file can replace after every file was written
+// beside its target: the placement stops there, and its message names exactly the
+// files that are new already, so nobody is told that all were left as they were.
+TEST_F(Staged, APlacementStoppedHalfWayNamesTheFilesAlreadyReplaced) {
+  writeAll("cat.txt", "raw\n");
+  writeAll("cat.txt.bak", "old backup");
+  std::string message;
+  {
+    StagedFiles files;
+    files.readForPane("cat.txt");
+    files.save("cat.txt.bak", Text("raw\r\n"));
+    files.save("cat.txt.csv", Text("csv"));
+    files.save("cat.txt", Text("ordered\r\n"));
+    fs::create_directory("cat.txt.csv");
+    writeAll("cat.txt.csv/kept", "another program's");
+    try {
+      files.place("cat.txt");
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+  }
+  ASSERT_FALSE(message.empty()) << "the placement reported success";
+  // Why, in the system's words, between the file and the files already replaced.
+  EXPECT_TRUE(message.starts_with("koordel-batch: cannot write cat.txt.csv: ")) << message;
+  EXPECT_TRUE(message.ends_with("; already replaced: cat.txt.bak")) << message;
+  EXPECT_EQ(readAll("cat.txt.bak"), "raw\r\n");
+  // The list itself goes last: it is never new while an output of it is not.
+  EXPECT_EQ(readAll("cat.txt"), "raw\n");
+  EXPECT_EQ(readAll("cat.txt.csv/kept"), "another program's");
+}
+
 TEST_F(Staged, FilesMadeOfAPrivateCatalogueAreNoLessPrivate) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows keeps access in ACLs, not in the permission bits this reads";

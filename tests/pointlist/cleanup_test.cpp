@@ -5,6 +5,8 @@
 #include "pointlist/cleanup.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,6 +116,8 @@ TEST(Leftovers, OfEndedRunsGoAndThoseOfLivingOnesStay) {
   TestFolder dir, tmp;
   const std::string gone = std::to_string(endedProcess());
   const std::string living = std::to_string(::getppid());
+  // Read into 32 bits it would be the ended process's number.
+  const std::string beyond = std::to_string((std::int64_t{1} << 32) + endedProcess());
   const std::vector<std::string> files = {
       "cat.txt",                                   // the user's own
       ".cat.txt.koordel-" + gone + "-a1B2c3",      // left by a killed run: goes
@@ -122,6 +126,7 @@ TEST(Leftovers, OfEndedRunsGoAndThoseOfLivingOnesStay) {
       ".cat.txt.koordel-" + gone + "-short",       // not a name this program makes
       ".cat.txt.koordel-x" + gone + "-a1B2c3",
       "cat.txt.koordel-" + gone + "-a1B2c3",       // not hidden: the user's
+      ".cat.txt.koordel-" + beyond + "-a1B2c3",    // no process has that number
   };
   for (const std::string& f : files) ASSERT_TRUE(put(dir / f, "x"));
   ASSERT_EQ(::mkdir((dir / (".folder.koordel-" + gone + "-a1B2c3")).c_str(), 0700), 0);  // no file: stays
@@ -151,6 +156,7 @@ TEST(Leftovers, OfEndedRunsGoAndThoseOfLivingOnesStay) {
                                    ".cat.txt.koordel-" + gone + "-short",
                                    ".cat.txt.koordel-x" + gone + "-a1B2c3",
                                    "cat.txt.koordel-" + gone + "-a1B2c3",
+                                   ".cat.txt.koordel-" + beyond + "-a1B2c3",
                                    ".folder.koordel-" + gone + "-a1B2c3"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(namesIn(dir.path()), kept);
