@@ -480,10 +480,17 @@ bool fitsInPieces(const Input& input, Progress& progress) {
   const std::size_t lineEnd = head.find_first_of("\r\n\x1a");
   if (lineEnd == std::string::npos || head[lineEnd] == kCtrlZ) return false;
   const std::string countLine = head.substr(0, lineEnd) + "\r\n";
+  const std::optional<PlainWidths> widths = plainWidths(std::string_view(head).substr(0, lineEnd));
   std::vector<char> fits(ends->size(), 0), endsList(ends->size(), 0);
   if (!forEach(ends->size(), threads, [&](std::size_t k) {
         const std::string bytes = blockBytes(input, *ends, k);
         progress.advance(bytes.size());
+        // Lines just as the writers write them fit; a block with anything else is read
+        // line by line.
+        if (widths && (k == 0 ? fitsPlainly(bytes) : plainLinesFit(bytes, *widths))) {
+          fits[k] = 1;
+          return;
+        }
         endsList[k] = bytes.find(kCtrlZ) != std::string::npos;
         PrefixSource block((k > 0 ? countLine : std::string()) + throughPane(bytes),
                            input.range(input.begin(), input.begin()));

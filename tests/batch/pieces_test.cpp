@@ -20,6 +20,7 @@
 #include "pointlist/ordering.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
+#include "batch/pieces.h"
 #include "road/pieces.h"
 
 namespace {
@@ -244,6 +245,180 @@ TEST_F(BatchPieces, TheCheckFindsAMisfitFarDownAndNoneAfterTheEnd) {
     const Run taken = runOn(ended, "export --as csv");
     EXPECT_TRUE(taken.ok) << taken.err;
     EXPECT_TRUE(taken.out == runOn(ended, "export --no-check --as csv").out);
+  }
+}
+
+
+// ---- The quick look of the check against the line-by-line one ----------------------------
+
+// A line of an ordered or a converted list: the name field and the numbers each
+// right-aligned in its width.
+struct Layout {
+  const char* what;
+  std::string countLine;
+  std::size_t x, y, z;
+};
+const Layout kLayouts[] = {{"ordered", "     12000", 11, 12, 8}, {"converted", "12000", 14, 14, 10}};
+
+std::string right(const std::string& s, std::size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+std::string pointLine(const Layout& l, const std::string& name, const std::string& x, const std::string& y,
+                      const std::string& z) {
+  return right(name, 8) + right(x, l.x) + right(y, l.y) + right(z, l.z);
+}
+
+// A list as the writers write it, every line in its columns.
+std::string writtenList(const Layout& l, int points) {
+  std::string list = l.countLine + "\r\n";
+  for (int i = 0; i < points; ++i)
+    list += pointLine(l, "pt" + std::to_string(i), std::to_string(1000 + i) + ".125",
+                      "-" + std::to_string(20000 + 3 * i) + ".500", std::to_string(i % 300) + ".250") +
+            "\r\n";
+  return list;
+}
+
+struct Near {
+  const char* what;
+  std::string (*line)(const Layout&);  // with its line end
+  bool fits;                           // firstMisfit finds nothing wrong
+  bool plain;                          // the quick look sees it fit
+};
+
+const Near kNear[] = {
+    {"as written", [](const Layout& l) { return pointLine(l, "pp101", "1234.567", "-345.678", "101.250") + "\r\n"; },
+     true, true},
+    {"LF alone", [](const Layout& l) { return pointLine(l, "pp101", "1234.567", "-345.678", "101.250") + "\n"; },
+     true, true},
+    {"a tab and a quote in the name",
+     [](const Layout& l) { return pointLine(l, "p\t\"1", "1234.567", "-345.678", "101.250") + "\r\n"; }, true, true},
+    {"X filling its field",
+     [](const Layout& l) { return pointLine(l, "pp101", std::string(l.x - 4, '1') + ".567", "-345.678", "1.0") + "\r\n"; },
+     true, true},
+    {"a number without decimals, right-aligned",
+     [](const Layout& l) { return pointLine(l, "pp101", "1234", "-345.678", "101.250") + "\r\n"; }, true, true},
+    {"X wider than its field, written whole",
+     [](const Layout& l) {
+       return right("pp101", 8) + std::string(l.x - 7, '1') + "2345.678" + right("-345.678", l.y) +
+              right("1.0", l.z) + "\r\n";
+     },
+     true, false},
+    {"CR alone", [](const Layout& l) { return pointLine(l, "pp101", "1234.567", "-345.678", "101.250") + "\r"; },
+     true, false},
+    {"Ctrl-Z starting a line, then anything",
+     [](const Layout&) { return std::string("\x1a") + "oops\r\n"; }, true, false},
+    {"a name of 9 bytes",
+     [](const Layout& l) { return "ppp101xyz" + pointLine(l, "", "1234.567", "-345.678", "101.250").substr(8) + "\r\n"; },
+     false, false},
+    {"X a column to the left",
+     [](const Layout& l) {
+       return pointLine(l, "pp101", "1234.567", "-345.678", "101.250").erase(8, 1) + "\r\n";
+     },
+     false, false},
+    {"Y a column to the right",
+     [](const Layout& l) {
+       return pointLine(l, "pp101", "1234.567", "-345.678", "101.250").insert(8 + l.x, " ") + "\r\n";
+     },
+     false, false},
+    {"a decimal missing, the rest in place",
+     [](const Layout& l) {
+       std::string line = pointLine(l, "pp101", "1234.567", "-345.678", "101.250");
+       line[8 + l.x - 1] = ' ';
+       return line + "\r\n";
+     },
+     false, false},
+    {"a blank inside X",
+     [](const Layout& l) { return pointLine(l, "pp101", "12 34.567", "-345.678", "101.250") + "\r\n"; }, false,
+     false},
+    {"Z left blank", [](const Layout& l) { return pointLine(l, "pp101", "1234.567", "-345.678", "") + "\r\n"; },
+     false, false},
+    {"a tab before Y",
+     [](const Layout& l) {
+       std::string line = pointLine(l, "pp101", "1234.567", "-345.678", "101.250");
+       line[8 + l.x] = '\t';
+       return line + "\r\n";
+     },
+     false, false},
+    {"a quote before Y",
+     [](const Layout& l) {
+       std::string line = pointLine(l, "pp101", "1234.567", "-345.678", "101.250");
+       line[8 + l.x] = '"';
+       return line + "\r\n";
+     },
+     false, false},
+    {"Z filling its field, no blank before it",
+     [](const Layout& l) { return pointLine(l, "pp101", "1234.567", "-345.678", std::string(l.z - 3, '1') + ".25") + "\r\n"; },
+     false, false},
+    {"a blank at the end",
+     [](const Layout& l) { return pointLine(l, "pp101", "1234.567", "-345.678", "101.250") + " \r\n"; }, false,
+     false},
+    {"CR inside the name",
+     [](const Layout& l) { return pointLine(l, "pp\r101", "1234.567", "-345.678", "101.250") + "\r\n"; }, false,
+     false},
+    {"Ctrl-Z inside a line",
+     [](const Layout& l) { return pointLine(l, "pp101", "1234.567", "-345.678", "101.250").substr(0, 20) + "\x1a\r\n"; },
+     false, false},
+    {"an empty line", [](const Layout&) { return std::string("\r\n"); }, false, false},
+};
+
+// The check's verdict on a list in one block (read line by line) and on a long one (cut
+// into blocks, most of them seen at a glance): the message after "list.txt:LINE: ", or
+// "" when the list is taken.
+class BatchCheck : public BatchPieces {
+ protected:
+  std::string refusal(const std::string& list, long line) {
+    const Run run = runOn(list, "export --as csv");
+    if (run.ok) return "";
+    EXPECT_EQ(run.out, "") << "written before the refusal";
+    const std::string place = "list.txt:" + std::to_string(line) + ": ";
+    EXPECT_EQ(run.err.substr(0, place.size()), place) << run.err;
+    return run.err.substr(std::min(place.size(), run.err.size()));
+  }
+};
+
+TEST_F(BatchCheck, TheQuickLookSeesFitOnlyWhatTheLineByLineCheckTakes) {
+  for (const Layout& l : kLayouts) {
+    const std::string list = writtenList(l, 12000);
+    EXPECT_TRUE(koordel::batch::fitsPlainly(list)) << l.what;
+    // Before the last point line, which is line 12001 of the list.
+    const std::size_t last = list.rfind("\r\n", list.size() - 3) + 2;
+    const std::string shortList = writtenList(l, 3);
+    for (const Near& row : kNear) {
+      const std::string line = row.line(l);
+      EXPECT_TRUE(!row.plain || row.fits) << row.what;
+      EXPECT_EQ(koordel::batch::fitsPlainly(l.countLine + "\r\n" + line), row.plain) << l.what << ", " << row.what;
+      EXPECT_EQ(koordel::batch::fitsPlainly(shortList + line + shortList.substr(l.countLine.size() + 2)), row.plain)
+          << l.what << ", " << row.what << ", among others";
+      const std::string alone = refusal(shortList + line + shortList.substr(l.countLine.size() + 2), 5);
+      EXPECT_EQ(alone.empty(), row.fits) << l.what << ", " << row.what << ": " << alone;
+      EXPECT_EQ(refusal(list.substr(0, last) + line + list.substr(last), 12001), alone)
+          << l.what << ", " << row.what << ", far down a long list";
+    }
+  }
+}
+
+bool plainWidthsOf(const char* countLine) { return koordel::batch::plainWidths(countLine).has_value(); }
+
+// The count line says which columns the lines below it are in.
+TEST_F(BatchCheck, TheCountLineChoosesTheColumnsBothWays) {
+  struct Row {
+    const char* countLine;
+    std::size_t layout;  // the lines below: ordered 0, converted 1
+    bool plain;
+  };
+  const Row rows[] = {{"     12000", 0, true},  {"12000", 1, true},  {"12000", 0, false},  {"     12000", 1, false},
+                      {"    12000", 0, false},  {" 12000", 1, false}, {"12000 ", 1, false}, {"\t12000", 1, false},
+                      {"     12x00", 0, false}, {"", 1, false}};
+  for (const Row& row : rows) {
+    const Layout& l = kLayouts[row.layout];
+    const std::string list = writtenList(l, 12000);
+    const std::string body = list.substr(l.countLine.size());
+    EXPECT_EQ(koordel::batch::fitsPlainly(row.countLine + body), row.plain) << '"' << row.countLine << '"';
+    const std::string shortBody = writtenList(l, 3).substr(l.countLine.size());
+    const std::string alone = refusal(row.countLine + shortBody, row.plain ? 0 : (plainWidthsOf(row.countLine) ? 2 : 1));
+    EXPECT_EQ(alone.empty(), row.plain) << '"' << row.countLine << '"' << alone;
+    EXPECT_EQ(refusal(row.countLine + body, plainWidthsOf(row.countLine) ? 2 : 1), alone) << '"' << row.countLine << '"';
   }
 }
 
