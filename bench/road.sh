@@ -13,8 +13,6 @@
 #              KOORDEL_BENCH_POINTS points in the big catalogue (default 1000000)
 #              KOORDEL_BENCH_HUGE   points in a second, huge catalogue (say 10000000);
 #                                   none by default, since it is slow
-#              KOORDEL_BENCH_HUGE_ROAD=1  the road's peak memory on the huge catalogue
-#                                   too (it holds its lists in memory: gigabytes)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -73,12 +71,16 @@ echo "koordel_floor writes the same bytes as koordel-batch convert, order and ex
 
 # The road replaces its input with the ordered list and writes its outputs next to it
 # and into the current folder: a fresh copy in a folder of its own for every run.
-fresh_road() { rm -rf "$work/road" && mkdir "$work/road" && cp "$big" "$work/road/in.txt"; }
-fresh_road
-(cd "$work/road" && "$batch" road --to msk in.txt >/dev/null)
+fresh_road() { rm -rf "$work/road" && mkdir "$work/road" && cp "$work/raw_$1.txt" "$work/road/in.txt"; }
 # dd's yardstick: the same bytes as all the road's files, written with one fdatasync.
-cat "$work/road"/* >"$work/road_bytes"
-road_bytes=$(stat -c %s "$work/road_bytes")
+declare -A road_bytes
+for n in "$points" $huge; do
+  fresh_road "$n"
+  (cd "$work/road" && "$batch" road --to msk in.txt >/dev/null)
+  cat "$work/road"/* >"$work/road_bytes_$n.txt"
+  road_bytes[$n]=$(stat -c %s "$work/road_bytes_$n.txt")
+done
+rm -rf "$work/road"
 
 # Each kind of run in its own function, so that rounds can interleave them: a slow
 # spell on the machine then hits every command alike.
@@ -94,13 +96,16 @@ run_floor_csv() { "$floor" csv "${1/raw_/ordered_}" >/dev/null; }
 run_convert_1() { on_one "$batch" convert --to msk "$1" >/dev/null; }
 run_floor_1() { on_one "$floor" convert "$1" --jobs 1 >/dev/null; }
 run_road() { (cd "$work/road" && "$batch" road --to msk in.txt >/dev/null); }
-run_dd() { dd if="$work/road_bytes" of="$work/dd_out" bs=1M conv=fdatasync status=none; }
+run_dd() { dd if="${1/raw_/road_bytes_}" of="$work/dd_out" bs=1M conv=fdatasync status=none; }
 
 # ns NAME FILE: the run's time in nanoseconds. Inside $(...) a failure ends that
 # subshell, and so the script.
 ns() {
   local start end
-  [ "$1" != road ] || fresh_road
+  if [ "$1" = road ]; then
+    local n="${2##*raw_}"
+    fresh_road "${n%.txt}"
+  fi
   start=$(date +%s%N)
   "run_$1" "$2" || { echo "failed: $1 $2" >&2; exit 1; }
   end=$(date +%s%N)
@@ -111,7 +116,7 @@ cat "$big" >/dev/null  # into the page cache before anything is timed
 # name@size pairs, timed in rounds.
 jobs_=()
 for name in cat cct convert floor order floor_order csv floor_csv convert_1 floor_1 road dd; do jobs_+=("$name@$points"); done
-[ -z "$huge" ] || for name in cat convert floor; do jobs_+=("$name@$huge"); done
+[ -z "$huge" ] || for name in cat convert floor road dd; do jobs_+=("$name@$huge"); done
 declare -A samples
 for ((round = 1; round <= runs; ++round)); do
   for job in "${jobs_[@]}"; do
@@ -138,7 +143,7 @@ for job in "${jobs_[@]}"; do
   med[$job]=$(median "${samples[$job]}")
   printf '  %-38s %10s points %10s\n' "${labels[${job%@*}]}" "${job#*@}" "$(seconds "${med[$job]}")"
 done
-echo "  (the road writes $((road_bytes / 1024)) KiB in 8 files at $points points)"
+for n in "$points" $huge; do echo "  (the road writes $((road_bytes[$n] / 1024)) KiB in 8 files at $n points)"; done
 
 # Peak resident memory in KiB, as GNU time reports it, of each command at each size.
 peak() { /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null && cat "$work/rss"; }
@@ -152,7 +157,7 @@ for n in "${sizes[@]}"; do
   rss[order@$n]=$(peak "$batch" order "$work/raw_$n.txt")
   rss[convert@$n]=$(peak "$batch" convert --to msk "$work/raw_$n.txt")
   rss[csv@$n]=$(peak "$batch" export --as csv "$work/ordered_$n.txt")
-  if [ "$n" != "$huge" ] || [ -n "${KOORDEL_BENCH_HUGE_ROAD:-}" ]; then rss[road@$n]=$(peak_road "$n"); fi
+  rss[road@$n]=$(peak_road "$n")
 done
 echo
 echo "Peak memory (max RSS, KiB):"
@@ -176,6 +181,7 @@ printf '  %-52s %8s\n' "export --as csv / floor csv, all CPUs, $points" "$(r "cs
 printf '  %-52s %8s\n' "convert / cat, $points" "$(r "convert@$points" "cat@$points")"
 [ -z "$huge" ] || printf '  %-52s %8s\n' "convert / cat, $huge" "$(r "convert@$huge" "cat@$huge")"
 printf '  %-52s %8s\n' "road / dd of its bytes (conv=fdatasync), $points" "$(r "road@$points" "dd@$points")"
+[ -z "$huge" ] || printf '  %-52s %8s\n' "road / dd of its bytes (conv=fdatasync), $huge" "$(r "road@$huge" "dd@$huge")"
 printf '  %-52s %8s\n' "cct / convert, $points" "$(r "cct@$points" "convert@$points")"
 
 largest="${sizes[-1]}"
@@ -185,6 +191,9 @@ verdict "$(r "convert@$largest" "floor@$largest") <= 1.5" "convert within 1.5x t
 verdict "$(r "convert_1@$points" "floor_1@$points") <= 1.5" "convert within 1.5x the floor on one CPU, $points points"
 verdict "$(r "convert@$largest" "cat@$largest") <= 8" "convert within 8x cat, $largest points"
 verdict "$(r "cct@$points" "convert@$points") >= 20" "convert at least 20x faster than cct, $points points"
+for n in "$points" $huge; do
+  verdict "$(r "road@$n" "dd@$n") <= 1.3" "road within 1.3x dd of its bytes (conv=fdatasync), $n points"
+done
 for c in order convert csv road; do
   at="$largest"
   [ -n "${rss[$c@$at]:-}" ] || at="$points"

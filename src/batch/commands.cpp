@@ -61,7 +61,6 @@ class ListScratch {
  public:
   explicit ListScratch(Scratch& scratch) : scratch_(scratch) {}
   std::string operator()(const char* name) { return made_.add(scratch_.file(name)); }
-  Scratch& folder() { return scratch_; }
 
  private:
   Scratch& scratch_;
@@ -98,7 +97,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   const Input input = rawInput(file, scratch, progress);
   std::unique_ptr<ByteSink> output = standardOutput();
   progress.step(transform ? "ordering and converting" : "ordering", 2 * input.size());  // counted, then made
-  const Pieces pieces = orderInPieces(input, transform, dir, *output, progress);
+  const Pieces pieces = orderInPieces(input, transform, *output, progress);
   if (pieces.done) {
     output->close();
     return;
@@ -202,7 +201,7 @@ void exportText(Format format, bool decimalComma, Input& input, ListScratch& scr
   progress.step(formatName(format), (format == Format::Dxf ? 2 : 1) * input.size());
   // The export reads the pane's copy of the list, and the file is saved from the pane
   // that the export result fills.
-  const Pieces pieces = exportInPieces(input, format, true, scratch.folder(), *output, progress);
+  const Pieces pieces = exportInPieces(input, format, true, *output, progress);
   if (pieces.done) {
     output->close();
     return;

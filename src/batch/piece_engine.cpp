@@ -1,21 +1,93 @@
 #include "batch/piece_engine.h"
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "batch/io.h"
+#include "batch/pieces.h"
+#include "batch/streams.h"
 #include "convert/convert_list.h"
+#include "pointlist/layout.h"
 #include "road/jobs.h"
 #include "road/pieces.h"
 
 namespace koordel::batch {
 
+namespace {
+
+const MadeText* madeText(const road::Text& t) { return dynamic_cast<const MadeText*>(t.stream()); }
+
+// The file that holds just the bytes of `t`; empty when there is none.
+std::string fileOf(const road::Text& t) {
+  const road::Text::Stream* s = t.stream();
+  return s ? s->file() : std::string();
+}
+
+// Compares what is written with the bytes of a source.
+class SameBytes : public ByteSink {
+ public:
+  explicit SameBytes(std::unique_ptr<ByteSource> bytes) : bytes_(std::move(bytes)) {}
+  void write(const char* data, std::size_t n) override {
+    while (same_ && n > 0) {
+      const std::size_t got = bytes_->read(buf_.data(), std::min(n, buf_.size()));
+      same_ = got > 0 && std::equal(buf_.data(), buf_.data() + got, data);
+      data += got;
+      n -= got;
+    }
+  }
+  // Everything written was the source's, and the source has no more.
+  bool allSame() {
+    char c;
+    return same_ && bytes_->read(&c, 1) == 0;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> bytes_;
+  std::string buf_ = std::string(kChunk, '\0');
+  bool same_ = true;
+};
+
+// Writes `whole` to `out`, the first `written` bytes left out: they are there already.
+void writeRest(ByteSink& out, std::uint64_t written, const std::string& whole) {
+  const std::size_t from = std::min<std::size_t>(whole.size(), written);
+  out.write(whole.data() + from, whole.size() - from);
+}
+
+// The converted list of `list`, whole, in memory.
+road::Text convertedWhole(const road::Text& list, const Transform& t) {
+  if (std::optional<std::string> done = road::convertInPieces(*list, t, road::jobs()))
+    return road::Text(std::move(*done));
+  std::string text;
+  TextReader in(std::make_unique<road::TextSource>(list));
+  TextWriter out = TextWriter::toString(text);
+  convertList(in, out, t);
+  out.close();
+  return road::Text(std::move(text));
+}
+
+road::Text exportWhole(road::Engine::Format format, const road::Text& list) {
+  if (std::optional<std::string> done = road::exportInPieces(format, *list, road::jobs()))
+    return road::Text(std::move(*done));
+  return road::lineEngine().exportOf(format, list);
+}
+
+}  // namespace
+
 PieceEngine::~PieceEngine() {
   // The work ahead ends before the road that it works for.
   for (const road::Text& t : ahead_) {
     try {
-      static_cast<void>(*t);
+      if (const MadeText* m = madeText(t)) static_cast<void>(m->failure());
+      else static_cast<void>(*t);
     } catch (...) {
       // Its failure is the road's, told already or not to be told.
     }
   }
 }
+
+unsigned PieceEngine::sideBySide() { return std::max(1u, road::jobs() / kSideBySide); }
 
 road::Text PieceEngine::ahead(std::function<road::Text()> work) {
   const ListKind kind = kind_;
@@ -30,41 +102,100 @@ road::Text PieceEngine::ahead(std::function<road::Text()> work) {
   return text;
 }
 
+road::Text PieceEngine::madeAsWritten(std::function<void(ByteSink&)> make) {
+  const ListKind kind = kind_;
+  road::Text text = road::Text::streamed(std::make_shared<MadeText>([make = std::move(make), kind](ByteSink& out) {
+    try {
+      make(out);
+    } catch (const InvalidInput& e) {
+      throw ListFault(e, kind);
+    }
+  }));
+  ahead_.push_back(text);
+  return text;
+}
+
 void PieceEngine::settle() {
-  for (const road::Text& t : ahead_) static_cast<void>(*t);
+  for (const road::Text& t : ahead_) {
+    if (const MadeText* m = madeText(t)) {
+      if (const std::exception_ptr failed = m->failure()) std::rethrow_exception(failed);
+    } else {
+      static_cast<void>(*t);
+    }
+  }
 }
 
 PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& list) {
+  const road::Text raw = files_.bytesOf(list);
+  // A list that ordering leaves as it is stays as it is.
+  for (const auto& [itself, count] : ordersToItself_)
+    if (itself.sameAs(raw)) return {count, nullptr};
+  if (const std::string from = fileOf(raw); !from.empty()) {
+    std::int32_t count = 0;
+    const std::optional<road::Text> ordered = files_.makeForCatalogue(list, [&](ByteSink& out) {
+      const Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
+      count = done.count;
+      return done.done;
+    });
+    if (ordered) {
+      orderedFrom_.emplace_back(*ordered, from);
+      return {count, nullptr};
+    }
+  }
   // Ordering gives the count that the road shows next, so it is done here and now.
-  std::optional<road::OrderedInPieces> done = road::orderInPieces(*files_.bytesOf(list), road::jobs());
+  std::optional<road::OrderedInPieces> done = road::orderInPieces(*raw, road::jobs());
   if (!done) return road::lineEngine().order(files, list);
   files_.keep(list, road::Text(std::move(done->list)), false);
   return {done->count, nullptr};
 }
 
+bool PieceEngine::ordersToItself(const road::Text& list) {
+  const std::string at = fileOf(list);
+  if (at.empty()) return Engine::ordersToItself(list);
+  const Input input = Input::open(at);
+  // A raw list mostly lacks the indented count line: that tells without ordering.
+  std::string head(kCountIndent.size(), '\0');
+  head.resize(input.range(0, static_cast<off_t>(head.size()))->read(head.data(), head.size()));
+  if (head != kCountIndent) return false;
+  SameBytes same(input.range(0, std::numeric_limits<off_t>::max()));
+  const Pieces done = orderInPieces(input, nullptr, same, progress_);
+  if (!done.done) return Engine::ordersToItself(list);
+  if (!same.allSame()) return false;
+  ordersToItself_.emplace_back(list, done.count);
+  return true;
+}
+
 void PieceEngine::convert(road::Files&, const std::string& ordered, const std::string& converted,
                           const Transform& t) {
   const road::Text list = files_.bytesOf(ordered);
+  const auto from = std::find_if(orderedFrom_.begin(), orderedFrom_.end(),
+                                 [&](const auto& made) { return made.first.sameAs(list); });
   // The writers write nothing but pane text: the right pane takes it as it is.
-  files_.keep(converted, ahead([list, &t] {
-                if (std::optional<std::string> done = road::convertInPieces(*list, t, road::jobs()))
-                  return road::Text(std::move(*done));
-                std::string text;
-                TextReader in(std::make_unique<road::TextSource>(list));
-                TextWriter out = TextWriter::toString(text);
-                convertList(in, out, t);
-                out.close();
-                return road::Text(std::move(text));
-              }),
-              true);
+  if (from != orderedFrom_.end()) {
+    // The list is what ordering made of that file: converting it is ordering that file
+    // and converting each line, in one pass.
+    files_.keep(converted, madeAsWritten([raw = from->second, list, &t, this](ByteSink& out) {
+                  const Pieces done = orderInPieces(Input::open(raw), &t, out, progress_, sideBySide());
+                  if (!done.done) writeRest(out, done.written, *convertedWhole(list, t));
+                }),
+                true);
+    return;
+  }
+  files_.keep(converted, ahead([list, &t] { return convertedWhole(list, t); }), true);
 }
 
 road::Text PieceEngine::exportOf(Format format, const road::Text& list) {
-  return ahead([format, list] {
-    if (std::optional<std::string> done = road::exportInPieces(format, *list, road::jobs()))
-      return road::Text(std::move(*done));
-    return road::lineEngine().exportOf(format, list);
-  });
+  if (list.stream())
+    return madeAsWritten([format, list, this](ByteSink& out) {
+      std::uint64_t written = 0;
+      if (const std::string at = fileOf(list); !at.empty()) {
+        const Pieces done = exportInPieces(Input::open(at), format, true, out, progress_, sideBySide());
+        if (done.done) return;
+        written = done.written;
+      }
+      writeRest(out, written, *exportWhole(format, list));
+    });
+  return ahead([format, list] { return exportWhole(format, list); });
 }
 
 }  // namespace koordel::batch

@@ -3,9 +3,18 @@
 // and the conversion ahead of the road, on threads of their own, while the road goes on
 // with what it already has. Where a list cannot be cut, or a piece fails, the work is
 // done whole, which meets any failure at its exact place.
+//
+// A large list is never held whole: it is ordered straight into the file that replaces
+// the catalogue, and the conversion and the exports are made block by block as they
+// are written into their own files, each read from the file of the list it is made of.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/problems.h"
+#include "batch/progress.h"
 #include "batch/staged_files.h"
 #include "road/seams.h"
 
@@ -13,7 +22,7 @@ namespace koordel::batch {
 
 class PieceEngine : public road::Engine {
  public:
-  explicit PieceEngine(StagedFiles& files) : files_(files) {}
+  PieceEngine(StagedFiles& files, Progress& progress) : files_(files), progress_(progress) {}
   ~PieceEngine() override;
   PieceEngine(const PieceEngine&) = delete;
   PieceEngine& operator=(const PieceEngine&) = delete;
@@ -26,6 +35,7 @@ class PieceEngine : public road::Engine {
   void settle();
 
   Ordered order(road::Files& files, const std::string& list) override;
+  bool ordersToItself(const road::Text& list) override;
   void convert(road::Files& files, const std::string& ordered, const std::string& converted,
                const Transform& t) override;
   road::Text exportOf(Format format, const road::Text& list) override;
@@ -33,10 +43,21 @@ class PieceEngine : public road::Engine {
  private:
   // Makes `work` into a text ahead of the road.
   road::Text ahead(std::function<road::Text()> work);
+  // A text that `make` writes as it goes into its file, block by block.
+  road::Text madeAsWritten(std::function<void(ByteSink&)> make);
+  // The threads of each text made as it is written. The road's files are written a few
+  // at a time: each takes a share of the threads, and the blocks in hand stay few.
+  static constexpr unsigned kSideBySide = 3;
+  static unsigned sideBySide();
 
   StagedFiles& files_;
+  Progress& progress_;
   ListKind kind_ = ListKind::Raw;
   std::vector<road::Text> ahead_;  // in the order of the steps
+  // Lists that ordering leaves as they are, with their point counts.
+  std::vector<std::pair<road::Text, std::int32_t>> ordersToItself_;
+  // Lists ordered here, each with the file that it was ordered from.
+  std::vector<std::pair<road::Text, std::string>> orderedFrom_;
 };
 
 }  // namespace koordel::batch

@@ -354,8 +354,8 @@ bool inBlocks(std::size_t blocks, unsigned threads, const std::function<Made(std
 
 }  // namespace
 
-Pieces orderInPieces(const Input& input, const Transform* transform, Scratch&, ByteSink& out, Progress& progress) {
-  const unsigned threads = road::jobs();
+Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& out, Progress& progress,
+                     unsigned threads) {
   const std::optional<std::vector<off_t>> ends = blockEnds(input, orderingReadsAlone, threads);
   if (!ends) return {};
   const std::size_t blocks = ends->size();
@@ -375,6 +375,7 @@ Pieces orderInPieces(const Input& input, const Transform* transform, Scratch&, B
   if (total > std::numeric_limits<std::int32_t>::max()) return {};
 
   Pieces done;
+  done.count = static_cast<std::int32_t>(total);
   const std::string head =
       throughPane(transform ? convertedCountLine(static_cast<std::int32_t>(total))
                             : orderedCountLine(static_cast<std::int32_t>(total)));
@@ -432,11 +433,10 @@ Pieces drawingInBlocks(const Input& input, const std::vector<off_t>& ends, bool 
 
 }  // namespace
 
-Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch&, ByteSink& out,
-                      Progress& progress) {
+Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSink& out, Progress& progress,
+                      unsigned threads) {
   auto stream = [format](TextReader& in, TextWriter& w) { exportStream(format, in, w, ListKind::Given); };
   const std::string standIn = "0\r\n";
-  const unsigned threads = road::jobs();
   const std::optional<std::vector<off_t>> ends = blockEnds(input, listReaderReadsAlone, threads);
   if (!ends) return {};
   if (format == Format::Dxf) return drawingInBlocks(input, *ends, paneFirst, threads, out, progress);

@@ -22,6 +22,7 @@
 #include "batch/steps.h"
 #include "convert/transform.h"
 #include "pointlist/layout.h"
+#include "road/jobs.h"
 
 namespace koordel::batch {
 
@@ -29,24 +30,26 @@ struct Pieces {
   bool done = false;
   // Bytes already written to the output; they begin what the whole list gives.
   std::uint64_t written = 0;
+  // The points of an ordered list, once done.
+  std::int32_t count = 0;
 };
 
 // Both write what the whole list gives to `out`. Not done when the list is too small to
 // be worth pieces or a piece fails: the caller then works on the list whole, which
 // reports a failure at its exact place, and leaves out the bytes already written. The
-// bytes read count for the progress line.
+// bytes read count for the progress line. They work on up to `threads` threads.
 
 // The ordered list of the raw list `input` as the window's pane saves it, or, with
 // `transform`, the converted list as the window's pane shows it; read twice, once for
-// the count. Nothing goes to `scratch`: it is kept for the callers' sake.
-Pieces orderInPieces(const Input& input, const Transform* transform, Scratch& scratch, ByteSink& out,
-                     Progress& progress);
+// the count.
+Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& out, Progress& progress,
+                     unsigned threads = road::jobs());
 
 // The export of the list `input` (an ordered or converted list) as the window saves it
 // from its pane. The export reads the pane copy of the list: `paneFirst` for a list that
 // is not one already. Read once, a drawing twice.
-Pieces exportInPieces(const Input& input, Format format, bool paneFirst, Scratch& scratch, ByteSink& out,
-                      Progress& progress);
+Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSink& out, Progress& progress,
+                      unsigned threads = road::jobs());
 
 // True when every line of the list `input` (an ordered or converted list, read as a
 // pane holds it) is in the columns that its count line promises, as firstMisfit tells,

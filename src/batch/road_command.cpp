@@ -69,7 +69,7 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
 
   StagedFiles files(file);
   NobodyThere nobody;
-  PieceEngine engine(files);
+  PieceEngine engine(files, progress);
   road::Window window(files, nobody, engine);
   window.setChosenName(file);
   try {

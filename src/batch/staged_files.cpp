@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "batch/problems.h"
+#include "batch/streams.h"
 #include "pointlist/failure.h"
 #include "pointlist/files.h"
 #include "pointlist/replace.h"
@@ -16,6 +17,12 @@
 namespace koordel::batch {
 
 namespace {
+
+// The file that holds just the bytes of `t`; empty when there is none.
+std::string fileOf(const road::Text& t) {
+  const road::Text::Stream* s = t.stream();
+  return s ? s->file() : std::string();
+}
 
 bool isOwnName(const std::string& name) {
   return name == road::kWorkingIn || name == road::kWorkingOut;
@@ -30,43 +37,98 @@ const StagedFiles::Held* StagedFiles::held(const std::string& name) const {
 
 void StagedFiles::hold(const std::string& name, Held h) { held_.insert_or_assign(name, std::move(h)); }
 
+StagedFiles::~StagedFiles() {
+  // Texts being written may read back from any of these files: all are done first.
+  for (std::list<Writing>* files : {&writing_, &prepared_, &superseded_})
+    for (Writing& w : *files)
+      if (w.done.valid()) w.done.wait();
+}
+
+namespace {
+
+// Starts `work`, on a thread of its own where one is to be had.
+std::future<void> started(std::function<void()> work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(work));
+  }
+}
+
+}  // namespace
+
 void StagedFiles::write(const std::string& name, const road::Text& bytes) {
   auto same = std::find_if(writing_.begin(), writing_.end(), [&](const Writing& w) { return w.name == name; });
-  if (same == writing_.end()) {
-    same = writing_.insert(writing_.end(), Writing{name, nullptr, nullptr, {}});
-  } else {
+  // Made for the catalogue already, straight into its file.
+  const auto made = std::find_if(prepared_.begin(), prepared_.end(),
+                                 [&](const Writing& w) { return w.name == name && w.bytes.sameAs(bytes); });
+  if (same != writing_.end()) {
+    if (same->bytes.sameAs(bytes) && same->file) return;  // saved again as it is
     // Saved again: the earlier bytes go; the file keeps its place in the order.
     if (same->done.valid()) same->done.wait();
+    if (made != prepared_.end()) {
+      superseded_.splice(superseded_.end(), writing_, same);
+      writing_.splice(writing_.end(), prepared_, made);
+      return;
+    }
+    // A text may still be read back from the earlier file: it stays until the files are
+    // placed.
+    if (same->file && !same->file->writtenAt().empty() && fileOf(same->bytes) == same->file->writtenAt())
+      superseded_.push_back(Writing{name, std::move(same->file), nullptr, {}, same->bytes});
     same->file.reset();
     same->failure = nullptr;
+  } else if (made != prepared_.end()) {
+    writing_.splice(writing_.end(), prepared_, made);
+    return;
+  } else {
+    same = writing_.insert(writing_.end(), Writing{name, nullptr, nullptr, {}, {}});
   }
   Writing& w = *same;
+  w.bytes = bytes;
   try {
     w.file = replaceFile(name, road::outputOptions(name, catalogue_));
   } catch (const Failure&) {
     w.failure = std::current_exception();
     return;
   }
-  auto work = [file = w.file.get(), bytes] {
-    file->write(bytes->data(), bytes->size());
+  // A text made as it is written goes into this file, and is read back from there.
+  const auto* making = dynamic_cast<const MadeText*>(bytes.stream());
+  const bool landing = making && making->setOut();
+  w.done = started([file = w.file.get(), bytes, making = landing ? making : nullptr] {
+    if (making) making->land(*file, file->writtenAt());
+    else bytes.writeTo(*file);
     file->ready();
-  };
+  });
+}
+
+std::optional<road::Text> StagedFiles::makeForCatalogue(const std::string& name,
+                                                        const std::function<bool(ByteSink&)>& make) {
+  if (catalogue_.empty()) return std::nullopt;
+  std::unique_ptr<Replacement> file;
   try {
-    w.done = std::async(std::launch::async, work);
-  } catch (const std::system_error&) {
-    w.done = std::async(std::launch::deferred, work);
+    file = replaceFile(catalogue_, road::outputOptions(catalogue_, catalogue_));
+  } catch (const Failure&) {
+    return std::nullopt;  // told when the list is saved
   }
+  const std::string at = file->writtenAt();
+  if (at.empty() || !make(*file)) return std::nullopt;
+  const road::Text text = road::Text::streamed(std::make_shared<FileText>(at));
+  Writing& w = prepared_.emplace_back(Writing{catalogue_, std::move(file), nullptr, {}, text});
+  w.done = started([file = w.file.get()] { file->ready(); });
+  hold(name, {text, true});
+  return text;
 }
 
 road::Text StagedFiles::readForPane(const std::string& name) {
   if (const Held* h = held(name)) {
     if (h->paneText) return h->bytes;
+    if (const road::Text::Stream* s = h->bytes.stream())
+      if (std::string at = s->file(); !at.empty()) return road::Text::streamed(std::make_shared<FileText>(at, true));
     if (h->bytes.made() && isPaneText(*h->bytes)) return h->bytes;
     // The bytes may be in the making still: so is their pane copy.
     return road::Text::later([bytes = h->bytes] { return isPaneText(*bytes) ? bytes : road::Text(throughPane(*bytes)); });
   }
-  std::string bytes = readFromDisk(name);
-  return isPaneText(bytes) ? road::Text(std::move(bytes)) : road::Text(throughPane(bytes));
+  return fromDisk(name, true);
 }
 
 void StagedFiles::save(const std::string& name, const road::Text& bytes) {
@@ -75,7 +137,11 @@ void StagedFiles::save(const std::string& name, const road::Text& bytes) {
 }
 
 TextReader StagedFiles::open(const std::string& name) {
-  if (const Held* h = held(name)) return TextReader(std::make_unique<road::TextSource>(h->bytes));
+  if (const Held* h = held(name)) {
+    if (const road::Text::Stream* s = h->bytes.stream())
+      if (std::string at = s->file(); !at.empty()) return TextReader::openFile(at);
+    return TextReader(std::make_unique<road::TextSource>(h->bytes));
+  }
   return TextReader::openFile(name);
 }
 
@@ -92,7 +158,7 @@ void StagedFiles::copy(const std::string& from, const std::string& to) {
     hold(to, copy);
     return;
   }
-  hold(to, {road::Text(readFromDisk(from)), false});
+  hold(to, {fromDisk(from, false), false});
 }
 
 bool StagedFiles::exists(const std::string& name) {
@@ -105,7 +171,19 @@ void StagedFiles::erase(const std::string& name) { held_.erase(name); }
 
 road::Text StagedFiles::bytesOf(const std::string& name) {
   if (const Held* h = held(name)) return h->bytes;
-  return road::Text(readFromDisk(name));
+  return fromDisk(name, false);
+}
+
+road::Text StagedFiles::fromDisk(const std::string& name, bool asPane) {
+  const std::optional<FileStamp> before = stampOf(name);
+  if (before && static_cast<std::uint64_t>(before->size) >= readInPlace_) {
+    // Read where it is written on; a change meanwhile is seen when the files are placed.
+    firstRead_.try_emplace(name, before);
+    return road::Text::streamed(std::make_shared<FileText>(name, asPane));
+  }
+  std::string bytes = readFromDisk(name);
+  if (!asPane) return road::Text(std::move(bytes));
+  return isPaneText(bytes) ? road::Text(std::move(bytes)) : road::Text(throughPane(bytes));
 }
 
 std::string StagedFiles::readFromDisk(const std::string& name) {
@@ -142,6 +220,12 @@ void StagedFiles::place(const std::string& list) {
       first = w->failure;
       failed = w;
     }
+  }
+  // Nothing reads back from the files that were saved over or never saved: they go.
+  for (std::list<Writing>* gone : {&prepared_, &superseded_}) {
+    for (Writing& w : *gone)
+      if (w.done.valid()) w.done.wait();
+    gone->clear();
   }
   try {
     if (first) std::rethrow_exception(first);

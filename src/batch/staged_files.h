@@ -4,7 +4,11 @@
 // at the end, all or none of them, and the working lists never touch the current
 // directory. A file saved under a user's name is written beside its target at once, on
 // a thread of its own, as soon as its text is made; it replaces the target only when
-// the whole road went through.
+// the whole road went through. A large file is not read into memory: it is read where
+// its bytes are written, and what the road makes of it is written straight into the
+// files that replace their targets, and read back from there.
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <list>
 #include <map>
@@ -20,8 +24,15 @@ namespace koordel::batch {
 
 class StagedFiles : public road::Files {
  public:
+  // Files from this size on are read where their bytes are written, not into memory.
+  static constexpr std::uint64_t kReadInPlace = std::uint64_t{1} << 20;
+
   // For the road of `catalogue`: what is made of it gets no more access than it has.
-  explicit StagedFiles(std::string catalogue = {}) : catalogue_(std::move(catalogue)) {}
+  explicit StagedFiles(std::string catalogue = {}, std::uint64_t readInPlace = kReadInPlace)
+      : catalogue_(std::move(catalogue)), readInPlace_(readInPlace) {}
+  ~StagedFiles() override;
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
 
   road::Text readForPane(const std::string& name) override;
   void save(const std::string& name, const road::Text& bytes) override;
@@ -38,6 +49,11 @@ class StagedFiles : public road::Files {
   // Holds `bytes` as the file `name`; `paneText` when they are in the form a pane gives
   // text already, so that a pane takes them as they are.
   void keep(const std::string& name, road::Text bytes, bool paneText) { hold(name, {std::move(bytes), paneText}); }
+  // Makes the list `name` with `make` straight into a new file beside the catalogue,
+  // the one that replaces the catalogue once the list is saved under its name, and
+  // holds it as `name`, read back from that file. None when no such file can be had or
+  // `make` says false: nothing is kept then, and the caller makes the list its own way.
+  std::optional<road::Text> makeForCatalogue(const std::string& name, const std::function<bool(ByteSink&)>& make);
 
   // Waits until every file saved under a user's name is written beside its target,
   // then puts them in place, one after the other, `list` last; a file that could not
@@ -56,6 +72,7 @@ class StagedFiles : public road::Files {
     std::unique_ptr<Replacement> file;  // none when it could not be made
     std::exception_ptr failure;          // why not
     std::future<void> done;
+    road::Text bytes;                    // what it is written with
   };
   const Held* held(const std::string& name) const;
   void hold(const std::string& name, Held h);
@@ -63,11 +80,19 @@ class StagedFiles : public road::Files {
 
   // Reads a user's file from disk, noting how it was when first read.
   std::string readFromDisk(const std::string& name);
+  // The same as a text (as a pane takes it: `asPane`), one that is read where it is
+  // written on when the file is large.
+  road::Text fromDisk(const std::string& name, bool asPane);
 
   std::string catalogue_;
   std::map<std::string, Held> held_;
   std::map<std::string, std::optional<FileStamp>> firstRead_;
-  std::list<Writing> writing_;  // in the order the names were first saved
+  std::uint64_t readInPlace_;
+  std::list<Writing> writing_;   // in the order the names were first saved
+  std::list<Writing> prepared_;  // made for the catalogue, not saved under its name yet
+  // Saved over by another text: kept, unplaced, since a text made of them may still be
+  // read back from them.
+  std::list<Writing> superseded_;
 };
 
 }  // namespace koordel::batch

@@ -50,6 +50,7 @@ class ReplacementSink : public Replacement {
     }
     if (const int err = fd_.close()) throw systemFailure(err, shownName_, FileOp::Close);
   }
+  std::string writtenAt() const override { return temp_; }
   void commit() override {
     // Two programs that replace the same file take turns, so that a check before the
     // replacement still holds when it is made.

@@ -40,6 +40,9 @@ class Replacement : public ByteSink {
   virtual void ready() = 0;
   // Puts the new file in the target's place.
   virtual void commit() = 0;
+  // Where the bytes written so far may be read back before commit(): the new file
+  // beside the target; empty where there is none (a file written in place, a FIFO).
+  virtual std::string writtenAt() const { return {}; }
   void close() override {
     ready();
     commit();

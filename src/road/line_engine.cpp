@@ -3,6 +3,7 @@
 #include "convert/convert_list.h"
 #include "export/export.h"
 #include "pointlist/failure.h"
+#include "pointlist/layout.h"
 #include "pointlist/ordering.h"
 #include "road/jobs.h"
 #include "road/memory.h"
@@ -80,6 +81,18 @@ class PieceEngine : public Engine {
 };
 
 }  // namespace
+
+bool Engine::ordersToItself(const Text& text) {
+  const std::string_view list = text.view();
+  // A raw list mostly lacks the indented count line: that tells without ordering.
+  if (list.substr(0, kCountIndent.size()) != kCountIndent) return false;
+  // Ordered in pieces side by side where the list can be cut, which writes the same
+  // bytes, and as a whole (which meets a failure at its place) where it cannot.
+  std::optional<OrderedInPieces> ordered = orderInPieces(list, jobs());
+  returnFreedMemory();
+  if (!ordered) return orderingLeavesUnchanged(list);
+  return ordered->list == list;
+}
 
 Engine& lineEngine() {
   static LineEngine engine;

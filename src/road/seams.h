@@ -61,6 +61,9 @@ class Engine {
     std::exception_ptr lastPassFailure;
   };
   virtual Ordered order(Files& files, const std::string& list) = 0;
+  // True when ordering `list` gives `list` itself, byte for byte (what an earlier
+  // ordering made, mostly), as orderingLeavesUnchanged() tells.
+  virtual bool ordersToItself(const Text& list);
   virtual void convert(Files& files, const std::string& ordered, const std::string& converted,
                        const Transform& t) = 0;
   using Format = ExportFormat;

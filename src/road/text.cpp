@@ -37,6 +37,78 @@ struct Text::Kept {
   mutable std::string inMemory;
 };
 
+// A stream, and the bytes it gave once they were looked at as a whole.
+struct Text::Streamed {
+  explicit Streamed(std::shared_ptr<const Stream> stream) : stream(std::move(stream)) {}
+  const std::string& whole() const {
+    std::call_once(read, [this] {
+      CollectingSink sink([this](std::string bytes) { inMemory = std::move(bytes); });
+      stream->writeTo(sink);
+      sink.close();
+    });
+    return inMemory;
+  }
+  std::shared_ptr<const Stream> stream;
+  mutable std::once_flag read;
+  mutable std::string inMemory;
+};
+
+namespace {
+
+// A text and a few more bytes after it.
+class Followed : public Text::Stream {
+ public:
+  Followed(Text head, std::string tail) : head_(std::move(head)), tail_(std::move(tail)) {}
+  void writeTo(ByteSink& out) const override {
+    head_.writeTo(out);
+    out.write(tail_.data(), tail_.size());
+  }
+  std::optional<bool> endsWith(std::string_view suffix) const override {
+    if (suffix.size() > tail_.size()) return std::nullopt;
+    return std::string_view(tail_).ends_with(suffix);
+  }
+
+ private:
+  Text head_;
+  std::string tail_;
+};
+
+}  // namespace
+
+Text Text::streamed(std::shared_ptr<const Stream> stream) {
+  Text t;
+  t.streamed_ = std::make_shared<const Streamed>(std::move(stream));
+  return t;
+}
+
+Text Text::followedBy(std::string tail) const {
+  if (!resolved().streamed_) {
+    std::string bytes;
+    bytes.reserve(view().size() + tail.size());
+    bytes.append(view()).append(tail);
+    return Text(std::move(bytes));
+  }
+  return streamed(std::make_shared<const Followed>(*this, std::move(tail)));
+}
+
+void Text::writeTo(ByteSink& out) const {
+  const Text& t = resolved();
+  if (t.streamed_) return t.streamed_->stream->writeTo(out);
+  const std::string_view bytes = view();
+  out.write(bytes.data(), bytes.size());
+}
+
+const Text::Stream* Text::stream() const {
+  const Text& t = resolved();
+  return t.streamed_ ? t.streamed_->stream.get() : nullptr;
+}
+
+bool Text::endsWith(std::string_view suffix) const {
+  if (const Stream* s = stream())
+    if (const std::optional<bool> ends = s->endsWith(suffix)) return *ends;
+  return view().ends_with(suffix);
+}
+
 Text Text::later(std::function<Text()> make) {
   Text t;
   std::shared_future<Text> making;
@@ -53,6 +125,7 @@ Text Text::later(std::function<Text()> make) {
 std::string_view Text::view() const {
   if (made_) return *made_;
   if (kept_) return {kept_->data, kept_->size};
+  if (streamed_) return streamed_->whole();
   if (making_) return making_->get().view();
   return {};
 }
@@ -66,6 +139,7 @@ const std::string& Text::operator*() const {
     });
     return kept_->inMemory;
   }
+  if (streamed_) return streamed_->whole();
   if (making_) return *making_->get();
   static const std::string none;
   return none;
@@ -129,7 +203,7 @@ Text Text::keptLater(Text text, std::string path) {
 }
 
 const Text& Text::resolved() const {
-  if (made_ || kept_ || !making_ || !made()) return *this;
+  if (made_ || kept_ || streamed_ || !making_ || !made()) return *this;
   return making_->get().resolved();
 }
 

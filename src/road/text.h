@@ -3,11 +3,13 @@
 // a pane filled from a list and saved again passes the same bytes along. A text may
 // still be in the making on another thread (the batch works ahead of the road); its
 // bytes are waited for where they are looked at. A large text that stays in a pane may
-// be kept in a private file instead of memory (see keptIn()).
+// be kept in a private file instead of memory (see keptIn()), and a text too large to
+// hold may stay where it is, in a file or in the making, as a stream (see streamed()).
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +26,34 @@ class Text {
   // where the bytes are looked at.
   static Text later(std::function<Text()> make);
 
-  explicit operator bool() const { return made_ || making_ || kept_; }
+  // Bytes that are not held in this process's memory: in a file, or made anew each time
+  // they are written.
+  class Stream {
+   public:
+    virtual ~Stream() = default;
+    // Writes every byte to `out` (not closed).
+    virtual void writeTo(ByteSink& out) const = 0;
+    // A file that holds just these bytes, waited for while they are on their way there;
+    // empty when there is none.
+    virtual std::string file() const { return {}; }
+    // Whether the bytes end with `suffix`; none when that takes reading them all.
+    virtual std::optional<bool> endsWith(std::string_view /*suffix*/) const { return std::nullopt; }
+  };
+  // The bytes of `stream`. Writing them (writeTo()) passes them on as they come; looking
+  // at them as a whole (view()) reads them into memory, once.
+  static Text streamed(std::shared_ptr<const Stream> stream);
+  // The bytes of this text, then `tail`, without a copy of this text's bytes.
+  Text followedBy(std::string tail) const;
+  // Writes the bytes to `out` (not closed), without reading a stream into memory.
+  void writeTo(ByteSink& out) const;
+  // The stream behind the text, once made; none for bytes in memory.
+  const Stream* stream() const;
+  bool endsWith(std::string_view suffix) const;
+
+  explicit operator bool() const { return made_ || making_ || kept_ || streamed_; }
   // The bytes are there: looking at them does not wait.
   bool made() const {
-    return made_ || kept_ || !making_ || making_->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return made_ || kept_ || streamed_ || !making_ || making_->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   }
   // The bytes, once made, for as long as the text lives; rethrows the failure that
   // stopped the making.
@@ -43,7 +69,7 @@ class Text {
   Arrow operator->() const { return {view()}; }
   // The same text, not just the same bytes.
   bool sameAs(const Text& other) const {
-    return made_ == other.made_ && making_ == other.making_ && kept_ == other.kept_;
+    return made_ == other.made_ && making_ == other.making_ && kept_ == other.kept_ && streamed_ == other.streamed_;
   }
   // The same text, or one of the two kept in a file from the other (see keptIn()):
   // the same bytes, told without looking at them.
@@ -66,6 +92,7 @@ class Text {
 
  private:
   struct Kept;
+  struct Streamed;
   // The made text this one waits for, once it is made; else this one.
   const Text& resolved() const;
   // keptIn(), given up (this text itself) as soon as `wanted` turns false.
@@ -73,6 +100,7 @@ class Text {
   std::shared_ptr<const std::string> made_;
   std::shared_ptr<std::shared_future<Text>> making_;
   std::shared_ptr<const Kept> kept_;
+  std::shared_ptr<const Streamed> streamed_;
 };
 
 // Reads a text from `begin` up to `end` in place, waiting for it first; it stays alive

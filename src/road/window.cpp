@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "pointlist/failure.h"
-#include "pointlist/layout.h"
-#include "pointlist/ordering.h"
 #include "pointlist/test_list.h"
-#include "road/jobs.h"
-#include "road/memory.h"
 #include "road/messages.h"
 #include "road/pane_texts.h"
-#include "road/pieces.h"
 
 namespace koordel::road {
 
@@ -25,25 +20,12 @@ struct ProgramEnd {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool endsWithLineEnd(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, kLineEnd) == 0; }
 
 // The panes as the window opens.
 Text linesOf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append(kLineEnd);
   return Text(std::move(text));
-}
-
-// True when ordering `list` gives `list` itself, as orderingLeavesUnchanged() tells:
-// ordered in pieces side by side where the list can be cut, which writes the same bytes,
-// and as a whole (which meets a failure at its place) where it cannot.
-bool orderedAlready(std::string_view list) {
-  // A raw list mostly lacks the indented count line: that tells without ordering.
-  if (list.substr(0, kCountIndent.size()) != kCountIndent) return false;
-  std::optional<OrderedInPieces> ordered = orderInPieces(list, jobs());
-  returnFreedMemory();
-  if (!ordered) return orderingLeavesUnchanged(list);
-  return ordered->list == list;
 }
 
 }  // namespace
@@ -65,15 +47,12 @@ void PaneText::keepIn(std::string path) {
 }
 
 void PaneText::appendLines(std::initializer_list<std::string_view> lines) {
-  std::size_t size = bytes_.view().size() + kLineEnd.size();
-  for (std::string_view line : lines) size += line.size() + kLineEnd.size();
-  std::string text;
-  text.reserve(size);
-  text.append(bytes_.view());
+  std::string tail;
   // A last line without its line end gets one first, so that the new lines stand alone.
-  if (!text.empty() && !endsWithLineEnd(text)) text += kLineEnd;
-  for (std::string_view line : lines) text.append(line).append(kLineEnd);
-  set(Text(std::move(text)));
+  if (!bytes_.endsWith(kLineEnd) && !bytes_.view().empty()) tail += kLineEnd;
+  for (std::string_view line : lines) tail.append(line).append(kLineEnd);
+  // The lines go after the text as it is: a list of millions of points is not copied.
+  set(bytes_.followedBy(std::move(tail)));
 }
 
 Window::Window(Files& files, User& user, Engine& engine) : files_(files), user_(user), engine_(engine) {
@@ -195,7 +174,7 @@ void Window::load() {
   // list already, one that ordering leaves as it is, is what an earlier ordering made of
   // that catalogue: its backup stays.
   const std::string backup = backupOf(chosen);
-  if (!(files_.exists(backup) && orderedAlready(left.bytes().view()))) files_.save(backup, left.bytes());
+  if (!(files_.exists(backup) && engine_.ordersToItself(left.bytes()))) files_.save(backup, left.bytes());
   states_.apply(StateRow::Load);
 }
 

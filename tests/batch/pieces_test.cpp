@@ -249,6 +249,39 @@ TEST_F(BatchPieces, TheCheckFindsAMisfitFarDownAndNoneAfterTheEnd) {
 }
 
 
+// A number that does not read, far down a list that the road reads in place, stops
+// the road as it stops it in a short list: the same words at the line of the list, and
+// the folder as it was. Some fail when the list is ordered; the others only when the
+// ordered list is ordered again to be converted, when their ordered line is read back.
+TEST_F(BatchPieces, TheRoadOfALongListFailsAsThatOfAShortOne) {
+  const auto listWith = [](int points, int at, const std::string& x) {
+    std::string list = std::to_string(points) + "\n";
+    for (int i = 0; i < points; ++i)
+      list += (i == at ? "bad " + x : "p" + std::to_string(i) + " " + std::to_string(100000 + i) + ".125") + " -3000.250 " +
+              std::to_string(200 + i % 50) + ".5\n";
+    return list;
+  };
+  const auto folder = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "out" && e.path().filename() != "err") names.push_back(e.path().filename().string());
+    return names;
+  };
+  for (const char* x : {"12x.5", "nan", "1e400", "1e30", "-1e15", "123456789012.345"}) {
+    const std::string shortList = listWith(12, 10, x);
+    const Run shortRun = runOn(shortList, "road --to msk");
+    const std::string longList = listWith(40000, 30000, x);
+    ASSERT_GT(longList.size(), std::size_t{1} << 20) << "read in place";
+    const Run longRun = runOn(longList, "road --to msk");
+    EXPECT_FALSE(shortRun.ok) << x;
+    EXPECT_FALSE(longRun.ok) << x;
+    ASSERT_EQ(shortRun.err.substr(0, 12), "list.txt:12:") << x << ": " << shortRun.err;
+    EXPECT_EQ(longRun.err, "list.txt:30002:" + shortRun.err.substr(12)) << x;
+    EXPECT_EQ(folder(), std::vector<std::string>{"list.txt"}) << x;
+    EXPECT_TRUE(readAll(dir_ / "list.txt") == longList) << x;
+  }
+}
+
 // ---- The quick look of the check against the line-by-line one ----------------------------
 
 // A line of an ordered or a converted list: the name field and the numbers each

@@ -118,6 +118,17 @@ const QByteArray kMixedList =
     "\xd2\xee\xf7\xea\xe0 4 5 6\n"
     "plain 7 8 9\r";
 
+// Points with one-word names and numbers of three decimals, as the instruments write
+// them, LF at every line end: the ordered list is one that ordering leaves as it is.
+QByteArray plainCatalogue(int points) {
+  QByteArray list = QByteArray::number(points) + "\n";
+  for (int i = 0; i < points; ++i)
+    list += "p" + QByteArray::number(i) + " " + QByteArray::number(100000 + i * 0.137, 'f', 3) + " " +
+            QByteArray::number(-3000 - i * 0.071, 'f', 3) + " " + QByteArray::number(210 + (i % 97) * 0.011, 'f', 3) +
+            "\n";
+  return list;
+}
+
 void addLists() {
   QTest::addColumn<QByteArray>("list");
   QTest::addColumn<QString>("to");
@@ -137,6 +148,13 @@ void addLists() {
       {"large catalogue cut by Ctrl-Z", QByteArray::fromStdString(bt::catalogue(4000, 4, cut))},
       // Where a piece might end is then often a line that joins the next one.
       {"large catalogue, lines joined across cuts", QByteArray::fromStdString(bt::catalogue(4000, 5, traps))},
+      // Over a megabyte: the batch reads it in place and makes every list and output
+      // straight into its file, block by block, reading each back from there.
+      {"catalogue read in place", QByteArray::fromStdString(bt::catalogue(40000, 6, joined))},
+      {"catalogue read in place, lines joined across cuts", QByteArray::fromStdString(bt::catalogue(40000, 7, traps))},
+      {"catalogue read in place, cut by Ctrl-Z", QByteArray::fromStdString(bt::catalogue(40000, 8, cut))},
+      // One-word names and plain numbers: ordering leaves the ordered list as it is.
+      {"plain catalogue read in place", plainCatalogue(40000)},
       // Names as the users' files have them: their bytes survive the whole road.
       {"Windows-1251 names", kCp1251List},
       {"bytes 0x80-0xBF", kHighBytesList},

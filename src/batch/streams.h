@@ -1,0 +1,63 @@
+#pragma once
+// Texts of the road that the batch does not hold in memory: a file's bytes, read each
+// time they are written on, and a text that is made only as it is written into its
+// file and read from there afterwards. A list of ten million points passes through the
+// road this way in a few blocks at a time.
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "road/text.h"
+
+namespace koordel::batch {
+
+// The bytes of the file `path`, as they are or, `throughPane`, as a pane takes them
+// (every line end CR LF).
+class FileText : public road::Text::Stream {
+ public:
+  explicit FileText(std::string path, bool throughPane = false)
+      : path_(std::move(path)), throughPane_(throughPane) {}
+  void writeTo(ByteSink& out) const override;
+  std::string file() const override { return throughPane_ ? std::string() : path_; }
+  std::optional<bool> endsWith(std::string_view suffix) const override;
+
+ private:
+  std::string path_;
+  bool throughPane_;
+};
+
+// The bytes that `make` writes, made anew each time they are written, until they went
+// into a file of their own once: from then on they are read from that file.
+class MadeText : public road::Text::Stream {
+ public:
+  explicit MadeText(std::function<void(ByteSink&)> make) : make_(std::move(make)) {}
+  void writeTo(ByteSink& out) const override;
+  // Waits while the bytes are on their way into their file.
+  std::string file() const override;
+  std::optional<bool> endsWith(std::string_view suffix) const override;
+
+  // Takes the bytes' way into a file of their own, unless they have one or are on their
+  // way there already: then false.
+  bool setOut() const;
+  // After setOut(): writes them to `out`, a new file that holds them from then on at
+  // `path` (empty: a file that cannot be read back). Throws what the making threw.
+  void land(ByteSink& out, const std::string& path) const;
+  // What stopped the making on the way into its file, once it is there or was stopped:
+  // none when it went through or never set out.
+  std::exception_ptr failure() const;
+
+ private:
+  enum class Way { Home, Out, Landed };
+  std::function<void(ByteSink&)> make_;
+  mutable std::mutex lock_;
+  mutable std::condition_variable landed_;
+  mutable Way way_ = Way::Home;
+  mutable std::string path_;
+  mutable std::exception_ptr failure_;
+};
+
+}  // namespace koordel::batch
