@@ -1,10 +1,10 @@
-// koordel_floor order|convert|csv FILE [--jobs N]: the least work that writes the same
-// bytes as `koordel-batch order FILE` and `koordel-batch convert --to msk FILE` on a
-// plain catalogue, as bench/make_catalogue.cpp writes it: a count line, then lines
+// koordel_floor order|convert|csv|akt|dxf FILE [--jobs N]: the least work that writes
+// the same bytes as `koordel-batch order FILE` and `koordel-batch convert --to msk FILE`
+// on a plain catalogue, as bench/make_catalogue.cpp writes it: a count line, then lines
 // "NAME X Y Z" with a one-word ASCII name and numbers of three decimals; and with csv,
-// as `koordel-batch export --as csv FILE` on the ordered list of such a catalogue. A
-// yardstick for bench/road.sh, not a tool: anything else in the file gives wrong bytes
-// or an exit code of 2.
+// akt or dxf, as `koordel-batch export --as csv|akt|dxf FILE` on the ordered list of
+// such a catalogue. A yardstick for bench/road.sh, not a tool: anything else in the
+// file gives wrong bytes or an exit code of 2.
 //
 // The file is mapped, cut into one piece per thread at line ends, and each line is read
 // once: the numbers as whole thousandths, X and Y turned into doubles as the lists read
@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "convert/transform.h"
+#include "export/dxf.h"
+#include "pointlist/text_writer.h"
 
 namespace {
 
@@ -98,20 +100,32 @@ struct Piece {
   const char* end;
   std::unique_ptr<char[]> out;  // not cleared first: every byte of it that counts is written
   std::size_t size = 0;
+  std::unique_ptr<char[]> texts;  // a drawing's text records, which follow all inserts
+  std::size_t textsSize = 0;
   long lines = 0;
 };
 
-enum class Mode { Order, Convert, Csv };
+enum class Mode { Order, Convert, Csv, Akt, Dxf };
+
+char* put(char* o, std::string_view s) {
+  std::memcpy(o, s.data(), s.size());
+  return o + s.size();
+}
 
 void work(Piece& piece, Mode mode) {
-  // A converted line is 48 bytes, a raw line at least 20.
-  piece.out.reset(new char[static_cast<std::size_t>(piece.end - piece.begin) * 3 + 64]);
+  // A converted line is 48 bytes, a raw line at least 20; a drawing's records of an
+  // ordered line of 33 bytes are some 230.
+  const auto in = static_cast<std::size_t>(piece.end - piece.begin);
+  piece.out.reset(new char[in * (mode == Mode::Dxf ? 4 : 3) + 64]);
+  if (mode == Mode::Dxf) piece.texts.reset(new char[in * 4 + 64]);
   char* o = piece.out.get();
+  char* texts = piece.texts.get();
   const koordel::Transform& t = koordel::kCityToMsk;
   for (const char* p = piece.begin; p < piece.end;) {
     const char* name = p;
     std::size_t nameSize = 8;  // an ordered line's name field
-    if (mode != Mode::Csv) {
+    const bool ordered = mode == Mode::Csv || mode == Mode::Akt || mode == Mode::Dxf;
+    if (!ordered) {
       while (*p != ' ') ++p;
       nameSize = std::min<std::size_t>(static_cast<std::size_t>(p - name), 8);
     } else {
@@ -125,6 +139,33 @@ void work(Piece& piece, Mode mode) {
     const std::int64_t z = thousandths(p);
     if (*p == '\r') ++p;
     if (*p++ != '\n') fail("not a plain catalogue");
+    ++piece.lines;
+    if (mode == Mode::Akt) {
+      o = put(o, "  ");
+      o = putThousandths(o, 14, x);
+      *o++ = ' ';
+      o = putThousandths(o, 14, y);
+      o = put(o, "\r\n");
+      continue;
+    }
+    if (mode == Mode::Dxf) {
+      // The list's Y is the drawing's x, its X the drawing's y.
+      o = put(o, "INSERT\r\n  8\r\nPoints\r\n  2\r\nb503\r\n  10\r\n");
+      o = putThousandths(o, 12, y);
+      o = put(o, "\r\n  20\r\n");
+      o = putThousandths(o, 11, x);
+      o = put(o, "\r\n  30\r\n0\r\n  50\r\n7.02216063075412E-15\r\n  0\r\n");
+      texts = put(texts, "TEXT\r\n  8\r\nPointsName\r\n40\r\n0.98\r\n50\r\n0\r\n10\r\n");
+      texts = putThousandths(texts, 12, y);
+      texts = put(texts, "\r\n20\r\n");
+      texts = putThousandths(texts, 11, x);
+      texts = put(texts, "\r\n  30\r\n0.0\r\n1\r\n ");
+      const char* bare = name;
+      while (*bare == ' ') ++bare;
+      texts = put(texts, {bare, static_cast<std::size_t>(name + 8 - bare)});
+      texts = put(texts, "\r\n  0\r\n");
+      continue;
+    }
     std::memset(o, ' ', 8 - nameSize);
     std::memcpy(o + 8 - nameSize, name, nameSize);
     o += 8;
@@ -147,9 +188,18 @@ void work(Piece& piece, Mode mode) {
     }
     *o++ = '\r';
     *o++ = '\n';
-    ++piece.lines;
   }
   piece.size = static_cast<std::size_t>(o - piece.out.get());
+  if (texts) piece.textsSize = static_cast<std::size_t>(texts - piece.texts.get());
+}
+
+// The drawing's frame, the same bytes whatever its points: the core's own text.
+std::string frame(void (*write)(koordel::TextWriter&)) {
+  std::string text;
+  koordel::TextWriter out = koordel::TextWriter::toString(text);
+  write(out);
+  out.close();
+  return text;
 }
 
 void put(std::string_view bytes) {
@@ -164,10 +214,14 @@ void put(std::string_view bytes) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--jobs") == 0))
-    fail("usage: koordel_floor order|convert|csv FILE [--jobs N]");
+    fail("usage: koordel_floor order|convert|csv|akt|dxf FILE [--jobs N]");
   const std::string_view command = argv[1];
-  const Mode mode = command == "order" ? Mode::Order : command == "convert" ? Mode::Convert : Mode::Csv;
-  if (mode == Mode::Csv && command != "csv") fail("order, convert or csv");
+  const Mode mode = command == "order"     ? Mode::Order
+                    : command == "convert" ? Mode::Convert
+                    : command == "akt"     ? Mode::Akt
+                    : command == "dxf"     ? Mode::Dxf
+                                           : Mode::Csv;
+  if (mode == Mode::Csv && command != "csv") fail("order, convert, csv, akt or dxf");
   unsigned threads = argc == 5 ? static_cast<unsigned>(std::atoi(argv[4])) : std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
 
@@ -185,7 +239,7 @@ int main(int argc, char** argv) {
   for (const char* from = first; from < end;) {
     const char* aim = from + (end - first) / threads;
     const char* to = aim >= end ? end : static_cast<const char*>(std::memchr(aim, '\n', static_cast<std::size_t>(end - aim))) + 1;
-    pieces.push_back({from, to, nullptr, 0, 0});
+    pieces.push_back({from, to, nullptr, 0, nullptr, 0, 0});
     from = to;
   }
   std::vector<std::thread> crew;
@@ -202,7 +256,18 @@ int main(int argc, char** argv) {
     while (*digits == ' ') ++digits;
     lines = std::atol(digits);
   }
-  put((mode == Mode::Order ? "     " : "") + std::to_string(lines) + "\r\n");
+  if (mode == Mode::Akt) {
+    // MapCAD wants two empty lines in the count line's place.
+    put("\r\n\r\n");
+  } else if (mode == Mode::Dxf) {
+    put(frame(koordel::writeDxfBeginning));
+  } else {
+    put((mode == Mode::Order ? "     " : "") + std::to_string(lines) + "\r\n");
+  }
   for (const Piece& p : pieces) put({p.out.get(), p.size});
+  if (mode == Mode::Dxf) {
+    for (const Piece& p : pieces) put({p.texts.get(), p.textsSize});
+    put(frame(koordel::writeDxfEnd));
+  }
   return 0;
 }

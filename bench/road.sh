@@ -62,10 +62,12 @@ for n in "${sizes[@]}"; do
     { echo "koordel_floor convert and koordel-batch convert differ on $n points" >&2; exit 1; }
   cmp -s "$work/ordered_$n.txt" <("$floor" order "$work/raw_$n.txt") ||
     { echo "koordel_floor order and koordel-batch order differ on $n points" >&2; exit 1; }
-  cmp -s <("$batch" export --as csv "$work/ordered_$n.txt") <("$floor" csv "$work/ordered_$n.txt") ||
-    { echo "koordel_floor csv and koordel-batch export --as csv differ on $n points" >&2; exit 1; }
+  for as in csv akt dxf; do
+    cmp -s <("$batch" export --as "$as" "$work/ordered_$n.txt") <("$floor" "$as" "$work/ordered_$n.txt") ||
+      { echo "koordel_floor $as and koordel-batch export --as $as differ on $n points" >&2; exit 1; }
+  done
 done
-echo "koordel_floor writes the same bytes as koordel-batch convert, order and export --as csv at every size"
+echo "koordel_floor writes the same bytes as koordel-batch convert, order and export --as csv|akt|dxf at every size"
 
 # --- timing -----------------------------------------------------------------------------
 
@@ -93,10 +95,20 @@ run_order() { "$batch" order "$1" >/dev/null; }
 run_floor_order() { "$floor" order "$1" >/dev/null; }
 run_csv() { "$batch" export --as csv "${1/raw_/ordered_}" >/dev/null; }
 run_floor_csv() { "$floor" csv "${1/raw_/ordered_}" >/dev/null; }
+run_akt() { "$batch" export --as akt "${1/raw_/ordered_}" >/dev/null; }
+run_floor_akt() { "$floor" akt "${1/raw_/ordered_}" >/dev/null; }
+run_dxf() { "$batch" export --as dxf "${1/raw_/ordered_}" >/dev/null; }
+run_floor_dxf() { "$floor" dxf "${1/raw_/ordered_}" >/dev/null; }
 run_convert_1() { on_one "$batch" convert --to msk "$1" >/dev/null; }
 run_floor_1() { on_one "$floor" convert "$1" --jobs 1 >/dev/null; }
 run_road() { (cd "$work/road" && "$batch" road --to msk in.txt >/dev/null); }
 run_dd() { dd if="${1/raw_/road_bytes_}" of="$work/dd_out" bs=1M conv=fdatasync status=none; }
+# The same number of bytes from /dev/zero: the write alone, with nothing to read (the
+# road's bytes at ten million points need not all be in the page cache).
+run_dd0() {
+  local n="${1##*raw_}"
+  dd if=/dev/zero of="$work/dd_out" bs=64K count=$(((road_bytes[${n%.txt}] + 65535) / 65536)) conv=fdatasync status=none
+}
 
 # ns NAME FILE: the run's time in nanoseconds. Inside $(...) a failure ends that
 # subshell, and so the script.
@@ -115,8 +127,8 @@ ns() {
 cat "$big" >/dev/null  # into the page cache before anything is timed
 # name@size pairs, timed in rounds.
 jobs_=()
-for name in cat cct convert floor order floor_order csv floor_csv convert_1 floor_1 road dd; do jobs_+=("$name@$points"); done
-[ -z "$huge" ] || for name in cat convert floor road dd; do jobs_+=("$name@$huge"); done
+for name in cat cct convert floor order floor_order csv floor_csv akt floor_akt dxf floor_dxf convert_1 floor_1 road dd dd0; do jobs_+=("$name@$points"); done
+[ -z "$huge" ] || for name in cat convert floor road dd dd0; do jobs_+=("$name@$huge"); done
 declare -A samples
 for ((round = 1; round <= runs; ++round)); do
   for job in "${jobs_[@]}"; do
@@ -134,8 +146,11 @@ verdict() { if awk "BEGIN {exit !($1)}"; then echo "PASS  $2"; else echo "MISS  
 declare -A labels=([cat]="cat FILE" [cct]="cct (PROJ affine)" [convert]="koordel-batch convert --to msk"
   [floor]="koordel_floor convert" [order]="koordel-batch order" [floor_order]="koordel_floor order"
   [csv]="koordel-batch export --as csv" [floor_csv]="koordel_floor csv"
+  [akt]="koordel-batch export --as akt" [floor_akt]="koordel_floor akt"
+  [dxf]="koordel-batch export --as dxf" [floor_dxf]="koordel_floor dxf"
   [convert_1]="convert, taskset -c 0" [floor_1]="koordel_floor convert, one CPU"
-  [road]="koordel-batch road --to msk" [dd]="dd conv=fdatasync, road's bytes")
+  [road]="koordel-batch road --to msk" [dd]="dd conv=fdatasync, road's bytes"
+  [dd0]="dd conv=fdatasync, as many zeros")
 declare -A med
 echo
 echo "Medians of $runs interleaved runs ($(nproc) CPUs):"
@@ -177,11 +192,16 @@ printf '  %-52s %8s\n' "convert / floor, all CPUs, $points" "$(r "convert@$point
 [ -z "$huge" ] || printf '  %-52s %8s\n' "convert / floor, all CPUs, $huge" "$(r "convert@$huge" "floor@$huge")"
 printf '  %-52s %8s\n' "convert / floor, one CPU (taskset -c 0), $points" "$(r "convert_1@$points" "floor_1@$points")"
 printf '  %-52s %8s\n' "order / floor order, all CPUs, $points" "$(r "order@$points" "floor_order@$points")"
-printf '  %-52s %8s\n' "export --as csv / floor csv, all CPUs, $points" "$(r "csv@$points" "floor_csv@$points")"
+for as in csv akt dxf; do
+  printf '  %-52s %8s\n' "export --as $as / floor $as, all CPUs, $points" "$(r "$as@$points" "floor_$as@$points")"
+done
 printf '  %-52s %8s\n' "convert / cat, $points" "$(r "convert@$points" "cat@$points")"
 [ -z "$huge" ] || printf '  %-52s %8s\n' "convert / cat, $huge" "$(r "convert@$huge" "cat@$huge")"
 printf '  %-52s %8s\n' "road / dd of its bytes (conv=fdatasync), $points" "$(r "road@$points" "dd@$points")"
 [ -z "$huge" ] || printf '  %-52s %8s\n' "road / dd of its bytes (conv=fdatasync), $huge" "$(r "road@$huge" "dd@$huge")"
+for n in "$points" $huge; do
+  printf '  %-52s %8s\n' "road / dd of as many zeros (conv=fdatasync), $n" "$(r "road@$n" "dd0@$n")"
+done
 printf '  %-52s %8s\n' "cct / convert, $points" "$(r "cct@$points" "convert@$points")"
 
 largest="${sizes[-1]}"
@@ -191,8 +211,13 @@ verdict "$(r "convert@$largest" "floor@$largest") <= 1.5" "convert within 1.5x t
 verdict "$(r "convert_1@$points" "floor_1@$points") <= 1.5" "convert within 1.5x the floor on one CPU, $points points"
 verdict "$(r "convert@$largest" "cat@$largest") <= 8" "convert within 8x cat, $largest points"
 verdict "$(r "cct@$points" "convert@$points") >= 20" "convert at least 20x faster than cct, $points points"
+verdict "$(r "order@$points" "floor_order@$points") <= 1.5" "order within 1.5x the floor, $points points"
+for as in csv akt dxf; do
+  verdict "$(r "$as@$points" "floor_$as@$points") <= 1.5" "export --as $as within 1.5x the floor, $points points"
+done
 for n in "$points" $huge; do
   verdict "$(r "road@$n" "dd@$n") <= 1.3" "road within 1.3x dd of its bytes (conv=fdatasync), $n points"
+  verdict "$(r "road@$n" "dd0@$n") <= 1.3" "road within 1.3x dd of as many zeros (conv=fdatasync), $n points"
 done
 for c in order convert csv road; do
   at="$largest"

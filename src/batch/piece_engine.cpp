@@ -19,12 +19,6 @@ namespace {
 
 const MadeText* madeText(const road::Text& t) { return dynamic_cast<const MadeText*>(t.stream()); }
 
-// The file that holds just the bytes of `t`; empty when there is none.
-std::string fileOf(const road::Text& t) {
-  const road::Text::Stream* s = t.stream();
-  return s ? s->file() : std::string();
-}
-
 // Compares what is written with the bytes of a source.
 class SameBytes : public ByteSink {
  public:

@@ -18,12 +18,6 @@ namespace koordel::batch {
 
 namespace {
 
-// The file that holds just the bytes of `t`; empty when there is none.
-std::string fileOf(const road::Text& t) {
-  const road::Text::Stream* s = t.stream();
-  return s ? s->file() : std::string();
-}
-
 bool isOwnName(const std::string& name) {
   return name == road::kWorkingIn || name == road::kWorkingOut;
 }

@@ -60,4 +60,11 @@ class MadeText : public road::Text::Stream {
   mutable std::exception_ptr failure_;
 };
 
+// The file that holds just the bytes of `t`, waited for while they are on their way
+// there; empty when there is none.
+inline std::string fileOf(const road::Text& t) {
+  const road::Text::Stream* s = t.stream();
+  return s ? s->file() : std::string();
+}
+
 }  // namespace koordel::batch

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
+#include "batch/streams.h"
 #include "pointlist/failure.h"
 
 namespace {
@@ -150,6 +156,62 @@ TEST_F(Staged, FilesMadeOfAPrivateCatalogueAreNoLessPrivate) {
     const fs::perms p = fs::status(name).permissions();
     EXPECT_EQ(p & (fs::perms::others_all | fs::perms::group_write | fs::perms::group_exec), fs::perms::none) << name;
   }
+}
+
+// A large list passes through the road as texts made as they are written: each is
+// made once, into the file that replaces its target, and a text made of it reads it
+// back from there only once it is all there.
+TEST_F(Staged, ATextMadeAsItIsWrittenIsMadeOnceAndReadBackWhole) {
+  writeAll("cat.txt", "raw\n");
+  const std::string block(64 * 1024, 'x');
+  constexpr int kBlocks = 50;
+  std::atomic<int> madeList{0};
+  const Text list = Text::streamed(std::make_shared<koordel::batch::MadeText>([&](koordel::ByteSink& out) {
+    ++madeList;
+    for (int i = 0; i < kBlocks; ++i) {
+      out.write(block.data(), block.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // slower than its reader
+    }
+  }));
+  // Its export: every byte of the list, then an end of its own.
+  const Text exported = Text::streamed(std::make_shared<koordel::batch::MadeText>([list](koordel::ByteSink& out) {
+    list.writeTo(out);
+    out.write("end", 3);
+  }));
+  {
+    StagedFiles files("cat.txt");
+    files.save("cat.txt_MCK742.txt", list);
+    files.save("cat.txt_MCK742.txt.csv", exported);
+    files.save("cat.txt_MCK742.txt.akt", exported);  // the same text saved twice
+    files.place("cat.txt");
+  }
+  std::string whole;
+  for (int i = 0; i < kBlocks; ++i) whole += block;
+  EXPECT_EQ(madeList, 1);
+  EXPECT_TRUE(readAll("cat.txt_MCK742.txt") == whole);
+  EXPECT_TRUE(readAll("cat.txt_MCK742.txt.csv") == whole + "end");
+  EXPECT_TRUE(readAll("cat.txt_MCK742.txt.akt") == whole + "end");
+  EXPECT_EQ(names(), (std::vector<std::string>{"cat.txt", "cat.txt_MCK742.txt", "cat.txt_MCK742.txt.akt",
+                                               "cat.txt_MCK742.txt.csv"}));
+}
+
+// A text that fails on its way into its file leaves every file as it was, and the texts
+// made of it are made again from it, not read from the broken file.
+TEST_F(Staged, ATextThatFailsOnItsWayLeavesEveryFileAsItWas) {
+  writeAll("cat.txt", "raw\n");
+  writeAll("cat.txt.csv", "old\r\n");
+  const Text broken = Text::streamed(std::make_shared<koordel::batch::MadeText>([](koordel::ByteSink& out) {
+    out.write("half", 4);
+    throw std::runtime_error("no more");
+  }));
+  {
+    StagedFiles files("cat.txt");
+    files.save("cat.txt.csv", broken);
+    EXPECT_THROW(files.place("cat.txt"), std::runtime_error);
+  }
+  EXPECT_EQ(readAll("cat.txt.csv"), "old\r\n");
+  EXPECT_EQ(broken.stream()->file(), "");
+  EXPECT_EQ(names(), (std::vector<std::string>{"cat.txt", "cat.txt.csv"}));
 }
 
 }  // namespace
