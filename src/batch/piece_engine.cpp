@@ -112,7 +112,16 @@ road::Text PieceEngine::madeAsWritten(std::function<void(ByteSink&)> make) {
 void PieceEngine::settle() {
   for (const road::Text& t : ahead_) {
     if (const MadeText* m = madeText(t)) {
-      if (const std::exception_ptr failed = m->failure()) std::rethrow_exception(failed);
+      // A number that did not read is the road's to tell; a file that could not be
+      // written or read is told where the files are placed, with the file's name.
+      if (const std::exception_ptr failed = m->failure()) {
+        try {
+          std::rethrow_exception(failed);
+        } catch (const ListFault&) {
+          throw;
+        } catch (...) {
+        }
+      }
     } else {
       static_cast<void>(*t);
     }

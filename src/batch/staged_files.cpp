@@ -61,8 +61,8 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
     // Saved again: the earlier bytes go; the file keeps its place in the order.
     if (same->done.valid()) same->done.wait();
     if (made != prepared_.end()) {
+      writing_.splice(same, prepared_, made);
       superseded_.splice(superseded_.end(), writing_, same);
-      writing_.splice(writing_.end(), prepared_, made);
       return;
     }
     // A text may still be read back from the earlier file: it stays until the files are

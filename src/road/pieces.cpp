@@ -204,6 +204,12 @@ bool readNumber(std::string_view token, Number& n, bool readBack, bool valueWant
       n.value = negative ? -v : v;
     }
     // The text of the same thousandths: leading zeros go, the sign stays, even on zero.
+    // Mostly that is the token itself: no plus sign, and no leading zero before a digit.
+    if (token[0] != '+' && !(token[digits] == '0' && i - digits > 1)) {
+      std::memcpy(n.text, token.data(), token.size());
+      n.size = token.size();
+      return true;
+    }
     char* end = n.text + sizeof n.text;
     char* p = end;
     for (int k = 0; k < 3; ++k, whole /= 10) *--p = static_cast<char>('0' + whole % 10);

@@ -282,6 +282,33 @@ TEST_F(BatchPieces, TheRoadOfALongListFailsAsThatOfAShortOne) {
   }
 }
 
+// A disk that fills up while the road writes a long list's files, side by side, leaves
+// the catalogue as it was and nothing beside it, and the message names a file.
+TEST_F(BatchPieces, ARoadThatFillsTheDiskLeavesEveryFileAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a small file system of its own needs root";
+  std::string list = "40000\n";
+  for (int i = 0; i < 40000; ++i) list += "p" + std::to_string(i) + " " + std::to_string(100000 + i) + ".125 -3000.250 210.500\n";
+  ASSERT_GT(list.size(), std::size_t{1} << 20) << "read in place";
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  std::ofstream(dir_ / "list.txt", std::ios::binary) << list;
+  // The road's files take some 27 MB; the file system holds 6.
+  const std::string script = "mount -t tmpfs -o size=6m koordel-small '" + small.string() + "' && cp '" +
+                             (dir_ / "list.txt").string() + "' '" + small.string() + "/' && cd '" + small.string() +
+                             "' && { " + kBatch + " road --to msk list.txt 2>'" + (dir_ / "err").string() +
+                             "'; echo \\$? >'" + (dir_ / "code").string() + "'; ls -A >'" + (dir_ / "left").string() +
+                             "'; cmp -s list.txt '" + (dir_ / "list.txt").string() + "' && echo same >'" +
+                             (dir_ / "same").string() + "'; }";
+  const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
+  if (!fs::exists(dir_ / "code")) GTEST_SKIP() << "no mount namespace here (" << status << ")";
+  EXPECT_EQ(readAll(dir_ / "code"), "1\n");
+  const std::string err = readAll(dir_ / "err");
+  EXPECT_EQ(err.rfind("koordel-batch: cannot write ", 0), 0u) << err;
+  EXPECT_NE(err.find(": no space left on the device"), std::string::npos) << err;
+  EXPECT_EQ(readAll(dir_ / "left"), "list.txt\n");
+  EXPECT_TRUE(fs::exists(dir_ / "same")) << "the catalogue keeps its bytes";
+}
+
 // ---- The quick look of the check against the line-by-line one ----------------------------
 
 // A line of an ordered or a converted list: the name field and the numbers each
