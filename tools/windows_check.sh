@@ -75,6 +75,14 @@ run() {
   [ "$side" = windows ] && program=(wine "$exe")
   local status=0
   (cd "$work/$side" && "${program[@]}" "$@" <"${stdin:-/dev/null}" >"$work/$side.$name.out" 2>"$work/$side.$name.err") || status=$?
+  # koordel-batch says why whenever it fails. A Windows run that failed without a word
+  # and wrote nothing was ended by Wine (seen once in many runs): it is run once more.
+  if [ "$side" = windows ] && [ "$status" -ne 0 ] && [ ! -s "$work/$side.$name.out" ] &&
+     [ ! -s "$work/$side.$name.err" ]; then
+    echo "windows_check: $name ended silently with status $status under Wine; running it again" >&2
+    status=0
+    (cd "$work/$side" && "${program[@]}" "$@" <"${stdin:-/dev/null}" >"$work/$side.$name.out" 2>"$work/$side.$name.err") || status=$?
+  fi
   echo "$status" >"$work/$side.$name.status"
 }
 
