@@ -18,6 +18,15 @@ namespace koordel::batch {
 namespace {
 
 const MadeText* madeText(const road::Text& t) { return dynamic_cast<const MadeText*>(t.stream()); }
+const FileText* fileText(const road::Text& t) { return dynamic_cast<const FileText*>(t.stream()); }
+
+// The file that the bytes of `t` are read from in pieces, which read every line end
+// alike, so that a file read through the pane filter does as well as the pane's bytes;
+// empty when there is none.
+std::string pieceFile(const road::Text& t) {
+  if (const FileText* f = fileText(t)) return f->path();
+  return fileOf(t);
+}
 
 // Compares what is written with the bytes of a source.
 class SameBytes : public ByteSink {
@@ -133,7 +142,13 @@ PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& l
   // A list that ordering leaves as it is stays as it is.
   for (const auto& [itself, count] : ordersToItself_)
     if (itself.sameAs(raw)) return {count, nullptr};
-  if (const std::string from = fileOf(raw); !from.empty()) {
+  if (const std::string from = pieceFile(raw); !from.empty()) {
+    // An ordered list that ordering leaves as it is stays as it is, unwritten.
+    if (const std::optional<std::int32_t> count = leavesAsItIs(from)) {
+      ordersToItself_.emplace_back(raw, *count);
+      orderedFrom_.emplace_back(raw, from);
+      return {*count, nullptr};
+    }
     std::int32_t count = 0;
     const std::optional<road::Text> ordered = files_.makeForCatalogue(list, [&](ByteSink& out) {
       const Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
@@ -152,20 +167,56 @@ PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& l
   return {done->count, nullptr};
 }
 
-bool PieceEngine::ordersToItself(const road::Text& list) {
-  const std::string at = fileOf(list);
-  if (at.empty()) return Engine::ordersToItself(list);
-  const Input input = Input::open(at);
-  // A raw list mostly lacks the indented count line: that tells without ordering.
+namespace {
+
+// True when the file `at` begins as an ordered list does, with the indented count line.
+bool beginsAsOrdered(const Input& input) {
   std::string head(kCountIndent.size(), '\0');
-  head.resize(input.range(0, static_cast<off_t>(head.size()))->read(head.data(), head.size()));
-  if (head != kCountIndent) return false;
-  SameBytes same(input.range(0, std::numeric_limits<off_t>::max()));
+  head.resize(input.range(input.begin(), input.begin() + static_cast<off_t>(head.size()))->read(head.data(), head.size()));
+  return head == kCountIndent;
+}
+
+// The bytes of a text read from a file, as a source; none for any other text.
+std::unique_ptr<ByteSource> bytesFromFile(const road::Text& t) {
+  const auto* f = dynamic_cast<const FileText*>(t.stream());
+  if (!f) return nullptr;
+  const Input input = Input::open(f->path());
+  std::unique_ptr<ByteSource> bytes = input.range(0, std::numeric_limits<off_t>::max());
+  if (f->throughPane()) return std::make_unique<PaneSource>(std::move(bytes));
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> PieceEngine::leavesAsItIs(const std::string& at, std::unique_ptr<ByteSource> bytes) {
+  const Input input = Input::open(at);
+  if (!beginsAsOrdered(input)) return std::nullopt;
+  SameBytes same(bytes ? std::move(bytes) : input.range(0, std::numeric_limits<off_t>::max()));
   const Pieces done = orderInPieces(input, nullptr, same, progress_);
-  if (!done.done) return Engine::ordersToItself(list);
-  if (!same.allSame()) return false;
-  ordersToItself_.emplace_back(list, done.count);
-  return true;
+  if (!done.done || !same.allSame()) return std::nullopt;
+  return done.count;
+}
+
+bool PieceEngine::orderedFrom(const road::Text& list, const std::function<road::Text()>& rawOf) {
+  const FileText* listFile = fileText(list);
+  // A list in memory is a short one: the whole way.
+  if (!listFile) return Engine::orderedFrom(list, rawOf);
+  if (!beginsAsOrdered(Input::open(listFile->path()))) return false;
+  const road::Text raw = rawOf();
+  const std::string rawFile = pieceFile(raw);
+  // Ordered here, from that very file.
+  for (const auto& [made, from] : orderedFrom_)
+    if (made.sameAs(list) && from == rawFile) return true;
+  // Ordering the one file gives the other.
+  if (!rawFile.empty()) {
+    SameBytes same(bytesFromFile(list));
+    const Pieces done = orderInPieces(Input::open(rawFile), nullptr, same, progress_);
+    if (done.done && same.allSame()) return true;
+  }
+  // An ordered list read again, one that ordering leaves as it is. (Ordering it twice
+  // over is left out: that would hold the list once ordered, and a long list stays out
+  // of memory.)
+  return leavesAsItIs(listFile->path(), bytesFromFile(list)).has_value();
 }
 
 void PieceEngine::convert(road::Files&, const std::string& ordered, const std::string& converted,
@@ -191,7 +242,7 @@ road::Text PieceEngine::exportOf(Format format, const road::Text& list) {
   if (list.stream())
     return madeAsWritten([format, list, this](ByteSink& out) {
       std::uint64_t written = 0;
-      if (const std::string at = fileOf(list); !at.empty()) {
+      if (const std::string at = pieceFile(list); !at.empty()) {
         const Pieces done = exportInPieces(Input::open(at), format, true, out, progress_, sideBySide());
         if (done.done) return;
         written = done.written;

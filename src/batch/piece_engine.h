@@ -9,6 +9,7 @@
 // are written into their own files, each read from the file of the list it is made of.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,7 @@ class PieceEngine : public road::Engine {
   void settle();
 
   Ordered order(road::Files& files, const std::string& list) override;
-  bool ordersToItself(const road::Text& list) override;
+  bool orderedFrom(const road::Text& list, const std::function<road::Text()>& raw) override;
   void convert(road::Files& files, const std::string& ordered, const std::string& converted,
                const Transform& t) override;
   road::Text exportOf(Format format, const road::Text& list) override;
@@ -43,6 +44,9 @@ class PieceEngine : public road::Engine {
  private:
   // Makes `work` into a text ahead of the road.
   road::Text ahead(std::function<road::Text()> work);
+  // The point count of the list in the file `at`, when ordering that file gives
+  // `bytes` (by default those of the file) byte for byte: an ordered list read again.
+  std::optional<std::int32_t> leavesAsItIs(const std::string& at, std::unique_ptr<ByteSource> bytes = nullptr);
   // A text that `make` writes as it goes into its file, block by block.
   road::Text madeAsWritten(std::function<void(ByteSink&)> make);
   // The threads of each text made as it is written. The road's files are written a few

@@ -24,6 +24,9 @@ class FileText : public road::Text::Stream {
   void writeTo(ByteSink& out) const override;
   std::string file() const override { return throughPane_ ? std::string() : path_; }
   std::optional<bool> endsWith(std::string_view suffix) const override;
+  // The file read, and whether its bytes go through the pane filter on the way.
+  const std::string& path() const { return path_; }
+  bool throughPane() const { return throughPane_; }
 
  private:
   std::string path_;

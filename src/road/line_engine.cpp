@@ -82,16 +82,40 @@ class PieceEngine : public Engine {
 
 }  // namespace
 
-bool Engine::ordersToItself(const Text& text) {
-  const std::string_view list = text.view();
-  // A raw list mostly lacks the indented count line: that tells without ordering.
-  if (list.substr(0, kCountIndent.size()) != kCountIndent) return false;
-  // Ordered in pieces side by side where the list can be cut, which writes the same
-  // bytes, and as a whole (which meets a failure at its place) where it cannot.
-  std::optional<OrderedInPieces> ordered = orderInPieces(list, jobs());
+namespace {
+
+// The ordering of `raw` in memory: in pieces side by side where the list can be cut,
+// which writes the same bytes, and as a whole where it cannot; none when a line does
+// not read.
+std::optional<std::string> orderingOf(std::string_view raw) {
+  std::optional<OrderedInPieces> ordered = orderInPieces(raw, jobs());
   returnFreedMemory();
-  if (!ordered) return orderingLeavesUnchanged(list);
-  return ordered->list == list;
+  if (ordered) return std::move(ordered->list);
+  try {
+    TextReader in = TextReader::fromString(raw);
+    ListOrdering ordering(in, OrderingScratch::inMemory());
+    std::string list;
+    TextWriter out = TextWriter::toString(list);
+    ordering.write(out);
+    out.close();
+    return list;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool Engine::orderedFrom(const Text& listText, const std::function<Text()>& raw) {
+  const std::string_view list = listText.view();
+  // An ordering begins with the indented count line: a list without one, as a raw list
+  // mostly is, tells without ordering.
+  if (list.substr(0, kCountIndent.size()) != kCountIndent) return false;
+  const std::optional<std::string> once = orderingOf(raw().view());
+  if (!once) return false;
+  if (*once == list) return true;
+  const std::optional<std::string> twice = orderingOf(*once);
+  return twice && *twice == list;
 }
 
 Engine& lineEngine() {

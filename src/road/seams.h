@@ -4,6 +4,7 @@
 // files that are placed only when a whole road went through; tests give it fakes.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +62,11 @@ class Engine {
     std::exception_ptr lastPassFailure;
   };
   virtual Ordered order(Files& files, const std::string& list) = 0;
-  // True when ordering `list` gives `list` itself, byte for byte (what an earlier
-  // ordering made, mostly), as orderingLeavesUnchanged() tells.
-  virtual bool ordersToItself(const Text& list);
+  // True when `list` is what ordering `raw` gives, byte for byte, once or twice over:
+  // each ordering turns the words of a name round again, so a list ordered again and
+  // again goes back and forth between two lists.
+  // `raw` is asked for only when `list` may be one.
+  virtual bool orderedFrom(const Text& list, const std::function<Text()>& raw);
   virtual void convert(Files& files, const std::string& ordered, const std::string& converted,
                        const Transform& t) = 0;
   using Format = ExportFormat;

@@ -170,11 +170,11 @@ void Window::load() {
   PaneText& left = paneText(Side::Left);
   left.clear();
   left.fill(files_.readForPane(chosen));
-  // The backup holds the catalogue as the user last gave it. A file that is an ordered
-  // list already, one that ordering leaves as it is, is what an earlier ordering made of
-  // that catalogue: its backup stays.
+  // The backup holds the catalogue as the user last gave it. A file that ordering the
+  // backup gives is what an earlier ordering made of that catalogue: its backup stays.
   const std::string backup = backupOf(chosen);
-  if (!(files_.exists(backup) && engine_.ordersToItself(left.bytes()))) files_.save(backup, left.bytes());
+  if (!(files_.exists(backup) && engine_.orderedFrom(left.bytes(), [&] { return files_.bytesOf(backup); })))
+    files_.save(backup, left.bytes());
   states_.apply(StateRow::Load);
 }
 

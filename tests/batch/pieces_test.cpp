@@ -282,6 +282,19 @@ TEST_F(BatchPieces, TheRoadOfALongListFailsAsThatOfAShortOne) {
   }
 }
 
+// The road of a long list whose names have blanks: the conversion orders the ordered
+// list again, which turns the names round, and the backup still holds the catalogue.
+TEST_F(BatchPieces, TheRoadOfALongListKeepsItsCatalogueInTheBackup) {
+  std::string list = "40000\r\n";
+  for (int i = 0; i < 40000; ++i)
+    list += "Pt " + std::to_string(i) + " " + std::to_string(100000 + i) + ".125 -3000.250 210.500\r\n";
+  ASSERT_GT(list.size(), std::size_t{1} << 20) << "read in place";
+  const Run run = runOn(list, "road --to msk");
+  EXPECT_TRUE(run.ok) << run.err;
+  EXPECT_TRUE(readAll(dir_ / "list.txt.bak") == list);
+  EXPECT_EQ(readAll(dir_ / "list.txt").substr(0, 12), "     40000\r\n");
+}
+
 // A disk that fills up while the road writes a long list's files, side by side, leaves
 // the catalogue as it was and nothing beside it, and the message names a file.
 TEST_F(BatchPieces, ARoadThatFillsTheDiskLeavesEveryFileAsItWas) {

@@ -390,6 +390,32 @@ TEST_F(WindowModel, TheBackupKeepsTheCatalogueAsTheUserGaveIt) {
   }
 }
 
+// Names of two words or more are turned round by every ordering, so the chosen file
+// goes back and forth between two ordered lists as the road orders it again and again:
+// the backup still holds the catalogue as the user gave it, however often it is read.
+TEST_F(WindowModel, TheBackupKeepsACatalogueWhoseNamesHaveBlanks) {
+  const std::string raw = "3\r\nPt 1 100.5 200.25 10\r\nPt 2 101.5 201.25 11\r\nab c d 102.5 202.25 12\r\n";
+  const std::vector<Action> roads[] = {
+      {Action::Order, Action::ToMsk},
+      {Action::Order, Action::ToMsk, Action::ToCity},
+      {Action::Order, Action::ToMsk, Action::ToCity, Action::ToMsk, Action::Order, Action::Load},
+      {Action::Order, Action::LeftCsv, Action::LeftDxf, Action::ToCity, Action::SaveTxt, Action::Akt,
+       Action::RightCsv, Action::RightDxf},
+  };
+  for (const std::vector<Action>& road : roads) {
+    MemoryFiles files;
+    RecordingUser user;
+    Window w(files, user);
+    files.files["pts.txt"] = raw;
+    w.setChosenName("pts.txt");
+    for (const Action a : road) w.press(a);
+    EXPECT_TRUE(user.failures.empty()) << road.size() << " presses";
+    EXPECT_EQ(files.files["pts.txt.bak"], raw) << road.size() << " presses";
+    // The chosen file is one of the two ordered lists, not the raw one.
+    EXPECT_EQ(files.files["pts.txt"].substr(0, 7), "     3\r") << road.size() << " presses";
+  }
+}
+
 // A catalogue large enough to be ordered in pieces: whether ordering leaves a loaded
 // list as it is comes out as for the whole list, so the backup is kept or replaced alike.
 TEST_F(WindowModel, ALargeOrderedListKeepsItsBackupAsASmallOne) {
