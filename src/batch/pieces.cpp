@@ -253,6 +253,43 @@ std::string blockBytes(const Input& input, const std::vector<off_t>& ends, std::
   return from < ends[k] ? bytesOf(input, from, ends[k]) : std::string();
 }
 
+// The blocks of a list, each cut where it is read: block k runs from the cut at its
+// place to the cut at the next block's, each cut after a line that `readsAlone`, found
+// by the thread that reads the block. No pass over the list goes before the blocks.
+class Blocks {
+ public:
+  // None when the list is too small to be worth blocks, or cannot be read again.
+  static std::optional<Blocks> of(const Input& input, LineTest readsAlone) {
+    if (!input.rereadable() || input.size() < static_cast<std::uint64_t>(2 * kBlock)) return std::nullopt;
+    return Blocks(input, readsAlone);
+  }
+  std::size_t count() const { return count_; }
+  // The bytes of block k; throws when a cut is not within reach.
+  std::string bytes(std::size_t k) const {
+    const off_t from = cut(k), to = cut(k + 1);
+    return from < to ? bytesOf(input_, from, to) : std::string();
+  }
+
+ private:
+  Blocks(const Input& input, LineTest readsAlone)
+      : input_(input),
+        readsAlone_(readsAlone),
+        begin_(input.begin()),
+        end_(input.begin() + static_cast<off_t>(input.size())),
+        count_(static_cast<std::size_t>((end_ - begin_ + kBlock - 1) / kBlock)) {}
+  off_t cut(std::size_t k) const {
+    if (k == 0) return begin_;
+    if (k >= count_) return end_;
+    const std::optional<off_t> at = blockCut(input_, begin_ + static_cast<off_t>(k) * kBlock, end_, readsAlone_);
+    if (!at) throw std::runtime_error("no cut");
+    return *at;
+  }
+  const Input& input_;
+  LineTest readsAlone_;
+  off_t begin_, end_;
+  std::size_t count_;
+};
+
 struct Made {
   std::string bytes;
   bool endsList = false;  // a Ctrl-Z in the block: the blocks after it are not in the list
@@ -398,14 +435,13 @@ namespace {
 
 // A drawing: its frame once, around the insert records of every block, then their text
 // records; the list is read twice, once for each.
-Pieces drawingInBlocks(const Input& input, const std::vector<off_t>& ends, bool paneFirst, unsigned threads,
-                       ByteSink& out, Progress& progress) {
+Pieces drawingInBlocks(const Blocks& blocks, bool paneFirst, unsigned threads, ByteSink& out, Progress& progress) {
   const Frame frame = drawingFrame();
   Pieces done;
   emit(out, throughPane(frame.beginning), done);
   for (const bool inserts : {true, false}) {
     const auto make = [&](std::size_t k) {
-      std::string bytes = blockBytes(input, ends, k);
+      std::string bytes = blocks.bytes(k);
       progress.advance(bytes.size());
       Made made;
       made.endsList = bytes.find(kCtrlZ) != std::string::npos;
@@ -424,7 +460,7 @@ Pieces drawingInBlocks(const Input& input, const std::vector<off_t>& ends, bool 
       }));
       return made;
     };
-    if (!inBlocks(ends.size(), threads, make, out, done, progress)) return done;
+    if (!inBlocks(blocks.count(), threads, make, out, done, progress)) return done;
   }
   emit(out, throughPane(frame.end), done);
   done.done = true;
@@ -437,9 +473,9 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSin
                       unsigned threads) {
   auto stream = [format](TextReader& in, TextWriter& w) { exportStream(format, in, w, ListKind::Given); };
   const std::string standIn = "0\r\n";
-  const std::optional<std::vector<off_t>> ends = blockEnds(input, listReaderReadsAlone, threads);
-  if (!ends) return {};
-  if (format == Format::Dxf) return drawingInBlocks(input, *ends, paneFirst, threads, out, progress);
+  const std::optional<Blocks> blocks = Blocks::of(input, listReaderReadsAlone);
+  if (!blocks) return {};
+  if (format == Format::Dxf) return drawingInBlocks(*blocks, paneFirst, threads, out, progress);
   // A block after the first reads behind a count line of its own, and what the export
   // writes for that alone goes.
   const std::size_t dropped = written([&](TextWriter& w) {
@@ -447,7 +483,7 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSin
                                 stream(none, w);
                               }).size();
   const auto make = [&](std::size_t k) {
-    std::string bytes = blockBytes(input, *ends, k);
+    std::string bytes = blocks->bytes(k);
     progress.advance(bytes.size());
     Made made;
     made.endsList = bytes.find(kCtrlZ) != std::string::npos;
@@ -464,26 +500,44 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSin
     return made;
   };
   Pieces done;
-  done.done = inBlocks(ends->size(), threads, make, out, done, progress);
+  done.done = inBlocks(blocks->count(), threads, make, out, done, progress);
   return done;
 }
 
 
 bool fitsInPieces(const Input& input, Progress& progress) {
   const unsigned threads = road::jobs();
-  // Every line is checked by itself: any line end will do for a cut.
-  const std::optional<std::vector<off_t>> ends = blockEnds(input, [](std::string_view) { return true; }, threads);
-  if (!ends) return false;
+  if (!input.rereadable() || input.size() < static_cast<std::uint64_t>(2 * kBlock)) return false;
+  const off_t begin = input.begin();
+  const off_t end = begin + static_cast<off_t>(input.size());
+  const auto blocks = static_cast<std::size_t>((end - begin + kBlock - 1) / kBlock);
   // The count line says which columns the lines below it are in: each block gets it.
-  const off_t end = input.begin() + static_cast<off_t>(input.size());
-  const std::string head = bytesOf(input, input.begin(), std::min(end, input.begin() + 4096));
+  const std::string head = bytesOf(input, begin, std::min(end, begin + 4096));
   const std::size_t lineEnd = head.find_first_of("\r\n\x1a");
   if (lineEnd == std::string::npos || head[lineEnd] == kCtrlZ) return false;
   const std::string countLine = head.substr(0, lineEnd) + "\r\n";
   const std::optional<PlainWidths> widths = plainWidths(std::string_view(head).substr(0, lineEnd));
-  std::vector<char> fits(ends->size(), 0), endsList(ends->size(), 0);
-  if (!forEach(ends->size(), threads, [&](std::size_t k) {
-        const std::string bytes = blockBytes(input, *ends, k);
+  std::vector<char> fits(blocks, 0), endsList(blocks, 0);
+  if (!forEach(blocks, threads, [&](std::size_t k) {
+        // Every line is checked by itself, so any line end will do for a cut: a block
+        // runs from just after the first LF at or after its place to just after the
+        // first LF at or after the next block's place, both found in its own bytes.
+        const off_t at = begin + static_cast<off_t>(k) * kBlock;
+        const off_t next = std::min(end, at + kBlock);
+        const std::string read = bytesOf(input, at, std::min(end, next + static_cast<off_t>(kLongestCutLine)));
+        std::size_t from = 0;
+        if (k > 0) {
+          from = read.find('\n');
+          if (from == std::string::npos) throw std::runtime_error("no cut");
+          ++from;
+        }
+        std::size_t to = read.size();
+        if (next < end) {
+          to = read.find('\n', static_cast<std::size_t>(next - at));
+          if (to == std::string::npos) throw std::runtime_error("no cut");
+          ++to;
+        }
+        const std::string bytes = from < to ? read.substr(from, to - from) : std::string();
         progress.advance(bytes.size());
         // Lines just as the writers write them fit; a block with anything else is read
         // line by line.
@@ -492,12 +546,11 @@ bool fitsInPieces(const Input& input, Progress& progress) {
           return;
         }
         endsList[k] = bytes.find(kCtrlZ) != std::string::npos;
-        PrefixSource block((k > 0 ? countLine : std::string()) + throughPane(bytes),
-                           input.range(input.begin(), input.begin()));
+        PrefixSource block((k > 0 ? countLine : std::string()) + throughPane(bytes), input.range(begin, begin));
         fits[k] = !firstMisfit(block);
       }))
     return false;
-  for (std::size_t k = 0; k < ends->size(); ++k) {
+  for (std::size_t k = 0; k < blocks; ++k) {
     if (!fits[k]) return false;
     if (endsList[k]) break;  // the list ends there
   }
