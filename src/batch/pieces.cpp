@@ -99,8 +99,11 @@ Frame drawingFrame() {
 // The list is worked on in blocks of about this many bytes, cut after lines that read
 // alone. Threads take the blocks in turn, and the blocks go out in order
 // as they are done, at most a few per thread in hand at a time: memory stays the same
-// however long the list.
-constexpr off_t kBlock = 64 * 1024;
+// however long the list. A block costs its share of finding cuts and handing over,
+// so blocks are large; a drawing's, which come out five times larger than they go in,
+// are half as large, so that its blocks in hand take no more memory than the others'.
+constexpr off_t kBlock = 128 * 1024;
+constexpr off_t kDrawingBlock = kBlock / 2;
 constexpr std::size_t kBlocksPerThread = 2;
 
 // The bytes from `begin` to `end` of the input.
@@ -259,9 +262,9 @@ std::string blockBytes(const Input& input, const std::vector<off_t>& ends, std::
 class Blocks {
  public:
   // None when the list is too small to be worth blocks, or cannot be read again.
-  static std::optional<Blocks> of(const Input& input, LineTest readsAlone) {
-    if (!input.rereadable() || input.size() < static_cast<std::uint64_t>(2 * kBlock)) return std::nullopt;
-    return Blocks(input, readsAlone);
+  static std::optional<Blocks> of(const Input& input, LineTest readsAlone, off_t size) {
+    if (!input.rereadable() || input.size() < static_cast<std::uint64_t>(2 * size)) return std::nullopt;
+    return Blocks(input, readsAlone, size);
   }
   std::size_t count() const { return count_; }
   // The bytes of block k; throws when a cut is not within reach.
@@ -271,21 +274,23 @@ class Blocks {
   }
 
  private:
-  Blocks(const Input& input, LineTest readsAlone)
+  Blocks(const Input& input, LineTest readsAlone, off_t size)
       : input_(input),
         readsAlone_(readsAlone),
+        size_(size),
         begin_(input.begin()),
         end_(input.begin() + static_cast<off_t>(input.size())),
-        count_(static_cast<std::size_t>((end_ - begin_ + kBlock - 1) / kBlock)) {}
+        count_(static_cast<std::size_t>((end_ - begin_ + size - 1) / size)) {}
   off_t cut(std::size_t k) const {
     if (k == 0) return begin_;
     if (k >= count_) return end_;
-    const std::optional<off_t> at = blockCut(input_, begin_ + static_cast<off_t>(k) * kBlock, end_, readsAlone_);
+    const std::optional<off_t> at = blockCut(input_, begin_ + static_cast<off_t>(k) * size_, end_, readsAlone_);
     if (!at) throw std::runtime_error("no cut");
     return *at;
   }
   const Input& input_;
   LineTest readsAlone_;
+  off_t size_;
   off_t begin_, end_;
   std::size_t count_;
 };
@@ -473,7 +478,8 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSin
                       unsigned threads) {
   auto stream = [format](TextReader& in, TextWriter& w) { exportStream(format, in, w, ListKind::Given); };
   const std::string standIn = "0\r\n";
-  const std::optional<Blocks> blocks = Blocks::of(input, listReaderReadsAlone);
+  const std::optional<Blocks> blocks =
+      Blocks::of(input, listReaderReadsAlone, format == Format::Dxf ? kDrawingBlock : kBlock);
   if (!blocks) return {};
   if (format == Format::Dxf) return drawingInBlocks(*blocks, paneFirst, threads, out, progress);
   // A block after the first reads behind a count line of its own, and what the export

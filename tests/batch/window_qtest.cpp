@@ -144,10 +144,10 @@ void addLists() {
       {"catalogue", QByteArray::fromStdString(bt::catalogue(300, 1))},
       {"catalogue with joined lines", QByteArray::fromStdString(bt::catalogue(300, 2, joined))},
       // Large enough to be ordered in pieces.
-      {"large catalogue", QByteArray::fromStdString(bt::catalogue(4000, 3, joined))},
-      {"large catalogue cut by Ctrl-Z", QByteArray::fromStdString(bt::catalogue(4000, 4, cut))},
+      {"large catalogue", QByteArray::fromStdString(bt::catalogue(9000, 3, joined))},
+      {"large catalogue cut by Ctrl-Z", QByteArray::fromStdString(bt::catalogue(9000, 4, cut))},
       // Where a piece might end is then often a line that joins the next one.
-      {"large catalogue, lines joined across cuts", QByteArray::fromStdString(bt::catalogue(4000, 5, traps))},
+      {"large catalogue, lines joined across cuts", QByteArray::fromStdString(bt::catalogue(9000, 5, traps))},
       // Over a megabyte: the batch reads it in place and makes every list and output
       // straight into its file, block by block, reading each back from there.
       {"catalogue read in place", QByteArray::fromStdString(bt::catalogue(40000, 6, joined))},
