@@ -29,6 +29,9 @@ printf 'victim\r\n' >"$work/victim.txt"
 chown 65534:65534 "$work/victim.txt"
 ln -s "$work/victim.txt" "$work/planted/pts.txt.bak"
 chown -h 1:1 "$work/planted/pts.txt.bak"
+# The run starts in a folder of its own: the one ctest starts it in may lie under a
+# folder that only root enters.
+cd "$work"
 set +e
 unshare -m bash -c '
   small="$1"; shift

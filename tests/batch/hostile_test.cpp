@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,26 @@ const std::string kBatch = KOORDEL_BATCH_PATH;
 constexpr uid_t kNobody = 65534;
 
 bool isRoot() { return ::geteuid() == 0; }
+
+// The program as the unprivileged user can start it. The build may lie under a folder
+// that only its owner enters (a clone in /root, say), so those runs start a copy in a
+// folder of its own that every user reaches, removed when the tests end.
+const std::string& reachableProgram() {
+  static const struct Copy {
+    std::string folder, program;
+    Copy() {
+      char pattern[] = "/tmp/koordel-hostile-bin-XXXXXX";
+      if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no folder for the program's copy");
+      folder = pattern;
+      program = folder + "/koordel-batch";
+      fs::copy_file(kBatch, program);
+      fs::permissions(folder, fs::perms(0755));
+      fs::permissions(program, fs::perms(0755));
+    }
+    ~Copy() { fs::remove_all(folder); }
+  } copy;
+  return copy.program;
+}
 
 std::string readAll(const fs::path& p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
@@ -125,6 +146,7 @@ class Hostile : public testing::Test {
 
   // Starts koordel-batch in the test's folder; its output goes to files of its own.
   pid_t start(const Invocation& r) const {
+    const std::string& program = r.asNobody && isRoot() ? reachableProgram() : kBatch;
     const fs::path out = io_ / "out", err = io_ / "err";
     // Made anew by the child, whoever it runs as.
     fs::remove(out);
@@ -139,10 +161,10 @@ class Hostile : public testing::Test {
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
       ::dup2(::open(r.stdinFrom.c_str(), O_RDONLY), 0);
-      std::vector<char*> argv{const_cast<char*>(kBatch.c_str())};
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      ::execv(kBatch.c_str(), argv.data());
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     return pid;
