@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test: the suite, the same suite again with
+# Sets everything up, builds, and runs every test: the suite, the Debian package made
+# of it (its files, lintian, apt's dry run), the same suite again with
 # the software extended type and (number and transform tests) on aarch64 under
 # qemu-user, the Windows build with its tests and koordel-batch.exe under Wine, then
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a
 # short bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev)
+KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev lintian)
 . "$root/tools/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
 echo "== tests"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
+
+echo "== the Debian package: its files, lintian, apt"
+"$root/tools/check_package.sh" "$root/build"
 
 # Where long double is not the x87 type the software one reads and converts: the same
 # suite without the window on it here, then the number and transform tests on aarch64.

@@ -1,7 +1,9 @@
 """The installed tree as a desktop uses it: `cmake --install BUILD --prefix` a scratch
-folder, then every file where the desktop, man and bash look for it, in a form they take.
+folder, or the files of the Debian package unpacked there, then every file where the
+desktop, man and bash look for it, in a form they take.
 
 Usage: check_install.py BUILD_DIR WITH_WINDOW (1 or 0)
+       check_install.py --deb PACKAGE WITH_WINDOW
 """
 import gzip
 import os
@@ -10,7 +12,11 @@ import subprocess
 import sys
 import tempfile
 
-build, with_window = sys.argv[1], sys.argv[2] == "1"
+if sys.argv[1] == "--deb":
+    package, with_window = sys.argv[2], sys.argv[3] == "1"
+else:
+    build, with_window, package = sys.argv[1], sys.argv[2] == "1", None
+licence_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "LICENSE")
 failures = []
 
 
@@ -23,21 +29,46 @@ def run(args, **kw):
     return subprocess.run(args, capture_output=True, text=True, **kw)
 
 
+def paragraphs(text):
+    """The paragraphs of a Debian control-style file, each a dict of its fields; a
+    field's further lines keep their leading blank."""
+    found = []
+    for block in text.strip("\n").split("\n\n"):
+        fields, last = {}, None
+        for line in block.split("\n"):
+            if line[:1] in (" ", "\t") and last:
+                fields[last] += "\n" + line
+            elif ":" in line:
+                last, value = line.split(":", 1)
+                fields[last] = value.strip()
+        found.append(fields)
+    return found
+
+
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
-with tempfile.TemporaryDirectory(prefix="koordel-install-") as prefix:
-    done = run(["cmake", "--install", build, "--prefix", prefix])
+with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
+    if package:
+        done = run(["dpkg-deb", "-x", package, scratch])
+        prefix = os.path.join(scratch, "usr")
+    else:
+        prefix = scratch
+        done = run(["cmake", "--install", build, "--prefix", prefix])
     if done.returncode != 0:
-        sys.exit("cmake --install failed:\n" + done.stdout + done.stderr)
+        sys.exit(" ".join(done.args) + " failed:\n" + done.stdout + done.stderr)
+    if package:
+        check(sorted(os.listdir(scratch)) == ["usr"], f"the package puts files beside /usr: {os.listdir(scratch)}")
 
     found = sorted(os.path.relpath(os.path.join(d, f), prefix) for d, _, fs in os.walk(prefix) for f in fs)
     expected = [
         "bin/koordel-batch",
         "share/bash-completion/completions/koordel-batch",
+        "share/doc/koordel/changelog.gz",
+        "share/doc/koordel/copyright",
         "share/man/man1/koordel-batch.1.gz",
     ]
     if with_window:
-        expected += ["bin/koordel", "share/applications/koordel.desktop",
+        expected += ["bin/koordel", "share/applications/koordel.desktop", "share/man/man1/koordel.1.gz",
                      "share/icons/hicolor/scalable/apps/koordel.svg"]
         expected += [f"share/icons/hicolor/{n}x{n}/apps/koordel.png" for n in ICON_SIZES]
     check(found == sorted(expected), f"installed files:\n  {found}\nexpected:\n  {sorted(expected)}")
@@ -45,9 +76,11 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as prefix:
     for program in ("koordel-batch", "koordel") if with_window else ("koordel-batch",):
         path = os.path.join(prefix, "bin", program)
         check(os.access(path, os.X_OK), f"{program} is not executable")
-    version = run([os.path.join(prefix, "bin", "koordel-batch"), "-V"])
-    check(version.returncode == 0 and version.stdout.startswith("koordel-batch "),
-          f"the installed koordel-batch -V: {version.returncode} {version.stdout!r} {version.stderr!r}")
+    said = run([os.path.join(prefix, "bin", "koordel-batch"), "-V"])
+    check(said.returncode == 0 and said.stdout.startswith("koordel-batch "),
+          f"the installed koordel-batch -V: {said.returncode} {said.stdout!r} {said.stderr!r}")
+    # The version that the manual pages, the changelog and the package must name.
+    version = said.stdout.split()[-1] if said.returncode == 0 and said.stdout.strip() else "?"
 
     if with_window:
         desktop = os.path.join(prefix, "share/applications/koordel.desktop")
@@ -63,13 +96,72 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as prefix:
             check(head[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", head[16:24]) == (n, n),
                   f"the {n}x{n} icon is no PNG of that size")
 
-    # The manual page renders without a warning.
-    with gzip.open(os.path.join(prefix, "share/man/man1/koordel-batch.1.gz"), "rb") as page:
-        roff = page.read()
-    for device in ("utf8", "ascii"):
-        shown = subprocess.run(["groff", "-man", "-T" + device, "-ww"], input=roff, capture_output=True)
-        check(shown.returncode == 0 and shown.stderr == b"" and b"koordel-batch road" in shown.stdout,
-              f"groff -T{device}: {shown.stderr.decode(errors='replace')}")
+    # The compressed files as Debian keeps them: without the name and the time of the
+    # file they were made from, so that every build gives the same bytes.
+    pages = [("koordel-batch", "koordel-batch road")] + ([("koordel", "as if it had been typed")] if with_window else [])
+    packed = [f"share/man/man1/{name}.1.gz" for name, _ in pages] + ["share/doc/koordel/changelog.gz"]
+    for name in packed:
+        with open(os.path.join(prefix, name), "rb") as f:
+            head = f.read(10)
+        check(head[:3] == b"\x1f\x8b\x08" and head[3] & 0x08 == 0 and head[4:8] == b"\0\0\0\0",
+              f"{name} is no gzip file without a name and a time")
+
+    # Each manual page renders without a warning, on a terminal with Cyrillic and one
+    # without, and names the version of the programs.
+    for name, words in pages:
+        with gzip.open(os.path.join(prefix, f"share/man/man1/{name}.1.gz"), "rb") as page:
+            roff = page.read()
+        for device in ("utf8", "ascii"):
+            shown = subprocess.run(["groff", "-k", "-man", "-T" + device, "-ww"], input=roff, capture_output=True)
+            check(shown.returncode == 0 and shown.stderr == b"" and words.encode() in shown.stdout,
+                  f"{name}(1), groff -T{device}: {shown.stderr.decode(errors='replace')}")
+            check(f"Koordel {version}".encode() in shown.stdout, f"{name}(1) does not name Koordel {version}")
+
+    # The changelog in Debian's form, its latest entry the version of the programs.
+    with gzip.open(os.path.join(prefix, "share/doc/koordel/changelog.gz"), "rb") as f:
+        changelog_text = f.read()
+    with tempfile.NamedTemporaryFile() as plain:
+        plain.write(changelog_text)
+        plain.flush()
+        parsed = run(["dpkg-parsechangelog", "-l", plain.name])
+    changelog = paragraphs(parsed.stdout)[0] if parsed.returncode == 0 else {}
+    check(parsed.returncode == 0 and parsed.stderr == "", "dpkg-parsechangelog: " + parsed.stderr)
+    check(changelog.get("Source") == "koordel" and changelog.get("Version") == version,
+          f"the changelog's latest entry is {changelog.get('Source')} {changelog.get('Version')}, not koordel {version}")
+
+    # The copyright file in Debian's machine-readable form, with the project's licence.
+    with open(os.path.join(prefix, "share/doc/koordel/copyright"), encoding="utf-8") as f:
+        copyright = paragraphs(f.read())
+    check(copyright[0].get("Format") == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+          f"the copyright file's header: {copyright[0]}")
+    check(copyright[0].get("Upstream-Name") == "Koordel", "the copyright file names no Upstream-Name Koordel")
+    files = [p for p in copyright[1:] if p.get("Files") == "*"]
+    check(len(files) == 1 and files[0].get("Copyright", "") != "", "the copyright file has no Files: * with its Copyright")
+    if files:
+        name, _, text = files[0].get("License", "").partition("\n")
+        # Each line of the text after one blank, an empty one as " .".
+        text = "\n".join("" if line == " ." else line[1:] for line in text.split("\n"))
+        with open(licence_file, encoding="utf-8") as f:
+            licence = f.read()
+        check(name == "Expat" and text != "" and licence.rstrip("\n").endswith("\n\n" + text),
+              f"the copyright file's licence is not the Expat text of LICENSE:\n{name}\n{text}")
+    maintainers = {"changelog": changelog.get("Maintainer"), "copyright": copyright[0].get("Upstream-Contact")}
+
+    if package:
+        # What apt is asked for, and who for: the package as its changelog says.
+        info = run(["dpkg-deb", "-f", package, "Package", "Version", "Maintainer", "Depends"])
+        control = paragraphs(info.stdout)[0]
+        maintainers["package"] = control.get("Maintainer")
+        check(control.get("Package") == "koordel" and control.get("Version") == version,
+              f"the package is {control.get('Package')} {control.get('Version')}, not koordel {version}")
+        depends = [d.split()[0] for d in control.get("Depends", "").split(",") if d.strip()]
+        # The programs' libraries as dpkg-shlibdeps found them; Qt's Russian words by name.
+        wanted = ["libc6", "libstdc++6", "libxlsxwriter4"]
+        if with_window:
+            wanted += ["libqt6widgets6", "qt6-translations-l10n"]
+        check(all(w in depends for w in wanted), f"the package depends on {depends}, not on all of {wanted}")
+    check(len(set(maintainers.values())) == 1 and None not in maintainers.values(),
+          f"the maintainer differs: {maintainers}")
 
     # The completion, as bash calls it: the words so far, the last one being completed.
     completion = os.path.join(prefix, "share/bash-completion/completions/koordel-batch")
