@@ -50,7 +50,10 @@ const std::string& reachableProgram() {
       fs::permissions(folder, fs::perms(0755));
       fs::permissions(program, fs::perms(0755));
     }
-    ~Copy() { fs::remove_all(folder); }
+    ~Copy() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
   } copy;
   return copy.program;
 }
