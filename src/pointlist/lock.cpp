@@ -142,7 +142,8 @@ AdvisoryLock::AdvisoryLock(AdvisoryLock&& other) noexcept
       removeOnRelease_(std::exchange(other.removeOnRelease_, std::string())),
       mark_(std::move(other.mark_)),
       state_(std::exchange(other.state_, State::NotPossible)),
-      otherHost_(std::exchange(other.otherHost_, std::string())) {}
+      otherHost_(std::exchange(other.otherHost_, std::string())),
+      withoutLocks_(std::exchange(other.withoutLocks_, false)) {}
 
 AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
   if (this != &other) {
@@ -152,6 +153,7 @@ AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
     mark_ = std::move(other.mark_);
     state_ = std::exchange(other.state_, State::NotPossible);
     otherHost_ = std::exchange(other.otherHost_, std::string());
+    withoutLocks_ = std::exchange(other.withoutLocks_, false);
   }
   return *this;
 }
@@ -177,7 +179,8 @@ AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
     int err = tryFlock(fd.get());
     if (err == 0 && !stillNamed(fd.get(), path)) continue;
     bool recorded = false;
-    if (noLocksHere(err)) {
+    lock.withoutLocks_ = noLocksHere(err);
+    if (lock.withoutLocks_) {
       if (made) {
         // Made here: held, once its record is there for others to read.
         recorded = writeRecord(fd.get());
@@ -211,7 +214,9 @@ AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
   // locks as well.
   AdvisoryLock lock;
   lock.fd_ = Fd(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  lock.state_ = lock.fd_ ? stateOf(tryFlock(lock.fd_.get())) : State::NotPossible;
+  const int err = lock.fd_ ? tryFlock(lock.fd_.get()) : errno;
+  lock.state_ = lock.fd_ ? stateOf(err) : State::NotPossible;
+  lock.withoutLocks_ = lock.fd_ && noLocksHere(err);
   return lock;
 }
 

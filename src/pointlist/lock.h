@@ -39,6 +39,9 @@ class AdvisoryLock {
   // For a lock file that a process of another computer holds (Busy): that computer's
   // name; empty otherwise.
   const std::string& otherHost() const { return otherHost_; }
+  // The file system said that it keeps no locks: for NotPossible, the lock file could
+  // not stand in for them either.
+  bool withoutLocks() const { return withoutLocks_; }
 
   // The lock file `path`, made when missing, taken without waiting. Where no lock file
   // can be made or opened (a folder without the right to write in it), the folder
@@ -61,6 +64,7 @@ class AdvisoryLock {
   Temporary mark_;  // the lock file goes also when a signal ends the program
   State state_ = State::NotPossible;
   std::string otherHost_;
+  bool withoutLocks_ = false;
 #ifdef _WIN32
   void* turn_ = nullptr;  // the mutex of lockFile
 #endif

@@ -159,6 +159,7 @@ AdvisoryLock::AdvisoryLock(AdvisoryLock&& other) noexcept
       mark_(std::move(other.mark_)),
       state_(std::exchange(other.state_, State::NotPossible)),
       otherHost_(std::exchange(other.otherHost_, std::string())),
+      withoutLocks_(std::exchange(other.withoutLocks_, false)),
       turn_(std::exchange(other.turn_, nullptr)) {}
 
 AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
@@ -169,6 +170,7 @@ AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
     mark_ = std::move(other.mark_);
     state_ = std::exchange(other.state_, State::NotPossible);
     otherHost_ = std::exchange(other.otherHost_, std::string());
+    withoutLocks_ = std::exchange(other.withoutLocks_, false);
     turn_ = std::exchange(other.turn_, nullptr);
   }
   return *this;
@@ -193,6 +195,7 @@ AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
         if (tried == Try::Held) unlockHandle(handleOf(look));
         if (tried == Try::NoLocksHere) {
           AdvisoryLock lock;
+          lock.withoutLocks_ = true;
           const std::optional<locking::Record> record = locking::recordOf(look.get());
           const Holder holder = record ? locking::holderOf(*record) : Holder::Gone;
           if (holder == Holder::Gone) {
@@ -222,6 +225,7 @@ AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
     if (!win::infoOfDescriptor(fd.get(), info) || !info.regular) break;
     AdvisoryLock lock;
     const Try tried = tryLockOnce(handleOf(fd));
+    lock.withoutLocks_ = tried == Try::NoLocksHere;
     if (tried == Try::NoLocksHere && made) {
       // Made here: held, once its record is there for others to read.
       if (!writeRecord(fd.get())) return lock;  // NotPossible; the file goes as it closes

@@ -85,9 +85,12 @@ WindowStart startWindow(const std::function<void(const std::string&)>& warn) {
     start.refusal = host.empty() ? msg::folderInUse(currentFolder()) : msg::folderInUseOnHost(currentFolder(), host);
     return start;
   }
-  // A lock that cannot be had at all keeps no window from its work, but the user learns
-  // that a second window here would not be kept out.
-  if (start.lock.state() == AdvisoryLock::State::NotPossible && warn) warn(msg::folderNotTaken(currentFolder()));
+  // A lock that cannot be had at all keeps no window from its work. Where that is for
+  // want of locks, a second window could start here unseen: the user learns so. Where
+  // it is for want of a right to the folder (Windows locks no folder), no working list
+  // can be written here either, and there is nothing to tell.
+  if (start.lock.state() == AdvisoryLock::State::NotPossible && start.lock.withoutLocks() && warn)
+    warn(msg::folderNotTaken(currentFolder()));
   removeTemporariesOnSignals();
   removeLeftoversOfEndedRuns({"."});
   return start;

@@ -260,7 +260,20 @@ TEST_F(WithoutLocks, AFolderWhereNoLockFileCanBeMadeCannotBeTaken) {
   const std::string path = dir / ".Lorvek_vsp.lock";
   const std::string said = asUser([&] {
     const AdvisoryLock lock = AdvisoryLock::tryLockFile(path);
-    return std::string(lock.state() == AdvisoryLock::State::NotPossible ? "not possible" : "taken");
+    return std::string(lock.state() == AdvisoryLock::State::NotPossible ? "not possible" : "taken") +
+           (lock.withoutLocks() ? ", for want of locks" : "");
+  });
+  EXPECT_EQ(said, "not possible, for want of locks");
+}
+
+TEST(LockFile, AFolderThatCannotBeOpenedIsNotTakenForWantOfARight) {
+  TestFolder dir;
+  dir.giveAway();
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0111), 0);  // neither read nor written by its owner
+  const std::string said = asUser([&] {
+    const AdvisoryLock lock = AdvisoryLock::tryLockFile(dir / ".Lorvek_vsp.lock");
+    return std::string(lock.state() == AdvisoryLock::State::NotPossible ? "not possible" : "taken") +
+           (lock.withoutLocks() ? ", for want of locks" : "");
   });
   EXPECT_EQ(said, "not possible");
 }
