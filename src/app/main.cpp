@@ -23,7 +23,8 @@ int main(int argc, char* argv[]) {
   if (translations) QCoreApplication::installTranslator(translations.get());
   koordel::app::AppShell shell;
   // One window at a time on this folder's working lists: a second one says so and ends.
-  const koordel::road::WindowStart start = koordel::road::startWindow();
+  const koordel::road::WindowStart start =
+      koordel::road::startWindow([&](const std::string& warning) { shell.message(QString::fromStdString(warning)); });
   if (!start.refusal.empty()) {
     shell.message(QString::fromStdString(start.refusal));
     return 0;

@@ -1,6 +1,7 @@
 #include "batch/problems.h"
 
 #include "pointlist/code_page.h"
+#include "pointlist/descriptor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,6 +53,10 @@ std::string systemWords(int err) {
 }
 
 std::string failureWords(const Failure& f) {
+  if (const auto* refused = dynamic_cast<const RefusedFile*>(&f);
+      refused && refused->why() == RefusedFile::Why::NotAFile && f.kind() == FailureKind::UnableToCreate)
+    return "it is not a regular file";
+  if (const auto* tooLong = dynamic_cast<const NameTooLong*>(&f)) return nameTooLongWords(*tooLong);
   switch (f.kind()) {
     case FailureKind::FileNotFound:
       return "no such file";
@@ -77,6 +82,22 @@ std::string failureWords(const Failure& f) {
       break;
   }
   return f.systemError() != 0 ? systemWords(f.systemError()) : std::string("it failed for a reason not known");
+}
+
+std::string nameTooLongWords(const NameTooLong& e) {
+#ifdef _WIN32
+  // Windows counts UTF-16 characters, and its limit is on the full path.
+  const std::string unit = " characters", whole = "the full path", system = "Windows";
+#else
+  const std::string unit = " bytes", whole = "the path", system = "the system";
+#endif
+  const std::string size = "(" + std::to_string(e.length()) + unit + "; ";
+  if (e.part().empty())
+    return whole + " is too long " + size + system + " takes at most " + std::to_string(e.limit()) + ")";
+  const std::string& path = e.path();
+  const bool last = path.size() >= e.part().size() && path.compare(path.size() - e.part().size(), std::string::npos, e.part()) == 0;
+  const std::string what = last ? "the name" : "the folder name \"" + e.part() + "\"";
+  return what + " is too long " + size + "the file system takes at most " + std::to_string(e.limit()) + ")";
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pointlist/failure.h"
+#include "pointlist/replace.h"
 #include "pointlist/text_reader.h"
 
 namespace koordel::batch {
@@ -19,6 +20,9 @@ class Problem : public std::runtime_error {
 std::string systemWords(int err);
 // A core failure in the same words, from its kind and system error.
 std::string failureWords(const Failure& f);
+// A name too long for a file to be made under it, with its length and the limit:
+// "the name is too long (259 bytes; the file system takes at most 255)".
+std::string nameTooLongWords(const NameTooLong& e);
 
 // The list that a step was reading when a number did not read.
 enum class ListKind {

@@ -9,6 +9,8 @@
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/staged_files.h"
+#include "pointlist/replace.h"
+#include "road/outputs.h"
 #include "road/window.h"
 
 namespace koordel::batch {
@@ -66,6 +68,15 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
   const bool regular = !seen || seen->kind == FileKind::Regular || seen->kind == FileKind::Folder;
   if (!regular) throw Problem("koordel-batch: cannot order " + file + " in place: it is no regular file");
   Input::open(file);  // says why a file cannot be read at all
+  // A name too long for its folder would be refused only when its file is placed, after
+  // the files before it: every name of the road is tried before anything is written.
+  for (const std::string& name : road::roadFiles(file, direction)) {
+    try {
+      checkNameFits(name);
+    } catch (const NameTooLong& e) {
+      throw Problem("koordel-batch: cannot write " + name + ": " + nameTooLongWords(e));
+    }
+  }
 
   StagedFiles files(file);
   NobodyThere nobody;

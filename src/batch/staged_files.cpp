@@ -242,7 +242,8 @@ void StagedFiles::place(const std::string& list) {
         if (w == failed) break;
         replaced += (replaced.empty() ? "" : ", ") + w->name;
       }
-    const std::string why = f.systemError() != 0 ? systemWords(f.systemError()) : failureWords(f);
+    const bool worded = f.systemError() == 0 || dynamic_cast<const NameTooLong*>(&f) != nullptr;
+    const std::string why = worded ? failureWords(f) : systemWords(f.systemError());
     throw Problem("koordel-batch: cannot write " + failed->name + ": " + why +
                   (replaced.empty() ? std::string() : "; already replaced: " + replaced));
   }

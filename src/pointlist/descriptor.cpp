@@ -109,6 +109,13 @@ int errorOf(RefusedFile::Why why) {
 RefusedFile::RefusedFile(Why why, std::string path, std::uint64_t limit)
     : Failure(FailureKind::UnableToOpen, std::move(path), errorOf(why), FileOp::Open), why_(why), limit_(limit) {}
 
+RefusedFile::RefusedFile(Why why, std::string path, FailureKind kind, FileOp op)
+    : Failure(kind, std::move(path), errorOf(why), op), why_(why), limit_(0) {}
+
+RefusedFile RefusedFile::asOutput(std::string path) {
+  return RefusedFile(Why::NotAFile, std::move(path), FailureKind::UnableToCreate, FileOp::Create);
+}
+
 #ifndef _WIN32
 ssize_t readSome(int fd, char* buf, std::size_t n, off_t offset) {
   for (;;) {

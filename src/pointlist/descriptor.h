@@ -68,11 +68,15 @@ class RefusedFile : public Failure {
     TooLarge,  // more bytes than limit() (EFBIG)
   };
   RefusedFile(Why why, std::string path, std::uint64_t limit = 0);
+  // A file to be written that is no regular file, and no device that takes bytes as they
+  // come (a FIFO, a socket, a disk): NotAFile, of the kind UnableToCreate.
+  static RefusedFile asOutput(std::string path);
   Why why() const { return why_; }
   // The most bytes the reader takes, for TooLarge.
   std::uint64_t limit() const { return limit_; }
 
  private:
+  RefusedFile(Why why, std::string path, FailureKind kind, FileOp op);
   Why why_;
   std::uint64_t limit_;
 };

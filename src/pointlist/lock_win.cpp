@@ -1,9 +1,12 @@
 // Locks by the Windows API: LockFileEx on the first byte of a lock file, which the system
 // lets go when the handle closes or the holder ends. The lock file is opened to be erased
-// when its last holder closes it, so it goes however the holder ends.
+// when its last holder closes it, so it goes however the holder ends. Where the file
+// system takes no locks, the lock file holds its holder's record instead, as on Linux.
 #ifdef _WIN32
 
 #include "pointlist/lock.h"
+#include "pointlist/lock_parts.h"
+#include "pointlist/cleanup.h"
 #include "pointlist/wide.h"
 
 #ifndef NOMINMAX
@@ -14,23 +17,103 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <utility>
 
 namespace koordel {
 
+namespace locking {
+
+std::string hostName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!::GetComputerNameW(name, &size) || size == 0) return "-";
+  return win::narrow(std::wstring_view(name, size));
+}
+
+std::uint64_t ownProcess() { return ::GetCurrentProcessId(); }
+
+std::string startOf(std::uint64_t pid) {
+  if (pid == 0 || pid > 0xffffffffu) return {};
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED ? "-" : std::string();  // another user's runs
+  DWORD code = 0;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  std::string start = "-";
+  if (::GetExitCodeProcess(process, &code) && code != STILL_ACTIVE) start.clear();  // ended, its handle still open
+  else if (::GetProcessTimes(process, &created, &exited, &kernel, &user))
+    start = std::to_string((static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+  ::CloseHandle(process);
+  return start;
+}
+
+}  // namespace locking
+
 namespace {
+
+using locking::Holder;
 
 HANDLE handleOf(const Fd& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
 
+// What one try at the first byte gives.
+enum class Try { Held, Busy, Failed, NoLocksHere };
+
+Try tryLockOnce(HANDLE h) {
+  if (locking::locksFail()) return Try::NoLocksHere;
+  OVERLAPPED first{};
+  if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) return Try::Held;
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return Try::Busy;
+  // A file system, or a server, that takes no locks.
+  if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION || code == ERROR_CALL_NOT_IMPLEMENTED)
+    return Try::NoLocksHere;
+  return Try::Failed;
+}
+
 // Held, Busy, or NotPossible, for one try at the first byte.
 AdvisoryLock::State tryLockHandle(HANDLE h) {
-  OVERLAPPED first{};
-  if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first))
-    return AdvisoryLock::State::Held;
-  const DWORD code = ::GetLastError();
-  return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? AdvisoryLock::State::Busy
-                                                                   : AdvisoryLock::State::NotPossible;
+  switch (tryLockOnce(h)) {
+    case Try::Held:
+      return AdvisoryLock::State::Held;
+    case Try::Busy:
+      return AdvisoryLock::State::Busy;
+    default:
+      return AdvisoryLock::State::NotPossible;
+  }
+}
+
+// This process's record in place of what the lock file `fd` held, on the disk (of the
+// server, for a network folder), so that other computers read it whole.
+bool writeRecord(int fd) {
+  const std::string text = locking::textOf(locking::ownRecord());
+  return ::_chsize_s(fd, 0) == 0 && ::_lseeki64(fd, 0, SEEK_SET) == 0 && writeAll(fd, text.data(), text.size()) &&
+         ::_commit(fd) == 0;
+}
+
+// Puts the lock file `path`, whose holder has ended (`stale` as it was read), out of the
+// way, as on Linux: what is moved aside is looked at first, and another's lock file,
+// made since, goes back. False when it cannot be moved.
+bool takeOver(const std::string& path, const win::Info& stale) {
+  std::wstring from;
+  if (!win::widen(path, from)) return false;
+  std::string aside;
+  bool moved = false;
+  Temporary mark = makeTemporary(path + "." + kTemporaryTag + std::to_string(::GetCurrentProcessId()) + "-", false,
+                                 [&](const std::string& name) {
+                                   std::wstring to;
+                                   moved = win::widen(name, to) && ::MoveFileExW(from.c_str(), to.c_str(), 0);
+                                   if (!moved) win::errnoFromLastError();
+                                   return moved;
+                                 }, aside);
+  if (!moved) return errno == ENOENT;  // another took it away first
+  std::wstring wideAside;
+  win::widen(aside, wideAside);
+  win::Info now;
+  const bool same = win::infoOfPath(aside, now) && now.volume == stale.volume && now.index == stale.index;
+  if (same || !::MoveFileExW(wideAside.c_str(), from.c_str(), 0)) ::DeleteFileW(wideAside.c_str());
+  mark.forget();
+  return true;
 }
 
 AdvisoryLock::State waitLockHandle(HANDLE h, std::chrono::milliseconds patience) {
@@ -75,6 +158,8 @@ AdvisoryLock::AdvisoryLock(AdvisoryLock&& other) noexcept
       removeOnRelease_(std::exchange(other.removeOnRelease_, std::string())),
       mark_(std::move(other.mark_)),
       state_(std::exchange(other.state_, State::NotPossible)),
+      otherHost_(std::exchange(other.otherHost_, std::string())),
+      withoutLocks_(std::exchange(other.withoutLocks_, false)),
       turn_(std::exchange(other.turn_, nullptr)) {}
 
 AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
@@ -84,6 +169,8 @@ AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
     removeOnRelease_ = std::exchange(other.removeOnRelease_, std::string());
     mark_ = std::move(other.mark_);
     state_ = std::exchange(other.state_, State::NotPossible);
+    otherHost_ = std::exchange(other.otherHost_, std::string());
+    withoutLocks_ = std::exchange(other.withoutLocks_, false);
     turn_ = std::exchange(other.turn_, nullptr);
   }
   return *this;
@@ -92,11 +179,39 @@ AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
 // Where no lock file can be made or opened, nothing is locked: Windows cannot lock a
 // folder, and a lock that keeps no one out keeps no one from work either.
 AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
+  constexpr DWORD kGoesWithHolder = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE;
   for (int attempt = 0; attempt < 8; ++attempt) {
     // Erased with its last holder; without the right to erase it, opened as it is.
-    Fd fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE));
+    // Whether this process made it tells who holds it where the system takes no locks.
+    Fd fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW, kGoesWithHolder));
+    const bool made = static_cast<bool>(fd);
+    if (!made && errno == EEXIST) {
+      // Another's lock file is first looked at by a handle that does not erase it as it
+      // closes: where the system takes no locks, its record is all there is.
+      Fd look(win::openDescriptor(path, GENERIC_READ, OPEN_EXISTING));
+      win::Info info;
+      if (look && win::infoOfDescriptor(look.get(), info) && info.regular) {
+        const Try tried = tryLockOnce(handleOf(look));
+        if (tried == Try::Held) unlockHandle(handleOf(look));
+        if (tried == Try::NoLocksHere) {
+          AdvisoryLock lock;
+          lock.withoutLocks_ = true;
+          const std::optional<locking::Record> record = locking::recordOf(look.get());
+          const Holder holder = record ? locking::holderOf(*record) : Holder::Gone;
+          if (holder == Holder::Gone) {
+            look.close();
+            if (takeOver(path, info)) continue;
+            return lock;  // NotPossible
+          }
+          lock.state_ = State::Busy;
+          if (holder == Holder::Elsewhere) lock.otherHost_ = record->host;
+          return lock;
+        }
+      }
+      fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_EXISTING, kGoesWithHolder));
+    }
     if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
+    const bool writable = static_cast<bool>(fd);
     if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ, OPEN_EXISTING));
     if (!fd) {
       // The last holder's file on its way out refuses new openers for a moment.
@@ -109,8 +224,21 @@ AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
     win::Info info;
     if (!win::infoOfDescriptor(fd.get(), info) || !info.regular) break;
     AdvisoryLock lock;
-    lock.state_ = tryLockHandle(handleOf(fd));
-    if (lock.state_ == State::Held) lock.fd_ = std::move(fd);
+    const Try tried = tryLockOnce(handleOf(fd));
+    lock.withoutLocks_ = tried == Try::NoLocksHere;
+    if (tried == Try::NoLocksHere && made) {
+      // Made here: held, once its record is there for others to read.
+      if (!writeRecord(fd.get())) return lock;  // NotPossible; the file goes as it closes
+      lock.state_ = State::Held;
+      lock.fd_ = std::move(fd);
+      return lock;
+    }
+    lock.state_ = tried == Try::Held ? State::Held : tried == Try::Busy ? State::Busy : State::NotPossible;
+    if (lock.state_ == State::Held) {
+      // Who holds it, also where the system's lock says so, as on Linux.
+      if (writable) writeRecord(fd.get());
+      lock.fd_ = std::move(fd);
+    }
     return lock;
   }
   return AdvisoryLock();

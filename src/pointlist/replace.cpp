@@ -10,9 +10,33 @@
 #include "pointlist/lock.h"
 #include "pointlist/replace_parts.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace koordel {
 
+NameTooLong::NameTooLong(std::string path, std::string part, std::size_t length, std::size_t limit)
+    : Failure(FailureKind::UnableToCreate, std::move(path), ENAMETOOLONG, FileOp::Create),
+      part_(std::move(part)),
+      length_(length),
+      limit_(limit) {}
+
 namespace replacing {
+
+std::string newNameTail() {
+#ifdef _WIN32
+  const unsigned long id = ::GetCurrentProcessId();
+#else
+  const long id = static_cast<long>(::getpid());
+#endif
+  return std::string(".") + kTemporaryTag + std::to_string(id) + "-";
+}
 
 namespace {
 

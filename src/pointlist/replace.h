@@ -1,11 +1,13 @@
 #pragma once
 // Replacing a file so that a failure half-way leaves the old one whole.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "pointlist/bytes.h"
+#include "pointlist/failure.h"
 
 namespace koordel {
 
@@ -13,11 +15,17 @@ namespace koordel {
 // same folder, which is synced and renamed over the old one, so that a failure while
 // writing leaves the old file whole, and a file that has other names (hard links) keeps
 // its bytes under them. UnableToCreate when the file cannot be created or may not be
-// written: a file without the right to write it (a read-only file, another user's) is
-// not replaced, though the folder would allow it; root keeps its powers.
+// written: a file without the right to write it (another user's) is not replaced,
+// though the folder would allow it. A file that its owner marked read-only (no write
+// bit at all in its mode) is not replaced by root either, as Windows keeps its
+// read-only files from every user; root's powers stay for the rest.
 //
-// The new file keeps what the old one had: its permissions, owner and group where
-// allowed, its ACL and extended attributes. A group that cannot be kept gets no access.
+// The new file keeps what the old one had: its permissions, owner and group, its ACL
+// and extended attributes. Where this user cannot give the new file the old one's owner
+// and group (a file of a group the user is not in), the file is written in place, as in
+// a folder that takes no new file, so that those who share it keep their access; a file
+// with other names, which is never written in place, is replaced, and a group that
+// cannot be kept then gets no access.
 //
 // A symbolic link is followed only where the system's protected_symlinks rule would
 // follow it: the link is this user's, or its folder is not sticky and world-writable,
@@ -28,8 +36,10 @@ namespace koordel {
 // written in place, and still never left short: its bytes are held in memory, ready()
 // fails at once when the disk has not the room for them, and commit() makes room for
 // all of them before a byte of the file changes (a failure there leaves it as it was),
-// then writes them. A file with other names is not written in place. A device or a
-// FIFO is written as the bytes come.
+// then writes them. A file with other names is not written in place. A character
+// device (the null device, a terminal) is written as the bytes come; anything else that
+// is no regular file (a FIFO, a socket, a disk) is refused before a byte is written,
+// RefusedFile::asOutput: it keeps no file, and a FIFO that no one reads would wait.
 //
 // close() does both steps at once; files that should be replaced together take them one
 // at a time: ready() for all of them, then commit() for each.
@@ -62,6 +72,28 @@ struct ReplaceOptions {
   // the target as it is.
   std::function<void()> beforeCommit;
 };
+
+// A name under which no file can be made: a part of it, or the whole path, longer than
+// the system takes. UnableToCreate, ENAMETOOLONG. Lengths are in bytes on Linux, in
+// UTF-16 characters on Windows, whose limit is on the full path.
+class NameTooLong : public Failure {
+ public:
+  NameTooLong(std::string path, std::string part, std::size_t length, std::size_t limit);
+  // The part of the path that is too long; empty when it is the path as a whole.
+  const std::string& part() const { return part_; }
+  std::size_t length() const { return length_; }
+  std::size_t limit() const { return limit_; }
+
+ private:
+  std::string part_;
+  std::size_t length_;
+  std::size_t limit_;
+};
+
+// Whether replaceFile can make `path`, before anything is written: every part of it
+// within the file system's limit on a name, the whole within the system's limit on a
+// path, the new file beside it included. NameTooLong when not.
+void checkNameFits(const std::string& path);
 
 std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions options = {});
 // Creates or replaces `path` with `bytes` in the same way.

@@ -13,9 +13,17 @@
 
 namespace koordel::replacing {
 
-// How much of the target's name the new file's name keeps: with the dot, the tag, the
-// process id and the random part it stays within the 255 bytes a name may have.
+// How much of the target's name the new file's name keeps at most: with the dot, the
+// tag, the process id and the random part it stays within the 255 bytes a name may
+// have. Less where the file system takes shorter names, or the path would grow too long.
 inline constexpr std::size_t kKeptName = 200;
+// The letters of the random part that ends the new file's name.
+inline constexpr std::size_t kRandomLetters = 6;
+
+// What the new file's name adds to the part kept of the target's: "." before it, then
+// ".koordel-PID-" and the random part.
+std::string newNameTail();
+inline std::size_t newNameOverhead() { return 1 + newNameTail().size() + kRandomLetters; }
 
 // Writes the new file `fd`, named `temp` and listed by `mark`, beside `target`, and puts
 // it in the target's place on commit. Failures name `shownName`.

@@ -13,7 +13,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -133,14 +135,40 @@ std::string resolvedTarget(const std::string& path) {
   throw Failure(FailureKind::UnableToCreate, path, ELOOP, FileOp::Create);
 }
 
-// A new file beside the target, named ".NAME.koordel-PID-XXXXXX", created with `mode`
-// under the umask; no descriptor, errno set, when the folder takes none.
-Fd makeNewFile(const std::string& target, mode_t mode, std::string& name, Temporary& mark) {
+// The longest name that the folder `folder` takes; Linux's usual one where it does not say
+// (a folder that is not there yet).
+std::size_t nameLimitIn(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
+}
+
+// The longest path that the system takes, without its ending 0.
+constexpr std::size_t kLongestPath = PATH_MAX - 1;
+
+// The new file's name beside `target` up to its random part: ".NAME.koordel-PID-", NAME
+// the target's name cut so that the new file's name and path fit where the target's do;
+// empty when not even a name without any of it fits.
+std::string newFileStem(const std::string& target) {
   const auto slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string stem =
-      folder + "." + base.substr(0, replacing::kKeptName) + "." + kTemporaryTag + std::to_string(::getpid()) + "-";
+  const std::size_t overhead = replacing::newNameOverhead();
+  const std::size_t nameRoom = nameLimitIn(folder.empty() ? "." : folder);
+  const std::size_t pathRoom = kLongestPath > folder.size() ? kLongestPath - folder.size() : 0;
+  const std::size_t room = std::min(nameRoom, pathRoom);
+  if (room < overhead) return {};
+  const std::size_t kept = std::min({base.size(), replacing::kKeptName, room - overhead});
+  return folder + "." + base.substr(0, kept) + replacing::newNameTail();
+}
+
+// A new file beside the target, named ".NAME.koordel-PID-XXXXXX", created with `mode`
+// under the umask; no descriptor, errno set, when the folder takes none.
+Fd makeNewFile(const std::string& target, mode_t mode, std::string& name, Temporary& mark) {
+  const std::string stem = newFileStem(target);
+  if (stem.empty()) {
+    errno = ENAMETOOLONG;
+    return Fd();
+  }
   Fd fd;
   mark = makeTemporary(stem, false, [&](const std::string& path) {
     fd = Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -196,11 +224,20 @@ void copyAttributes(const std::string& from, int fd) {
   }
 }
 
-// The new file `fd` takes the place of `old`: it gets the old file's owner, group,
-// permission bits, ACL and extended attributes, as far as this user may give them.
-// Set-user-ID and set-group-ID bits are dropped: a list is no program.
-void keepAccessOf(int fd, const std::string& old, const struct stat& st) {
-  const bool groupKept = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+// The new file `fd` gets the owner and the group of the old file `st`; false when this
+// user cannot give them.
+bool takesOwnerAndGroup(int fd, const struct stat& st) {
+  struct stat mine{};
+  if (::fstat(fd, &mine) == 0 && mine.st_uid == st.st_uid && mine.st_gid == st.st_gid) return true;
+  return ::fchown(fd, st.st_uid, st.st_gid) == 0;
+}
+
+// The new file `fd` takes the place of `old`: it gets the old file's permission bits,
+// ACL and extended attributes, as far as this user may give them, and the old group
+// where it could not get both owner and group (`ownerAndGroup`). Set-user-ID and
+// set-group-ID bits are dropped: a list is no program.
+void keepAccessOf(int fd, const std::string& old, const struct stat& st, bool ownerAndGroup) {
+  const bool groupKept = ownerAndGroup || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
   // What the old group could read, another group may not.
   mode_t mode = st.st_mode & (groupKept ? 0777 : 0707);
   ::fchmod(fd, mode);
@@ -226,7 +263,48 @@ void limitAccessTo(int fd, const std::string& model, const struct stat& st) {
   if (!copyAcl(model, fd, true)) ::fchmod(fd, mine.st_mode & 0700);
 }
 
+// `target`, opened to be written as it is, when it is still of the kind that `kind`
+// takes (a regular file, a character device): not waiting, should a FIFO that no one
+// reads have taken the name since it was looked at.
+Fd openAsItIs(const std::string& target, const std::string& path, bool (*kind)(mode_t)) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat now{};
+  if (fd && ::fstat(fd.get(), &now) == 0 && !kind(now.st_mode)) throw RefusedFile::asOutput(path);
+  const int flags = fd ? ::fcntl(fd.get(), F_GETFL) : -1;
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
+  }
+  return fd;
+}
+
+bool isRegular(mode_t mode) { return S_ISREG(mode); }
+bool isCharacterDevice(mode_t mode) { return S_ISCHR(mode); }
+
 }  // namespace
+
+void checkNameFits(const std::string& path) {
+  if (path.size() > kLongestPath) throw NameTooLong(path, {}, path.size(), kLongestPath);
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) {
+      const std::string folder = at == 0 ? std::string(".") : path.substr(0, at);
+      const std::size_t limit = nameLimitIn(folder);
+      if (end - at > limit) throw NameTooLong(path, path.substr(at, end - at), end - at, limit);
+    }
+    at = end + 1;
+  }
+  // The new file beside it, whose name puts a tail to what it keeps of this one's, must
+  // fit as well: in a folder whose own path leaves no room for the tail, this path may
+  // only be as long as the new file's would be.
+  if (newFileStem(path).empty()) {
+    const auto slash = path.find_last_of('/');
+    const std::size_t folder = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t newPath = folder + replacing::newNameOverhead();
+    const std::size_t limit = newPath > kLongestPath ? path.size() - std::min(path.size(), newPath - kLongestPath) : 0;
+    throw NameTooLong(path, {}, path.size(), limit);
+  }
+}
 
 std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions options) {
   const std::string target = resolvedTarget(path);
@@ -234,20 +312,21 @@ std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw Failure(FailureKind::UnableToCreate, path, EISDIR, FileOp::Create);
   if (exists && !S_ISREG(st.st_mode)) {
-    // Not waiting for a reader of a FIFO that has none.
-    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int flags = fd ? ::fcntl(fd.get(), F_GETFL) : -1;
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const int err = errno;
-      throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
-    }
-    return replacing::streamed(std::move(fd), path);
+    // The null device or a terminal takes the bytes as they come. A FIFO, a socket or a
+    // disk keeps no file that a failure could leave whole, and a FIFO that no one reads
+    // would keep the writer waiting.
+    if (!S_ISCHR(st.st_mode)) throw RefusedFile::asOutput(path);
+    return replacing::streamed(openAsItIs(target, path, isCharacterDevice), path);
   }
+  // Marked read-only by its owner: kept for root too, whom the right to write never stops.
+  if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    throw Failure(FailureKind::UnableToCreate, path, EACCES, FileOp::Create);
   // The folder's right to rename is not the file's right to be written.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     const int err = errno;
     throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
   }
+  if (!exists) checkNameFits(target);
   struct stat model{};
   const bool hasModel = !exists && !options.accessFrom.empty() && ::stat(options.accessFrom.c_str(), &model) == 0 &&
                         S_ISREG(model.st_mode);
@@ -257,24 +336,33 @@ std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions
   std::string temp;
   Temporary mark;
   Fd fd = makeNewFile(target, mode, temp, mark);
-  if (fd) {
-    if (exists)
-      keepAccessOf(fd.get(), target, st);
-    else if (hasModel)
-      limitAccessTo(fd.get(), options.accessFrom, model);
+  if (fd && !exists) {
+    if (hasModel) limitAccessTo(fd.get(), options.accessFrom, model);
     return replacing::newFileBeside(std::move(fd), temp, std::move(mark), target, path,
                                     std::move(options.beforeCommit));
   }
-  const int err = errno;
-  if (!exists) throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
-  // In place, then; but a file with other names would change under them too.
-  if (st.st_nlink > 1) throw Failure(FailureKind::UnableToCreate, path, EMLINK, FileOp::Create);
-  Fd in(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!in) {
-    const int openError = errno;
-    throw Failure(FailureKind::UnableToCreate, path, openError, FileOp::Create);
+  if (fd) {
+    // A new file of another owner or group would take the file from those who share it
+    // (a colleague's group in a shared folder): the file itself is written instead. A
+    // file with other names is replaced all the same, with no access for a group it
+    // could not keep.
+    const bool ownerAndGroup = takesOwnerAndGroup(fd.get(), st);
+    if (ownerAndGroup || st.st_nlink > 1) {
+      keepAccessOf(fd.get(), target, st, ownerAndGroup);
+      return replacing::newFileBeside(std::move(fd), temp, std::move(mark), target, path,
+                                      std::move(options.beforeCommit));
+    }
+    fd.close();
+    replacing::eraseNew(temp);
+    mark.forget();
+  } else {
+    const int err = errno;
+    if (!exists) throw Failure(FailureKind::UnableToCreate, path, err, FileOp::Create);
   }
-  return std::make_unique<InPlace>(std::move(in), path, std::move(options.beforeCommit));
+  // In place, then: the folder takes no new file, or the new file could not be the old
+  // one's. A file with other names would change under them too.
+  if (st.st_nlink > 1) throw Failure(FailureKind::UnableToCreate, path, EMLINK, FileOp::Create);
+  return std::make_unique<InPlace>(openAsItIs(target, path, isRegular), path, std::move(options.beforeCommit));
 }
 
 }  // namespace koordel

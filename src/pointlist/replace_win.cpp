@@ -27,7 +27,9 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace koordel {
@@ -92,19 +94,75 @@ bool putInPlace(const std::string& temp, const std::string& target) {
 
 namespace {
 
+// The longest full path that Windows takes from a program without long-path support,
+// without its ending 0, and the longest name of a file (NTFS, FAT32 and exFAT alike),
+// both in UTF-16 characters.
+constexpr std::size_t kLongestPath = MAX_PATH - 1;
+constexpr std::size_t kLongestName = 255;
+// The name that the old file takes for a moment while the new one replaces it.
+constexpr std::size_t kOldTail = 4;  // ".old"
+
+// The length in UTF-16 characters of the name `utf8`; its bytes where it is no UTF-8.
+std::size_t unitsOf(std::string_view utf8) {
+  std::wstring wide;
+  return win::widen(utf8, wide) ? wide.size() : utf8.size();
+}
+
+// The full path that Windows makes of `path` against the current folder, as it makes it
+// for every call that opens a file; `path` itself where it does not say.
+std::wstring fullPathOf(const std::wstring& path) {
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD got = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return path;
+  full.resize(got);
+  return full;
+}
+
+// Where the name of `target` begins.
+std::size_t nameStart(const std::string& target) {
+  const auto slash = target.find_last_of("/\\");
+  const bool drive = slash == std::string::npos && target.size() >= 2 && target[1] == ':';
+  return slash != std::string::npos ? slash + 1 : drive ? 2 : 0;
+}
+
+// The new file's name beside `target` up to its random part: ".NAME.koordel-PID-", NAME
+// the start of the target's name, cut so that the new file's full path and name, and
+// those of the old file set aside, fit; empty when not even a name without any of it
+// does.
+std::string newFileStem(const std::string& target) {
+  const std::size_t cut = nameStart(target);
+  const std::string folder = target.substr(0, cut);
+  const std::string base = target.substr(cut);
+  std::wstring wide;
+  const std::size_t full = win::widen(target, wide) ? fullPathOf(wide).size() : target.size();
+  const std::size_t baseUnits = unitsOf(base);
+  const std::size_t folderUnits = full > baseUnits ? full - baseUnits : 0;
+  const std::size_t overhead = replacing::newNameOverhead() + kOldTail;
+  const std::size_t room = std::min(kLongestName, kLongestPath > folderUnits ? kLongestPath - folderUnits : 0);
+  if (room < overhead) return {};
+  // Cut at a character's start, never inside one: the name must stay UTF-8.
+  std::size_t kept = 0, units = 0;
+  while (kept < base.size()) {
+    std::size_t next = kept + 1;
+    while (next < base.size() && (static_cast<unsigned char>(base[next]) & 0xC0) == 0x80) ++next;
+    const std::size_t more = next - kept == 4 ? 2 : 1;  // four bytes make a surrogate pair
+    if (next > replacing::kKeptName || units + more > room - overhead) break;
+    units += more;
+    kept = next;
+  }
+  return folder + "." + base.substr(0, kept) + replacing::newNameTail();
+}
+
 // A new file beside the target, named ".NAME.koordel-PID-XXXXXX"; no descriptor, errno
 // set, when the folder takes none.
 Fd makeNewFile(const std::string& target, std::string& name, Temporary& mark) {
-  const auto slash = target.find_last_of("/\\");
-  const bool drive = slash == std::string::npos && target.size() >= 2 && target[1] == ':';
-  const std::size_t cut = slash != std::string::npos ? slash + 1 : drive ? 2 : 0;
-  const std::string folder = target.substr(0, cut);
-  const std::string base = target.substr(cut);
-  // Cut at a character's start, never inside one: the name must stay UTF-8.
-  std::size_t kept = std::min(base.size(), replacing::kKeptName);
-  while (kept > 0 && kept < base.size() && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) --kept;
-  const std::string stem = folder + "." + base.substr(0, kept) + "." + kTemporaryTag +
-                           std::to_string(::GetCurrentProcessId()) + "-";
+  const std::string stem = newFileStem(target);
+  if (stem.empty()) {
+    errno = ENAMETOOLONG;
+    return Fd();
+  }
   Fd fd;
   mark = makeTemporary(stem, false, [&](const std::string& path) {
     fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
@@ -114,6 +172,28 @@ Fd makeNewFile(const std::string& target, std::string& name, Temporary& mark) {
 }
 
 }  // namespace
+
+void checkNameFits(const std::string& path) {
+  std::wstring wide;
+  if (!win::widen(path, wide)) return;  // no name at all for Windows: refused where it is used
+  const std::wstring full = fullPathOf(wide);
+  if (full.size() > kLongestPath) throw NameTooLong(path, {}, full.size(), kLongestPath);
+  for (std::size_t at = 0; at < full.size();) {
+    const std::size_t end = std::min(full.find_first_of(L"\\/", at), full.size());
+    if (end - at > kLongestName)
+      throw NameTooLong(path, win::narrow(std::wstring_view(full).substr(at, end - at)), end - at, kLongestName);
+    at = end + 1;
+  }
+  // The new file beside it, whose name puts a tail to what it keeps of this one's, must
+  // fit as well: in a folder whose own path leaves no room for the tail, this path may
+  // only be as long as the new file's would be.
+  if (newFileStem(path).empty()) {
+    const std::size_t folder = full.size() - std::min(full.size(), unitsOf(path.substr(nameStart(path))));
+    const std::size_t newPath = folder + replacing::newNameOverhead() + kOldTail;
+    const std::size_t over = newPath > kLongestPath ? newPath - kLongestPath : 0;
+    throw NameTooLong(path, {}, full.size(), full.size() - std::min(full.size(), over));
+  }
+}
 
 std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions options) {
   std::wstring wide;
@@ -135,6 +215,7 @@ std::unique_ptr<Replacement> replaceFile(const std::string& path, ReplaceOptions
     if (win::infoOfDescriptor(probe.get(), info) && !info.regular && !info.folder)
       return replacing::streamed(std::move(probe), path);
   }
+  if (!exists) checkNameFits(path);
   // The access of a new file is what its folder gives; accessFrom has no mode bits to
   // narrow here.
   std::string temp;

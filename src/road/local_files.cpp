@@ -77,15 +77,20 @@ std::string currentFolder() {
 
 }  // namespace
 
-WindowStart startWindow() {
+WindowStart startWindow(const std::function<void(const std::string&)>& warn) {
   WindowStart start;
   start.lock = AdvisoryLock::tryLockFile(kWorkingListsLock);
   if (start.lock.state() == AdvisoryLock::State::Busy) {
-    start.refusal = msg::folderInUse(currentFolder());
+    const std::string& host = start.lock.otherHost();
+    start.refusal = host.empty() ? msg::folderInUse(currentFolder()) : msg::folderInUseOnHost(currentFolder(), host);
     return start;
   }
-  // A lock that cannot be had at all (no right to the folder) keeps no one out and no
-  // window from its work: there is no second window to tell of.
+  // A lock that cannot be had at all keeps no window from its work. Where that is for
+  // want of locks, a second window could start here unseen: the user learns so. Where
+  // it is for want of a right to the folder (Windows locks no folder), no working list
+  // can be written here either, and there is nothing to tell.
+  if (start.lock.state() == AdvisoryLock::State::NotPossible && start.lock.withoutLocks() && warn)
+    warn(msg::folderNotTaken(currentFolder()));
   removeTemporariesOnSignals();
   removeLeftoversOfEndedRuns({"."});
   return start;

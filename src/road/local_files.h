@@ -2,6 +2,7 @@
 // The file system as the window sees it: names relative to the current directory,
 // scratch files in a private folder of the running program.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -69,7 +70,9 @@ struct WindowStart {
 
 // Takes the working lists of the current directory for this window; another window
 // holding them refuses the start. A window that starts gets its temporaries removed on
-// SIGINT, SIGTERM and SIGHUP, and has what ended runs left here removed.
-WindowStart startWindow();
+// SIGINT, SIGTERM and SIGHUP, and has what ended runs left here removed. Where the
+// folder cannot be taken at all (no locks, no lock file), `warn` is given the message
+// that says so before the window touches a file, and the window starts.
+WindowStart startWindow(const std::function<void(const std::string&)>& warn = {});
 
 }  // namespace koordel::road

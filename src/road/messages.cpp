@@ -5,6 +5,7 @@
 
 #include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
+#include "road/local_files.h"
 
 namespace koordel::road {
 
@@ -22,6 +23,9 @@ std::string sizeWords(std::uint64_t bytes) {
 // first, as for any file that a pane cannot load, then why, since no system error says
 // it.
 std::string refusalWords(const RefusedFile& f) {
+  // A file to be written that keeps no bytes as a file does: the runtime's words, then why.
+  if (f.kind() == FailureKind::UnableToCreate)
+    return "Unable to create file \"" + f.path() + "\": это не обычный файл, а канал, сокет или диск";
   const std::string opening = "Unable to open file \"" + f.path() + "\"";
   switch (f.why()) {
     case RefusedFile::Why::NotAFile:
@@ -41,6 +45,20 @@ std::string msg::folderInUse(const std::string& folder) {
   return "В папке " + folder +
          " уже работает другое окно Koordel: рабочие файлы Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt заняты им. "
          "Закройте то окно или запустите программу из другой папки.";
+}
+
+std::string msg::folderInUseOnHost(const std::string& folder, const std::string& host) {
+  return "В папке " + folder + " уже работает окно Koordel на компьютере " + host +
+         ": рабочие файлы Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt заняты им. "
+         "Закройте то окно или запустите программу из другой папки. "
+         "Если того окна уже нет, удалите в этой папке файл " + std::string(kWorkingListsLock) + ".";
+}
+
+std::string msg::folderNotTaken(const std::string& folder) {
+  return "Папку " + folder + " не удалось занять для этого окна: её файловая система не поддерживает блокировки, "
+         "а файл " + std::string(kWorkingListsLock) + " в ней создать нельзя. "
+         "Второе окно Koordel в этой папке не будет остановлено, и окна испортят друг другу рабочие файлы "
+         "Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt: не запускайте в ней второе окно.";
 }
 
 std::string windowMessage(const Failure& f) {

@@ -27,6 +27,12 @@ inline constexpr const char* kTotal = "- Всего пунктов: ";
 // A second window started in a folder where one works already: the two would write
 // each other's working lists.
 std::string folderInUse(const std::string& folder);
+// The same where the window that works there runs on another computer `host` (a shared
+// network folder without locks), which this one cannot ask whether it still runs.
+std::string folderInUseOnHost(const std::string& folder, const std::string& host);
+// The folder could not be taken for this window at all: its file system keeps no locks
+// and no lock file can be made in it. The window starts, and says so first.
+std::string folderNotTaken(const std::string& folder);
 
 }  // namespace koordel::road::msg
 

@@ -23,6 +23,12 @@ std::string csvOf(const std::string& name) { return name + std::string(kCsv); }
 std::string dxfOf(const std::string& name) { return name + std::string(kDxf); }
 std::string aktOf(const std::string& name) { return name + std::string(kAkt); }
 
+std::vector<std::string> roadFiles(const std::string& chosen, const Direction& d) {
+  const std::string converted = convertedOf(chosen, d);
+  return {chosen, backupOf(chosen), csvOf(chosen), dxfOf(chosen), converted, aktOf(converted), csvOf(converted),
+          dxfOf(converted)};
+}
+
 bool namedLikeOutput(std::string_view name) {
   for (const std::string_view suffix : {kBackup, kCsv, kDxf, kAkt, kToMsk.suffix, kToCity.suffix})
     if (name.ends_with(suffix)) return true;

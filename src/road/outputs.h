@@ -5,6 +5,7 @@
 // files live in a private folder.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/transform.h"
 
@@ -28,6 +29,10 @@ std::string convertedOf(const std::string& chosen, const Direction& d);
 std::string csvOf(const std::string& name);
 std::string dxfOf(const std::string& name);
 std::string aktOf(const std::string& name);
+
+// Every file that the whole road of the chosen name `chosen` writes in direction `d`:
+// the chosen file itself, its backup and exports, the converted list and its exports.
+std::vector<std::string> roadFiles(const std::string& chosen, const Direction& d);
 
 // True for a name that ends like one of the road's outputs: ".bak", ".csv", ".dxf",
 // ".akt", or a converted list's "_MCK742.txt" or "_CKChel.txt" (whose exports end in

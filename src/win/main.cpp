@@ -15,7 +15,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   // One window at a time on this folder's working lists: a second one says so and ends.
-  const koordel::road::WindowStart start = koordel::road::startWindow();
+  const koordel::road::WindowStart start = koordel::road::startWindow(
+      [](const std::string& warning) { koordel::win32::messageBox(nullptr, koordel::win32::wide(warning)); });
   if (!start.refusal.empty()) {
     koordel::win32::messageBox(nullptr, koordel::win32::wide(start.refusal));
     return 0;

@@ -4,6 +4,7 @@
 // moments of a road on a large catalogue, after which every file is whole, old or new,
 // and nothing of the run is left once the next one has run. Runs the real program, as
 // the unprivileged user where a case needs one and the tests run as root.
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -58,8 +59,9 @@ const std::string& reachableProgram() {
   return copy.program;
 }
 
-std::string readAll(const fs::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+// The bytes of the file `p`, relative to the open folder `dir` where one is given.
+std::string readAll(const fs::path& p, int dir = AT_FDCWD) {
+  const int fd = ::openat(dir, p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "<missing>";
   std::string bytes;
   char buf[65536];
@@ -228,8 +230,9 @@ struct ProtectedCase {
   const char* name;
   std::string file;  // the protected one
   bool rootOnly;     // needs a file of another user
-  bool byRoot;       // the file is root's (0644), in the user's folder
-  bool asRoot;       // run by root itself, which keeps its powers
+  bool byRoot;       // the file is root's, in the user's folder
+  bool asRoot;       // run by root itself
+  mode_t mode;       // the protected file's
   std::string err;   // empty: the road goes through
 };
 
@@ -243,7 +246,7 @@ TEST_P(WriteProtected, FilesAreNotReplaced) {
   writeAll(path("cat.txt"), kTestList);
   if (c.file != "cat.txt") writeAll(path(c.file), "old " + c.file + "\r\n");
   giveAway();
-  ASSERT_EQ(::chmod(path(c.file).c_str(), c.byRoot ? 0644 : 0444), 0);
+  ASSERT_EQ(::chmod(path(c.file).c_str(), c.mode), 0);
   if (c.byRoot) {
     ASSERT_EQ(::chown(path(c.file).c_str(), 0, 0), 0);
   }
@@ -253,7 +256,7 @@ TEST_P(WriteProtected, FilesAreNotReplaced) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
-    EXPECT_EQ(modeOf(path(c.file)), mode_t{0444}) << "replaced, with its mode";
+    EXPECT_EQ(modeOf(path(c.file)), c.mode) << "replaced, with its mode";
     EXPECT_EQ(files(), sorted(kRoadFiles));
   } else {
     EXPECT_EQ(r.err, c.err);
@@ -266,15 +269,21 @@ TEST_P(WriteProtected, FilesAreNotReplaced) {
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteProtected,
     testing::Values(
-        ProtectedCase{"read_only_catalogue", "cat.txt", false, false, false,
+        ProtectedCase{"read_only_catalogue", "cat.txt", false, false, false, 0444,
                       "koordel-batch: cannot write cat.txt: permission denied\n"},
-        ProtectedCase{"read_only_backup", "cat.txt.bak", false, false, false,
+        ProtectedCase{"read_only_backup", "cat.txt.bak", false, false, false, 0444,
                       "koordel-batch: cannot write cat.txt.bak: permission denied\n"},
-        ProtectedCase{"read_only_output", "cat.txt_MCK742.txt.dxf", false, false, false,
+        ProtectedCase{"read_only_output", "cat.txt_MCK742.txt.dxf", false, false, false, 0444,
                       "koordel-batch: cannot write cat.txt_MCK742.txt.dxf: permission denied\n"},
-        ProtectedCase{"another_users_output", "cat.txt.csv", true, true, false,
+        ProtectedCase{"another_users_output", "cat.txt.csv", true, true, false, 0644,
                       "koordel-batch: cannot write cat.txt.csv: permission denied\n"},
-        ProtectedCase{"root_keeps_its_powers", "cat.txt", true, false, true, ""}),
+        // Root writes another user's file, but not one that its owner marked read-only,
+        // as Windows keeps a read-only file from every user.
+        ProtectedCase{"root_keeps_its_powers", "cat.txt", true, false, true, 0600, ""},
+        ProtectedCase{"root_honours_a_read_only_catalogue", "cat.txt", true, false, true, 0444,
+                      "koordel-batch: cannot write cat.txt: permission denied\n"},
+        ProtectedCase{"root_honours_a_read_only_output", "cat.txt_MCK742.txt.akt", true, false, true, 0444,
+                      "koordel-batch: cannot write cat.txt_MCK742.txt.akt: permission denied\n"}),
     [](const testing::TestParamInfo<ProtectedCase>& i) { return i.param.name; });
 
 // ---- Links planted by another user in a sticky world-writable folder (as /tmp), named
@@ -379,6 +388,160 @@ TEST_F(Hostile, InAFolderWithoutWriteRightTheFilesAreWrittenInPlace) {
     }
   }
   EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+// ---- A shared folder: files of a group the user is not in keep their owner, group and
+// mode, so that the colleagues of that group keep their access.
+
+TEST_F(Hostile, FilesOfAGroupTheUserIsNotInKeepTheirOwnerGroupAndMode) {
+  if (!isRoot()) GTEST_SKIP() << "needs root to give files to a group that the user is not in";
+  const fs::path ref = path("ref");
+  ASSERT_TRUE(fs::create_directory(ref));
+  writeAll(ref / "cat.txt", kTestList);
+  ASSERT_EQ(run({{"road", "--to", "msk", "ref/cat.txt"}}).code, 0);
+  const fs::path shared = path("shared");
+  ASSERT_TRUE(fs::create_directory(shared));
+  // The catalogue and some of its outputs are there from an earlier road; the others
+  // are new.
+  const std::vector<std::string> there = {"cat.txt", "cat.txt.bak", "cat.txt_MCK742.txt", "cat.txt_MCK742.txt.dxf"};
+  std::map<std::string, ino_t> inodes;
+  for (const std::string& f : there) writeAll(shared / f, f == "cat.txt" ? kTestList : "old " + f + "\r\n", 0664);
+  giveAway();
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  for (const std::string& f : there) {
+    ASSERT_EQ(::chown((shared / f).c_str(), kNobody, 0), 0);
+    inodes[f] = inodeOf(shared / f);
+  }
+  const Result r = run({{"road", "--to", "msk", "shared/cat.txt"}, "/dev/null", true});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const std::string& f : kRoadFiles) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(readAll(shared / f), readAll(ref / f));
+    struct stat st{};
+    ASSERT_EQ(::stat((shared / f).c_str(), &st), 0);
+    if (inodes.count(f)) {
+      EXPECT_EQ(st.st_uid, kNobody);
+      EXPECT_EQ(st.st_gid, gid_t{0}) << "the group stays";
+      EXPECT_EQ(st.st_mode & 07777, mode_t{0664}) << "and so does its access";
+      EXPECT_EQ(st.st_ino, inodes[f]) << "written in its own place";
+    } else {
+      // A new file made of the catalogue cannot be given its group: that group gets no
+      // access to it.
+      EXPECT_EQ(st.st_gid, kNobody);
+      EXPECT_EQ(st.st_mode & 0070, mode_t{0});
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(shared)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(sorted(names), sorted(kRoadFiles)) << "nothing else in the folder";
+  EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+// ---- Names that the file system does not take: every name of the road is tried
+// before a file is written, and a name too long leaves every file as it was.
+
+struct LongNameCase {
+  const char* name;
+  int folders;              // folders of 250 bytes that the catalogue is in
+  std::size_t length;       // of the catalogue's whole path from the test's folder
+  std::string tooLong;      // the output named in the message, as a suffix of the catalogue's name
+  std::string why;          // "" when the road goes through
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.name; }
+
+class LongNames : public Hostile, public testing::WithParamInterface<LongNameCase> {};
+
+// The names in the folder `dir`, an open descriptor; reading closes it.
+std::vector<std::string> namesAt(int dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::fdopendir(dir)) {
+    while (const dirent* e = ::readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return sorted(names);
+}
+
+TEST_P(LongNames, AreRefusedBeforeAnythingIsWritten) {
+  const LongNameCase& c = GetParam();
+  // Made one folder after the other: the whole path from the test's own folder, beyond
+  // the test's folder in /tmp, would be too long for the test itself.
+  std::string catalogue;
+  int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < c.folders; ++i) {
+    const std::string folder(250, static_cast<char>('a' + i));
+    ASSERT_EQ(::mkdirat(dir, folder.c_str(), 0755), 0);
+    const int inner = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(dir);
+    dir = inner;
+    catalogue += folder + "/";
+  }
+  const std::string name(c.length - catalogue.size(), 'k');
+  catalogue += name;
+  const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, kTestList.data(), kTestList.size()), static_cast<ssize_t>(kTestList.size()));
+  ::close(fd);
+  const Result r = run({{"road", "--to", "msk", catalogue}});
+  const std::string after = readAll(name, dir);
+  const std::vector<std::string> names = namesAt(dir);
+  if (c.why.empty()) {
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(names.size(), kRoadFiles.size()) << "every file of the road";
+    EXPECT_EQ(after, kOrdered);
+  } else {
+    EXPECT_EQ(r.err, "koordel-batch: cannot write " + catalogue + c.tooLong + ": " + c.why + "\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(names, std::vector<std::string>{name}) << "nothing written";
+    EXPECT_EQ(after, kTestList);
+  }
+  EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongNames,
+    testing::Values(
+        // "_MCK742.txt.akt" adds 15 bytes, the most of any output.
+        LongNameCase{"the_longest_outputs_just_fit", 0, 240, "", ""},
+        LongNameCase{"the_akt_a_byte_too_long", 0, 241, "_MCK742.txt.akt",
+                     "the name is too long (256 bytes; the file system takes at most 255)"},
+        LongNameCase{"the_case_of_244_bytes", 0, 244, "_MCK742.txt.akt",
+                     "the name is too long (259 bytes; the file system takes at most 255)"},
+        LongNameCase{"the_converted_list_too_long", 0, 245, "_MCK742.txt",
+                     "the name is too long (256 bytes; the file system takes at most 255)"},
+        LongNameCase{"the_backup_too_long", 0, 252, ".bak",
+                     "the name is too long (256 bytes; the file system takes at most 255)"},
+        // 16 folders deep: the outputs' paths, not their names, reach the limit.
+        LongNameCase{"the_outputs_just_within_the_longest_path", 16, 4095 - 15, "", ""},
+        LongNameCase{"an_output_a_byte_beyond_the_longest_path", 16, 4095 - 14, "_MCK742.txt.akt",
+                     "the path is too long (4096 bytes; the system takes at most 4095)"}),
+    [](const testing::TestParamInfo<LongNameCase>& i) { return i.param.name; });
+
+// ---- Outputs that are no regular file: a FIFO is refused as such, and none of the
+// road's files is written; the null device takes what it is given.
+
+TEST_F(Hostile, AFifoAsAnOutputIsToldAsNoRegularFile) {
+  writeAll(path("cat.txt"), kTestList);
+  ASSERT_EQ(::mkfifo(path("cat.txt.csv").c_str(), 0644), 0);
+  const Result r = run({{"road", "--to", "msk", "cat.txt"}}, milliseconds(20000));
+  EXPECT_EQ(r.err, "koordel-batch: cannot write cat.txt.csv: it is not a regular file\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(files(), (std::vector<std::string>{"cat.txt", "cat.txt.csv"}));
+  EXPECT_EQ(readAll(path("cat.txt")), kTestList);
+  EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+}
+
+TEST_F(Hostile, AnOutputLinkedToTheNullDeviceTakesItsBytes) {
+  writeAll(path("cat.txt"), kTestList);
+  ASSERT_EQ(::symlink("/dev/null", path("cat.txt.dxf").c_str()), 0);
+  const Result r = run({{"road", "--to", "msk", "cat.txt"}});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
+  struct stat st{};
+  ASSERT_EQ(::lstat(path("cat.txt.dxf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  EXPECT_EQ(files(), sorted(kRoadFiles));
 }
 
 // ---- Devices are no lists; pipes are.

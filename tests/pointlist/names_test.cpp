@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <filesystem>
@@ -314,6 +315,67 @@ TEST(LockFileHolders, KeepsOutASecondHolderAndGoesWithTheFirst) {
   EXPECT_EQ(again.state(), AdvisoryLock::State::Held);
 }
 
+// A file system without locks (a network folder without its lock service): the lock
+// file is made only where none is, and holds its holder's record.
+class LockFileWithoutLocks : public testing::Test {
+ protected:
+  void SetUp() override { pretendFileSystemWithoutLocks(true); }
+  void TearDown() override { pretendFileSystemWithoutLocks(false); }
+};
+
+TEST_F(LockFileWithoutLocks, KeepsOutASecondHolderAndGoesWithTheFirst) {
+  Folder dir;
+  const std::string path = dir / ".Ω.lock";
+  {
+    const AdvisoryLock first = AdvisoryLock::tryLockFile(path);
+    ASSERT_EQ(first.state(), AdvisoryLock::State::Held);
+    // Read as the program reads files, shared with a holder that erases it as it ends.
+    EXPECT_EQ(std::atol(readWholeFile(path).c_str()), static_cast<long>(::getpid())) << "the holder's record";
+    const AdvisoryLock second = AdvisoryLock::tryLockFile(path);
+    EXPECT_EQ(second.state(), AdvisoryLock::State::Busy);
+    EXPECT_EQ(second.otherHost(), "");
+  }
+  EXPECT_FALSE(fileExists(path));  // the lock file goes with its holder
+  const AdvisoryLock again = AdvisoryLock::tryLockFile(path);
+  EXPECT_EQ(again.state(), AdvisoryLock::State::Held);
+}
+
+TEST_F(LockFileWithoutLocks, ALockOfAnotherComputerIsRespectedOneOfAnEndedProcessTakenOver) {
+  Folder dir;
+  const std::string path = dir / ".Ω.lock";
+  put(path, "4242 survey-laptop 7\n");
+  {
+    const AdvisoryLock lock = AdvisoryLock::tryLockFile(path);
+    EXPECT_EQ(lock.state(), AdvisoryLock::State::Busy);
+    EXPECT_EQ(lock.otherHost(), "survey-laptop");
+  }
+  EXPECT_EQ(bytesOf(path), "4242 survey-laptop 7\n");
+  // An id that no process of either system has: its holder has ended.
+  const AdvisoryLock probe = AdvisoryLock::tryLockFile(dir / ".probe.lock");
+  ASSERT_EQ(probe.state(), AdvisoryLock::State::Held);
+  const std::string record = readWholeFile(dir / ".probe.lock");
+  const std::string here = record.substr(record.find(' ') + 1, record.rfind(' ') - record.find(' ') - 1);
+  put(path, "2147483644 " + here + " -\n");
+  const AdvisoryLock taken = AdvisoryLock::tryLockFile(path);
+  EXPECT_EQ(taken.state(), AdvisoryLock::State::Held);
+  EXPECT_EQ(std::atol(readWholeFile(path).c_str()), static_cast<long>(::getpid()));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".probe.lock", ".Ω.lock"})) << "nothing left beside them";
+}
+
+TEST(NameLimits, ANameTooLongIsRefusedBeforeAnythingIsWritten) {
+  Folder dir;
+  const std::string path = dir / std::string(256, 'n');
+  try {
+    checkNameFits(path);
+    ADD_FAILURE() << "a name of 256 bytes fits";
+  } catch (const NameTooLong& e) {
+    EXPECT_EQ(e.path(), path);
+    EXPECT_EQ(e.systemError(), ENAMETOOLONG);
+  }
+  EXPECT_THROW(writeWholeFile(path, "x"), NameTooLong);
+  EXPECT_TRUE(dir.names().empty());
+}
+
 TEST(LockFileHolders, ReplacementsOfOneFileTakeTurns) {
   Folder dir;
   const std::string path = dir / "Ω.txt";
@@ -447,6 +509,34 @@ TEST(WindowsFiles, AnOldFileMovedAsideGoesOnlyWhenTheNewOneIsInPlace) {
   put(dir / (".lost.txt." + tag + "4194305-a1B2c3.old"), "the only copy");
   removeLeftoversOfEndedRuns({dir.path()});
   EXPECT_EQ(dir.names(), (std::vector<std::string>{".lost.txt." + tag + "4194305-a1B2c3.old", "pts.txt"}));
+}
+
+// Without long paths, Windows takes a full path of 259 characters; the new file beside
+// the target and the old one set aside, whose names are longer than the target's, must
+// fit as well.
+TEST(WindowsNames, AFullPathBeyondWhatWindowsTakesIsRefusedBeforeAnythingIsWritten) {
+  Folder dir;
+  const std::size_t folder = fs::absolute(pathOf(dir.path())).wstring().size() + 1;
+  ASSERT_LT(folder, 200u);
+  const std::string longest = dir / std::string(259 - folder, 'n');
+  EXPECT_NO_THROW(checkNameFits(longest));
+  writeWholeFile(longest, "fits");
+  EXPECT_EQ(bytesOf(longest), "fits");
+  writeWholeFile(longest, "replaced");
+  EXPECT_EQ(bytesOf(longest), "replaced");
+  eraseFile(longest);
+
+  const std::string beyond = dir / std::string(260 - folder, 'n');
+  try {
+    checkNameFits(beyond);
+    ADD_FAILURE() << "a full path of 260 characters fits";
+  } catch (const NameTooLong& e) {
+    EXPECT_EQ(e.part(), "");
+    EXPECT_EQ(e.length(), 260u);
+    EXPECT_EQ(e.limit(), 259u);
+  }
+  EXPECT_THROW(writeWholeFile(beyond, "x"), NameTooLong);
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(WindowsNames, BothSlashesAndADriveMakeFolders) {

@@ -7,12 +7,15 @@
 #include <sched.h>
 #include <sys/acl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -93,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProtectedCase{"read_only_file", false, false, 0444, false, "UnableToCreate EACCES"},
                     ProtectedCase{"another_users_file", true, false, 0644, true, "UnableToCreate EACCES"},
                     ProtectedCase{"writable_file", false, false, 0644, false, "ok"},
-                    ProtectedCase{"root_keeps_its_powers", true, true, 0444, false, "ok"}),
+                    // Root writes where the mode lets anyone write, not where the
+                    // owner marked the file read-only, as Windows does for every user.
+                    ProtectedCase{"root_keeps_its_powers", true, true, 0464, false, "ok"},
+                    ProtectedCase{"root_honours_the_read_only_mark", true, true, 0444, false, "UnableToCreate EACCES"}),
     [](const testing::TestParamInfo<ProtectedCase>& i) { return i.param.name; });
 
 // ---- Planted links: in a sticky world-writable folder (such as /tmp) another user may
@@ -192,6 +198,65 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::filesystem::remove(from);
                                }}),
     [](const testing::TestParamInfo<WriterCase>& i) { return i.param.name; });
+
+// ---- Owner and group: a new file that could not be given the old one's owner and group
+// would take the file from those who share it; the file itself is written then.
+
+struct OwnershipCase {
+  const char* name;
+  uid_t owner;
+  gid_t group;
+  bool asRoot;       // root writes it, which can give any owner and group
+  bool otherName;    // the file has another name too (a hard link)
+  bool inPlace;      // written in its own place, or else replaced by a new file
+  mode_t mode;       // afterwards
+  gid_t groupAfter;
+};
+
+void PrintTo(const OwnershipCase& c, std::ostream* os) { *os << c.name; }
+
+class Ownership : public testing::TestWithParam<OwnershipCase> {};
+
+TEST_P(Ownership, StaysWithTheFile) {
+  const OwnershipCase& c = GetParam();
+  if (!isRoot()) GTEST_SKIP() << "needs root to give a file to a group and an owner";
+  TestFolder dir;
+  const std::string file = dir / "cat.txt";
+  ASSERT_TRUE(put(file, "old catalogue\r\n", 0664));
+  if (c.otherName) {
+    ASSERT_EQ(::link(file.c_str(), (dir / "other.txt").c_str()), 0);
+  }
+  dir.giveAway();
+  ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  const ino_t before = inodeOf(file);
+  const auto work = [&] { return outcome([&] { writeWholeFile(file, "new\r\n"); }); };
+  EXPECT_EQ(c.asRoot ? work() : asUser(work), "ok");
+  struct stat st{};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(bytesOf(file), "new\r\n");
+  EXPECT_EQ(st.st_ino == before, c.inPlace) << (c.inPlace ? "written in its own place" : "replaced by a new file");
+  EXPECT_EQ(st.st_uid, c.owner);
+  EXPECT_EQ(st.st_gid, c.groupAfter);
+  EXPECT_EQ(st.st_mode & 07777, c.mode);
+  if (c.otherName) {
+    EXPECT_EQ(bytesOf(dir / "other.txt"), "old catalogue\r\n") << "the other name keeps its bytes";
+  }
+  EXPECT_EQ(namesIn(dir.path()).size(), c.otherName ? 2u : 1u) << "nothing left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ownership,
+    testing::Values(
+        // A colleague's group in a shared folder, which the user is not in.
+        OwnershipCase{"a_group_the_user_is_not_in", kNobody, 0, false, false, true, 0664, 0},
+        // The user's group, but another owner: a new file would be the user's.
+        OwnershipCase{"another_owner", 0, kNobody, false, false, true, 0664, kNobody},
+        OwnershipCase{"the_users_own_file", kNobody, kNobody, false, false, false, 0664, kNobody},
+        OwnershipCase{"root_gives_any_owner_and_group", kNobody, 0, true, false, false, 0664, 0},
+        // Never written in place: replaced, and a group it cannot keep gets no access.
+        OwnershipCase{"a_file_with_another_name", kNobody, 0, false, true, false, 0604, kNobody}),
+    [](const testing::TestParamInfo<OwnershipCase>& i) { return i.param.name; });
 
 // ---- A folder that takes no new file: the file itself is written, never left short.
 
@@ -442,10 +507,160 @@ TEST(NotAListTest, AFifoNobodyReadsIsNotWaitedForByAWriter) {
   ::alarm(60);
   TestFolder dir;
   const std::string fifo = fifoIn(dir);
-  EXPECT_EQ(outcome([&] { writeWholeFile(fifo, "x"); }), "UnableToCreate ENXIO");
+  EXPECT_EQ(outcome([&] { writeWholeFile(fifo, "x"); }), "UnableToCreate 0");
   EXPECT_EQ(outcome([&] { TextReader::openFile(fifo); }), "UnableToOpen 0");
   ::alarm(0);
 }
+
+// ---- Outputs that are no regular file: a character device takes the bytes as they
+// come; anything else keeps no file and is refused before a byte is written.
+
+struct TargetCase {
+  const char* name;
+  std::function<std::string(const TestFolder&)> make;  // gives the path to write
+  std::string outcome;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class NotAFileToWrite : public testing::TestWithParam<TargetCase> {};
+
+// The reading end of a FIFO that a case holds open while it writes; -1 when none.
+int fifoReader = -1;
+
+TEST_P(NotAFileToWrite, IsWrittenOnlyWhenItIsACharacterDevice) {
+  const TargetCase& c = GetParam();
+  ::alarm(60);  // a FIFO waited for would end the test here
+  TestFolder dir;
+  const std::string path = c.make(dir);
+  bool refusedAsNoFile = false;
+  std::string said;
+  try {
+    writeWholeFile(path, "x\r\n");
+    said = "ok";
+  } catch (const RefusedFile& f) {
+    refusedAsNoFile = f.why() == RefusedFile::Why::NotAFile;
+    said = outcome([&] { throw f; });
+  } catch (const Failure& f) {
+    said = outcome([&] { throw f; });
+  }
+  EXPECT_EQ(said, c.outcome);
+  EXPECT_EQ(refusedAsNoFile, c.outcome == "UnableToCreate 0") << "told as no regular file";
+  if (fifoReader >= 0) {
+    char buf[8];
+    EXPECT_LE(::read(fifoReader, buf, sizeof buf), 0) << "the reader got no byte";
+    ::close(fifoReader);
+    fifoReader = -1;
+  }
+  ::alarm(0);
+}
+
+std::string fifoWithAReader(const TestFolder& d) {
+  const std::string p = fifoIn(d);
+  fifoReader = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return p;
+}
+
+std::string socketIn(const TestFolder& d) {
+  const std::string p = d / "socket";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::close(s);
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotAFileToWrite,
+    testing::Values(TargetCase{"fifo_that_nobody_reads", fifoIn, "UnableToCreate 0"},
+                    // Its reader would have bytes of a set that may yet fail.
+                    TargetCase{"fifo_with_a_reader", fifoWithAReader, "UnableToCreate 0"},
+                    TargetCase{"socket", socketIn, "UnableToCreate 0"},
+                    TargetCase{"null_device", [](const TestFolder&) { return std::string("/dev/null"); }, "ok"},
+                    TargetCase{"link_to_the_null_device",
+                               [](const TestFolder& d) {
+                                 ::symlink("/dev/null", (d / "out.csv").c_str());
+                                 return d / "out.csv";
+                               },
+                               "ok"}),
+    [](const testing::TestParamInfo<TargetCase>& i) { return i.param.name; });
+
+// ---- Names at the limits of the file system: checked before anything is written, and
+// a name that fits is written, though the new file beside it has a tail of its own.
+
+std::string nameOf(std::size_t n) { return std::string(n, 'n'); }
+
+// Folders of 250 bytes each under `dir`, made, as deep as `depth`: a path that long.
+std::string deepFolder(const TestFolder& dir, int depth) {
+  std::string path = dir.path();
+  for (int i = 0; i < depth; ++i) {
+    path += "/" + std::string(250, static_cast<char>('a' + i));
+    ::mkdir(path.c_str(), 0755);
+  }
+  return path;
+}
+
+struct NameCase {
+  const char* name;
+  std::function<std::string(const TestFolder&)> path;  // the file to write
+  std::string part;        // the part too long, "<whole>" for the path, "" when it fits
+  std::size_t limit;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class NameLimits : public testing::TestWithParam<NameCase> {};
+
+TEST_P(NameLimits, AreKnownBeforeAnythingIsWritten) {
+  const NameCase& c = GetParam();
+  TestFolder dir;
+  const std::string path = c.path(dir);
+  std::string part = "", said;
+  std::size_t limit = 0;
+  try {
+    checkNameFits(path);
+  } catch (const NameTooLong& e) {
+    part = e.part().empty() ? "<whole>" : e.part();
+    limit = e.limit();
+    EXPECT_EQ(e.path(), path);
+    EXPECT_EQ(e.kind(), FailureKind::UnableToCreate);
+    EXPECT_EQ(e.systemError(), ENAMETOOLONG);
+  }
+  EXPECT_EQ(part, c.part);
+  EXPECT_EQ(limit, c.limit);
+  // The check agrees with the writing itself.
+  EXPECT_EQ(outcome([&] { writeWholeFile(path, "new\r\n"); }), c.part.empty() ? "ok" : "UnableToCreate ENAMETOOLONG");
+  EXPECT_EQ(bytesOf(path), c.part.empty() ? "new\r\n" : "<missing>");
+  const std::string folder = path.substr(0, path.find_last_of('/'));
+  std::error_code noFolder;
+  if (std::filesystem::is_directory(folder, noFolder)) {
+    EXPECT_EQ(namesIn(folder).size(), c.part.empty() ? 1u : 0u) << "nothing left beside it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameLimits,
+    testing::Values(NameCase{"the_longest_name", [](const TestFolder& d) { return d / nameOf(255); }, "", 0},
+                    NameCase{"a_byte_too_long", [](const TestFolder& d) { return d / nameOf(256); }, nameOf(256), 255},
+                    NameCase{"a_folder_name_too_long",
+                             [](const TestFolder& d) { return d / nameOf(256) + "/cat.txt"; }, nameOf(256), 255},
+                    // 16 folders of 250 bytes: a path of 4000 bytes and more, where the
+                    // new file's tail is what reaches the limit.
+                    NameCase{"a_short_name_at_the_longest_path",
+                             [](const TestFolder& d) {
+                               const std::string f = deepFolder(d, 16);
+                               return f + "/" + nameOf(4095 - f.size() - 1);
+                             },
+                             "", 0},
+                    NameCase{"a_path_a_byte_too_long",
+                             [](const TestFolder& d) {
+                               const std::string f = deepFolder(d, 16);
+                               return f + "/" + nameOf(4096 - f.size() - 1);
+                             },
+                             "<whole>", 4095}),
+    [](const testing::TestParamInfo<NameCase>& i) { return i.param.name; });
 
 // ---- Two programs replacing one file take turns.
 

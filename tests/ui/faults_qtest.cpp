@@ -21,6 +21,7 @@
 
 #include "FakeShell.h"
 #include "TestFiles.h"
+#include "pointlist/lock.h"
 #include "road/local_files.h"
 #include "road/messages.h"
 #include "ui/FileNameEdit.h"
@@ -362,6 +363,23 @@ std::vector<Fault> faults() {
          QVERIFY(writeBytes("fifo", kRaw));
        }},
 
+      // Nothing would read what is written into it, or its reader would get a file
+      // that the window may yet leave unfinished.
+      {"a FIFO as an output", nullptr,
+       [](World& x) {
+         QVERIFY(writeBytes("pts.txt", kRaw));
+         x.w.FileNameEdit1->setText("pts.txt");
+         x.w.Button2->click();
+         QCOMPARE(::mkfifo("pts.txt.csv", 0644), 0);
+       },
+       &TfMain::Button10,
+       "Unable to create file \"pts.txt.csv\": это не обычный файл, а канал, сокет или диск",
+       [](World&) {
+         struct stat st{};
+         QVERIFY(::lstat("pts.txt.csv", &st) == 0 && S_ISFIFO(st.st_mode));
+       },
+       [](World&) { QVERIFY(QFile::remove("pts.txt.csv")); }},
+
       {"an endless device as the chosen file", nullptr,
        [](World& x) { x.w.FileNameEdit1->setText("/dev/zero"); }, &TfMain::Button2, notAFile("/dev/zero"),
        [](World&) { QVERIFY(!QFile::exists("Lorvek_vsp_In.txt")); },
@@ -634,6 +652,109 @@ class FaultTest : public QObject {
     }
     QVERIFY(!QFile::exists(koordel::road::kWorkingListsLock));  // its lock file goes with it
     QDir::setCurrent(oldCwd);
+  }
+
+  // A folder whose file system keeps no locks (a network folder without its lock
+  // service): the lock file itself tells who holds the folder. The second window is
+  // refused all the same, and one killed by kill -9 is taken over.
+  void withoutLocksASecondWindowIsRefusedAndAKilledOneTakenOver() {
+    QTemporaryDir dir;
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    koordel::pretendFileSystemWithoutLocks(true);
+    QVERIFY(writeBytes("Lorvek_vsp_In.txt", kOrdered));  // the first window's
+    const pid_t first = windowInAnotherProcess();
+    QVERIFY(first > 0);
+    const QStringList before = folderNow();
+    {
+      const koordel::road::WindowStart second = koordel::road::startWindow();
+      QCOMPARE(QString::fromStdString(second.refusal), QString::fromStdString(koordel::road::msg::folderInUse(here())));
+      QVERIFY(!second.lock.held());
+    }
+    QCOMPARE(folderNow(), before);  // the second window touched nothing
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    QVERIFY(QFile::exists(koordel::road::kWorkingListsLock));  // kill -9 leaves it
+    {
+      const koordel::road::WindowStart again = koordel::road::startWindow();
+      QCOMPARE(QString::fromStdString(again.refusal), QString());
+      QVERIFY(again.lock.held());
+    }
+    QVERIFY(!QFile::exists(koordel::road::kWorkingListsLock));
+    QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), kOrdered);
+    koordel::pretendFileSystemWithoutLocks(false);
+    QDir::setCurrent(oldCwd);
+  }
+
+  // Another computer's window holds the folder: this one cannot ask whether it still
+  // runs, so it is respected, and the user is told where it runs.
+  void withoutLocksAWindowOfAnotherComputerIsRespected() {
+    QTemporaryDir dir;
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    koordel::pretendFileSystemWithoutLocks(true);
+    QVERIFY(writeBytes(koordel::road::kWorkingListsLock, QByteArray::number(::getpid()) + " survey-laptop 12345\n"));
+    const QStringList before = folderNow();
+    {
+      const koordel::road::WindowStart start = koordel::road::startWindow();
+      QCOMPARE(QString::fromStdString(start.refusal),
+               QString::fromStdString(koordel::road::msg::folderInUseOnHost(here(), "survey-laptop")));
+      QVERIFY(!start.lock.held());
+    }
+    QCOMPARE(folderNow(), before);
+    koordel::pretendFileSystemWithoutLocks(false);
+    QDir::setCurrent(oldCwd);
+  }
+
+  // No locks, and no lock file either (its name taken by a folder): the window says so
+  // before it touches a file, and then starts as every window does.
+  void aFolderThatCannotBeTakenIsSaidSoBeforeAFileIsTouched() {
+    QTemporaryDir dir;
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    koordel::pretendFileSystemWithoutLocks(true);
+    QVERIFY(QDir().mkdir(koordel::road::kWorkingListsLock));
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString leftover = ".pts.txt.koordel-" + QString::number(ended) + "-abcdef";  // of a run that has ended
+    QVERIFY(writeBytes(leftover, "half a catalogue"));
+    QStringList warnings;
+    bool leftoverWhenWarned = false;
+    {
+      const koordel::road::WindowStart start = koordel::road::startWindow([&](const std::string& warning) {
+        warnings << QString::fromStdString(warning);
+        leftoverWhenWarned = QFile::exists(leftover);
+      });
+      QCOMPARE(warnings, QStringList{QString::fromStdString(koordel::road::msg::folderNotTaken(here()))});
+      QVERIFY(leftoverWhenWarned);
+      QCOMPARE(QString::fromStdString(start.refusal), QString());
+    }
+    QVERIFY(!QFile::exists(leftover));
+    // Where the folder is taken, nothing is said.
+    QVERIFY(QDir().rmdir(koordel::road::kWorkingListsLock));
+    koordel::pretendFileSystemWithoutLocks(false);
+    warnings.clear();
+    {
+      const koordel::road::WindowStart start =
+          koordel::road::startWindow([&](const std::string& warning) { warnings << QString::fromStdString(warning); });
+      QVERIFY(start.lock.held());
+    }
+    QCOMPARE(warnings, QStringList());
+    QDir::setCurrent(oldCwd);
+  }
+
+ private:
+  static std::string here() {
+    char cwd[4096];
+    return ::getcwd(cwd, sizeof cwd) ? cwd : "";
+  }
+  // Every name in the current folder, hidden ones too, with its bytes.
+  static QStringList folderNow() {
+    QStringList seen;
+    for (const QString& name : QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      seen << name + "=" + QString::fromLatin1(bytesOf(name).toHex());
+    return seen;
   }
 };
 
