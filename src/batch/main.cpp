@@ -16,6 +16,7 @@
 #include "batch/io.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
+#include "pointlist/records.h"
 #include "road/jobs.h"
 #include "road/memory.h"
 #include "batch/report.h"
@@ -167,6 +168,15 @@ Command parse(const std::vector<std::string>& args) {
   return c;
 }
 
+// Files that an earlier run was ended in the middle of writing in place, put back from
+// their backups where it could be, are told before anything else is done.
+void tellInterruptedWrites(Progress& progress) {
+  for (const koordel::InterruptedWrite& w : koordel::recoverInterruptedWrites())
+    report(progress, "koordel-batch: " + w.path + ": an earlier run was ended while it wrote this file; " +
+                         (w.restoredFrom.empty() ? std::string("it may be incomplete")
+                                                 : "it was put back from " + w.restoredFrom));
+}
+
 int run(const Command& c, Progress& progress) {
   static const std::vector<std::string> kCommands = {"road", "order", "convert", "export"};
   if (c.name.empty()) throw Usage{"no command given"};
@@ -245,6 +255,7 @@ int main(int argc, char** argv) {
     }
     Progress progress(isTerminal(2));
     guardTemporaries(command.files);
+    tellInterruptedWrites(progress);
     return run(command, progress);
   } catch (const Usage& u) {
     say(stderr, "koordel-batch: " + u.message + "\nTry 'koordel-batch --help' for more information.\n");

@@ -43,6 +43,14 @@ std::string msg::folderInUse(const std::string& folder) {
          "Закройте то окно или запустите программу из другой папки.";
 }
 
+std::string msg::writeBrokenOffAndRestored(const std::string& file, const std::string& backup) {
+  return "Запись файла " + file + " была прервана. Файл восстановлен из резервной копии " + backup + ".";
+}
+
+std::string msg::writeBrokenOff(const std::string& file) {
+  return "Запись файла " + file + " была прервана. Файл может быть неполным: проверьте его.";
+}
+
 std::string windowMessage(const Failure& f) {
   if (const auto* refused = dynamic_cast<const RefusedFile*>(&f)) return refusalWords(*refused);
   switch (f.kind()) {

@@ -28,6 +28,12 @@ inline constexpr const char* kTotal = "- Всего пунктов: ";
 // each other's working lists.
 std::string folderInUse(const std::string& folder);
 
+// An earlier run was ended while it wrote the file in place; the file was put back from
+// its backup copy.
+std::string writeBrokenOffAndRestored(const std::string& file, const std::string& backup);
+// The same for a file without a backup copy to put it back from: it may be incomplete.
+std::string writeBrokenOff(const std::string& file);
+
 }  // namespace koordel::road::msg
 
 namespace koordel::road {
