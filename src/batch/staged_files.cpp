@@ -91,12 +91,16 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
   // A text made as it is written goes into this file, and is read back from there.
   const auto* making = dynamic_cast<const MadeText*>(bytes.stream());
   const bool landing = making && making->setOut();
-  w.done = started([file = w.file.get(), bytes, making = landing ? making : nullptr, written = w.written] {
+  // Only the catalogue's digest and its backup's are asked for (the record of what was
+  // written from the backup): the outputs, the drawings above all, go as they are.
+  const bool digested = name == catalogue_ || name == road::backupOf(catalogue_);
+  w.done = started([file = w.file.get(), bytes, making = landing ? making : nullptr, written = w.written, digested] {
     DigestSink digest(file);
-    if (making) making->land(digest, file->writtenAt());
-    else bytes.writeTo(digest);
+    ByteSink& out = digested ? static_cast<ByteSink&>(digest) : *file;
+    if (making) making->land(out, file->writtenAt());
+    else bytes.writeTo(out);
     file->ready();
-    *written = Written{digest.size(), digest.digest()};
+    if (digested) *written = Written{digest.size(), digest.digest()};
   });
 }
 

@@ -267,6 +267,7 @@ struct WritingNote {
   Digest digest = 0;
   std::string path;
   std::optional<RestoreSource> from;
+  std::optional<Digest> before;
 };
 
 std::string textOf(const WritingNote& n) {
@@ -275,7 +276,12 @@ std::string textOf(const WritingNote& n) {
        << "file " << std::hex << n.file.device << ' ' << n.file.inode << '\n'
        << "new " << std::dec << n.size << ' ' << std::hex << n.digest << '\n'
        << "path " << hexOf(n.path) << '\n';
-  if (n.from) text << "backup " << n.from->digest << ' ' << hexOf(n.from->path) << '\n';
+  text << "backup ";
+  if (n.from) text << n.from->digest << ' ' << hexOf(n.from->path) << '\n';
+  else text << "- -\n";
+  text << "old ";
+  if (n.before) text << *n.before << '\n';
+  else text << "-\n";
   return text.str();
 }
 
@@ -292,15 +298,20 @@ std::optional<WritingNote> writingNoteOf(std::string_view text) {
   std::optional<std::string> named;
   if (path.size() != 2 || path[0] != "path" || !(named = bytesOfHex(path[1]))) return std::nullopt;
   n.path = *named;
-  if (lines.size() > 4) {
-    const auto backup = wordsOf(lines[4]);
+  if (lines.size() < 6) return std::nullopt;
+  const auto backup = wordsOf(lines[4]), before = wordsOf(lines[5]);
+  if (backup.size() != 3 || backup[0] != "backup" || before.size() != 2 || before[0] != "old") return std::nullopt;
+  if (backup[1] != "-") {
     RestoreSource from;
     std::optional<std::string> at;
-    if (backup.size() != 3 || backup[0] != "backup" || !numberOf(backup[1], from.digest, 16) ||
-        !(at = bytesOfHex(backup[2])))
-      return std::nullopt;
+    if (!numberOf(backup[1], from.digest, 16) || !(at = bytesOfHex(backup[2]))) return std::nullopt;
     from.path = *at;
     n.from = from;
+  }
+  if (before[1] != "-") {
+    Digest d = 0;
+    if (!numberOf(before[1], d, 16)) return std::nullopt;
+    n.before = d;
   }
   return n;
 }
@@ -308,12 +319,12 @@ std::optional<WritingNote> writingNoteOf(std::string_view text) {
 }  // namespace
 
 WriteInProgress WriteInProgress::begin(const std::string& path, int fd, std::uint64_t size, Digest digest,
-                                       const std::optional<RestoreSource>& from) {
+                                       const std::optional<RestoreSource>& from, std::optional<Digest> before) {
   WriteInProgress w;
   const std::optional<FileStamp> file = records::identityOf(fd);
   const std::string folder = folderOf(kWritingFolder);
   if (!file || folder.empty()) return w;
-  WritingNote note{*file, size, digest, absolutePath(path), std::nullopt};
+  WritingNote note{*file, size, digest, absolutePath(path), std::nullopt, before};
   if (from) note.from = RestoreSource{absolutePath(from->path), from->digest};
   const std::string at = folder + "/" + keyOf(*file);
   Written written = writeNote(at, textOf(note), true);
@@ -341,8 +352,9 @@ bool recover(const WritingNote& n, InterruptedWrite& told) {
   // Gone, or another file in its place: not the file that was being written.
   if (!now || !now->sameFileAs(n.file)) return false;
   const std::optional<Digest> current = digestOfFile(n.path);
-  // The write went through before the run ended.
+  // The write went through before the run ended, or had not begun.
   if (current && static_cast<std::uint64_t>(now->size) == n.size && *current == n.digest) return false;
+  if (current && n.before && *current == *n.before) return false;
   told.path = n.path;
   if (!n.from) return true;
   std::string backup;

@@ -69,10 +69,12 @@ struct RestoreSource {
 class WriteInProgress {
  public:
   WriteInProgress() = default;
-  // The file `fd`, named `path`, about to be written with `size` bytes of `digest`. An
-  // empty note (nothing noted) where there is no state folder.
+  // The file `fd`, named `path`, about to be written with `size` bytes of `digest`; its
+  // bytes until now have the digest `before` (where it could be taken), so that a file
+  // that a run ended before its first byte changed is not told of. An empty note
+  // (nothing noted) where there is no state folder.
   static WriteInProgress begin(const std::string& path, int fd, std::uint64_t size, Digest digest,
-                               const std::optional<RestoreSource>& from);
+                               const std::optional<RestoreSource>& from, std::optional<Digest> before = std::nullopt);
   // The write went through.
   void end();
 
@@ -92,8 +94,8 @@ struct InterruptedWrite {
 
 // Puts back every file that a run broke off while it wrote it in place from its backup
 // copy, where the backup still holds the bytes noted, and says which files were found;
-// each is told once. A file that another program has replaced since, or whose write had
-// gone through, is left alone and not told. Also drops the oldest list records beyond a
+// each is told once. A file that another program has replaced since, whose write had
+// gone through, or that still holds its old bytes, is left alone and not told. Also drops the oldest list records beyond a
 // few hundred.
 std::vector<InterruptedWrite> recoverInterruptedWrites();
 

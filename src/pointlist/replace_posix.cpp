@@ -85,7 +85,10 @@ class InPlace : public Replacement {
     }
     // The backup on the disk, its name too, before the file that it stands for changes.
     if (from_) syncWithFolder(from_->path);
-    WriteInProgress note = WriteInProgress::begin(shownName_, fd_.get(), bytes_.size(), digestOf(bytes_), from_);
+    // What it holds until now, read once more: a run ended before the first byte changed
+    // leaves nothing to tell.
+    WriteInProgress note = WriteInProgress::begin(shownName_, fd_.get(), bytes_.size(), digestOf(bytes_), from_,
+                                                  digestOfFile(shownName_));
     // New bytes over the old ones first, then the old end cut: at no moment is the file
     // shorter than the shorter of the two.
     const char* data = bytes_.data();

@@ -59,7 +59,9 @@ class Folders {
     }
     old_ = fs::current_path();
     fs::current_path(files_);
-    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    // The state folder's place on Linux and on Windows.
+    ::setenv("XDG_STATE_HOME", state_.string().c_str(), 1);
+    ::setenv("LOCALAPPDATA", state_.string().c_str(), 1);
   }
   ~Folders() {
     fs::current_path(old_);

@@ -62,11 +62,14 @@ class Restore : public testing::Test {
 
   // The note of a run that was about to write `bytes` over "cat.txt" in place, from the
   // backup or without one, and the file as that run left it: `left`.
-  koordel::WriteInProgress brokenOff(const std::string& bytes, bool withBackup, const std::string& left) {
+  // With `oldNoted`, the note holds the digest of the bytes before.
+  koordel::WriteInProgress brokenOff(const std::string& bytes, bool withBackup, const std::string& left,
+                                     bool oldNoted = false) {
     const koordel::Fd fd(::open("cat.txt", O_WRONLY | O_CLOEXEC));
     koordel::WriteInProgress note = koordel::WriteInProgress::begin(
         "cat.txt", fd.get(), bytes.size(), koordel::digestOf(bytes),
-        withBackup ? std::optional(koordel::RestoreSource{"cat.txt.bak", koordel::digestOf(kRaw)}) : std::nullopt);
+        withBackup ? std::optional(koordel::RestoreSource{"cat.txt.bak", koordel::digestOf(kRaw)}) : std::nullopt,
+        oldNoted ? std::optional(koordel::digestOf(kRaw)) : std::nullopt);
     EXPECT_EQ(::pwrite(fd.get(), left.data(), left.size(), 0), static_cast<ssize_t>(left.size()));
     EXPECT_EQ(::ftruncate(fd.get(), static_cast<off_t>(left.size())), 0);
     return note;
@@ -85,6 +88,7 @@ struct Case {
   bool told;
   bool restored;
   std::string after;                     // the catalogue after the next start
+  bool oldNoted = false;                 // the note holds the digest of the bytes before
 };
 
 TEST_F(Restore, TheNextStartPutsBackOnlyWhatItMay) {
@@ -103,12 +107,14 @@ TEST_F(Restore, TheNextStartPutsBackOnlyWhatItMay) {
        },
        false, false, "the user's\r\n"},
       {"put back already", true, kRaw, nullptr, false, false, kRaw},
+      {"no backup, ended before its first byte changed", false, kRaw, nullptr, false, false, kRaw, true},
+      {"no backup, ended half-way, the old bytes noted", false, kMixed, nullptr, true, false, kMixed, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeAll("cat.txt", kRaw);
     writeAll("cat.txt.bak", kRaw);
-    brokenOff(kOrdered, c.withBackup, c.left);
+    brokenOff(kOrdered, c.withBackup, c.left, c.oldNoted);
     if (c.meanwhile) c.meanwhile();
     const std::vector<koordel::InterruptedWrite> found = koordel::recoverInterruptedWrites();
     ASSERT_EQ(found.size(), c.told ? 1u : 0u);
