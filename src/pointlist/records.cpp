@@ -45,7 +45,7 @@ constexpr std::size_t kRecordsKept = 500;
 
 // The folder `kind` of this program's state folder, made when missing; empty when there
 // is none to be had.
-std::string folderOf(const char* kind) {
+std::string stateFolderFor(const char* kind) {
   const std::string home = records::stateHome();
   if (home.empty()) return {};
   const std::string own = home + "/koordel";
@@ -139,7 +139,7 @@ Written writeNote(const std::string& path, std::string_view text, bool lock) {
   }, temp);
   if (!fd) return w;
   if (lock) w.lock = AdvisoryLock::lockDescriptor(fd.get(), std::chrono::milliseconds(0));
-  const std::optional<FileStamp> file = records::identityOf(fd.get());
+  const std::optional<FileStamp> file = stampOfDescriptor(fd.get());
   const bool ok = file && writeAll(fd.get(), text.data(), text.size()) && replacing::syncToDisk(fd.get()) &&
                   (!lock || w.lock.held());
   // Closed first: Windows renames no open file over another. The lock has a descriptor
@@ -183,11 +183,6 @@ std::string absolutePath(const std::string& path) {
 
 }  // namespace
 
-std::string stateFolder() {
-  const std::string home = records::stateHome();
-  return home.empty() ? std::string() : home + "/koordel";
-}
-
 // ---- The ordered lists written from a backup copy.
 
 bool ListRecord::wrote(const FileStamp& file, const std::function<std::optional<Digest>()>& digest) const {
@@ -212,7 +207,7 @@ void ListRecord::note(std::uint64_t size, Digest digest, const std::optional<Fil
 }
 
 std::optional<ListRecord> readListRecord(const FileStamp& backup) {
-  const std::string folder = folderOf(kListsFolder);
+  const std::string folder = stateFolderFor(kListsFolder);
   if (folder.empty()) return std::nullopt;
   const std::optional<std::string> text = readNote(folder + "/" + keyOf(backup));
   if (!text) return std::nullopt;
@@ -239,7 +234,7 @@ std::optional<ListRecord> readListRecord(const FileStamp& backup) {
 }
 
 bool writeListRecord(const FileStamp& backup, const ListRecord& record) {
-  const std::string folder = folderOf(kListsFolder);
+  const std::string folder = stateFolderFor(kListsFolder);
   if (folder.empty()) return false;
   std::ostringstream text;
   text << kListsHeader << '\n' << "backup " << record.backupSize << ' ' << std::hex << record.backup << '\n';
@@ -253,7 +248,7 @@ bool writeListRecord(const FileStamp& backup, const ListRecord& record) {
 }
 
 void eraseListRecord(const FileStamp& backup) {
-  const std::string folder = folderOf(kListsFolder);
+  const std::string folder = stateFolderFor(kListsFolder);
   if (!folder.empty()) eraseNote(folder + "/" + keyOf(backup));
 }
 
@@ -321,8 +316,8 @@ std::optional<WritingNote> writingNoteOf(std::string_view text) {
 WriteInProgress WriteInProgress::begin(const std::string& path, int fd, std::uint64_t size, Digest digest,
                                        const std::optional<RestoreSource>& from, std::optional<Digest> before) {
   WriteInProgress w;
-  const std::optional<FileStamp> file = records::identityOf(fd);
-  const std::string folder = folderOf(kWritingFolder);
+  const std::optional<FileStamp> file = stampOfDescriptor(fd);
+  const std::string folder = stateFolderFor(kWritingFolder);
   if (!file || folder.empty()) return w;
   WritingNote note{*file, size, digest, absolutePath(path), std::nullopt, before};
   if (from) note.from = RestoreSource{absolutePath(from->path), from->digest};
@@ -380,7 +375,7 @@ bool recover(const WritingNote& n, InterruptedWrite& told) {
 
 // Keeps the newest list records only.
 void pruneListRecords() {
-  const std::string folder = folderOf(kListsFolder);
+  const std::string folder = stateFolderFor(kListsFolder);
   if (folder.empty()) return;
   std::vector<std::pair<fs::file_time_type, fs::path>> records;
   std::error_code error;
@@ -395,9 +390,9 @@ void pruneListRecords() {
 
 std::vector<InterruptedWrite> recoverInterruptedWrites() {
   std::vector<InterruptedWrite> found;
-  const std::string folder = folderOf(kWritingFolder);
+  const std::string folder = stateFolderFor(kWritingFolder);
   if (folder.empty()) return found;
-  removeLeftoversOfEndedRuns({folder, folderOf(kListsFolder)});
+  removeLeftoversOfEndedRuns({folder, stateFolderFor(kListsFolder)});
   std::vector<std::string> notes;
   std::error_code error;
   for (fs::directory_iterator it(fsPath(folder), error), end; !error && it != end; it.increment(error)) {
@@ -411,7 +406,7 @@ std::vector<InterruptedWrite> recoverInterruptedWrites() {
     // A run that is still writing holds its note.
     const AdvisoryLock lock = AdvisoryLock::lockDescriptor(fd.get(), std::chrono::milliseconds(0));
     if (!lock.held()) continue;
-    const std::optional<FileStamp> held = records::identityOf(fd.get());
+    const std::optional<FileStamp> held = stampOfDescriptor(fd.get());
     if (!held || !stillNames(at, *held)) continue;  // done with meanwhile
     const std::optional<std::string> text = readNote(at);
     const std::optional<WritingNote> note = text ? writingNoteOf(*text) : std::nullopt;

@@ -1,11 +1,12 @@
 #pragma once
-// What this program notes about the files it writes, in the user's state folder, so
-// that a later run (of the window or the batch) knows it: which ordered lists it wrote
-// from a backup copy, and which writes in place are under way. Every note is written as
-// a new file, synced and renamed into place, so that a crash leaves the old note or the
-// new one. Without a state folder (none can be made, none may be written) nothing is
-// noted and nothing is found: callers then do what they would do for a file they know
-// nothing of.
+// What this program notes about the files it writes, in the folder "koordel" of the
+// user's state folder ($XDG_STATE_HOME when it is an absolute path, else ~/.local/state;
+// %LOCALAPPDATA% on Windows), so that a later run (of the window or the batch) knows
+// it: which ordered lists it wrote from a backup copy, and which writes in place are
+// under way. Every note is written as a new file, synced and renamed into place, so
+// that a crash leaves the old note or the new one. Without a state folder (none can be
+// made, none may be written) nothing is noted and nothing is found: callers then do
+// what they would do for a file they know nothing of.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,11 +18,6 @@
 #include "pointlist/stamp.h"
 
 namespace koordel {
-
-// The folder "koordel" in the user's state folder: $XDG_STATE_HOME (when it is an
-// absolute path), else ~/.local/state; %LOCALAPPDATA% on Windows. Empty when there is
-// no such place (no home folder).
-std::string stateFolder();
 
 // ---- The ordered lists written from a backup copy.
 

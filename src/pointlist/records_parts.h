@@ -1,11 +1,9 @@
 #pragma once
 // What the notes of records.cpp take from each system (records_posix.cpp,
 // records_win.cpp). Only for those files.
-#include <optional>
 #include <string>
 
 #include "pointlist/descriptor.h"
-#include "pointlist/stamp.h"
 
 namespace koordel::records {
 
@@ -17,14 +15,7 @@ Fd createNew(const std::string& path);
 // The folder's entries on the disk, so that a file renamed into it stays there after a
 // crash; nothing where the rename itself is written through.
 void syncFolder(const std::string& folder);
-
-}  // namespace koordel::records
-
-namespace koordel::records {
-
 // This process's id, as the names of its temporaries hold it.
 std::string processId();
-// Which file the open `fd` is (device and inode); none when the system does not say.
-std::optional<FileStamp> identityOf(int fd);
 
 }  // namespace koordel::records

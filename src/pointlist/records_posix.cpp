@@ -2,10 +2,8 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "pointlist/records_parts.h"
@@ -24,16 +22,6 @@ Fd createNew(const std::string& path) {
 }
 
 std::string processId() { return std::to_string(::getpid()); }
-
-std::optional<FileStamp> identityOf(int fd) {
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) return std::nullopt;
-  FileStamp s;
-  s.device = static_cast<std::uint64_t>(st.st_dev);
-  s.inode = static_cast<std::uint64_t>(st.st_ino);
-  s.size = static_cast<std::int64_t>(st.st_size);
-  return s;
-}
 
 void syncFolder(const std::string& folder) {
   const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -21,16 +21,6 @@ Fd createNew(const std::string& path) { return Fd(win::openDescriptor(path, GENE
 
 std::string processId() { return std::to_string(::GetCurrentProcessId()); }
 
-std::optional<FileStamp> identityOf(int fd) {
-  win::Info info;
-  if (!win::infoOfDescriptor(fd, info)) return std::nullopt;
-  FileStamp s;
-  s.device = info.volume;
-  s.inode = info.index;
-  s.size = static_cast<std::int64_t>(info.size);
-  return s;
-}
-
 // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 void syncFolder(const std::string&) {}
 

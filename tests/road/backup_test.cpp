@@ -4,33 +4,19 @@
 // from the other is the record of what the window wrote, kept in the user's state
 // folder (a folder of the test's here).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "folders.h"
 #include "pointlist/files.h"
 #include "road/local_files.h"
 #include "road/window.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using koordel::road::Action;
 using koordel::road::Side;
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // Nobody at the window: every box is noted, and OK is the answer.
 class Watcher : public koordel::road::User {
@@ -47,32 +33,9 @@ class Watcher : public koordel::road::User {
   void endProgram(int) override {}
 };
 
-// A folder of files and a state folder of the test's own, the current directory while it
-// lives (the window's working lists go there).
-class Folders {
- public:
-  Folders() {
-    for (fs::path* p : {&files_, &state_}) {
-      std::string pattern = (fs::temp_directory_path() / "backup-test-XXXXXX").string();
-      EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-      *p = pattern;
-    }
-    old_ = fs::current_path();
-    fs::current_path(files_);
-    // The state folder's place on Linux and on Windows.
-    ::setenv("XDG_STATE_HOME", state_.string().c_str(), 1);
-    ::setenv("LOCALAPPDATA", state_.string().c_str(), 1);
-  }
-  ~Folders() {
-    fs::current_path(old_);
-    fs::remove_all(files_);
-    fs::remove_all(state_);
-  }
-  const fs::path& state() const { return state_; }
-
- private:
-  fs::path files_, state_, old_;
-};
+using koordel::roadtest::Folders;
+using koordel::roadtest::readAll;
+using koordel::roadtest::writeAll;
 
 // Names of one to four words, each side of the 8 bytes that the name field takes:
 // ordering turns the words round and cuts the name, and a cut name may end in a blank,

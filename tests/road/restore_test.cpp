@@ -8,13 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "folders.h"
 #include "pointlist/files.h"
 #include "pointlist/records.h"
 #include "road/local_files.h"
@@ -24,14 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using koordel::roadtest::readAll;
+using koordel::roadtest::writeAll;
 
 const std::string kRaw = "2\r\nab cd efgh 116392.604 -3861.314 218.761\r\nx y 117656.262 -3933.068 217.119\r\n";
 const std::string kOrdered =
@@ -43,21 +36,8 @@ const std::string kMixed = kOrdered.substr(0, 30) + kRaw.substr(30);
 class Restore : public testing::Test {
  protected:
   void SetUp() override {
-    for (fs::path* p : {&dir_, &state_}) {
-      std::string pattern = (fs::temp_directory_path() / "restore-test-XXXXXX").string();
-      ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-      *p = pattern;
-    }
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
     writeAll("cat.txt", kRaw);
     writeAll("cat.txt.bak", kRaw);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-    fs::remove_all(state_);
   }
 
   // The note of a run that was about to write `bytes` over "cat.txt" in place, from the
@@ -75,9 +55,9 @@ class Restore : public testing::Test {
     return note;
   }
 
-  std::string here(const std::string& name) const { return (dir_ / name).string(); }
+  std::string here(const std::string& name) const { return (folders_.files() / name).string(); }
 
-  fs::path dir_, state_, old_;
+  const koordel::roadtest::Folders folders_;
 };
 
 struct Case {
