@@ -9,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/tools/packages.sh"
-install_missing cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64 zip
+install_missing cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest libxxhash-dev wine wine64 zip
 
 build="${KOORDEL_WINDOWS_BUILD:-$root/build-windows}"
 jobs="$(nproc)"

@@ -29,6 +29,7 @@ int main(int argc, char* argv[]) {
     shell.message(QString::fromStdString(start.refusal));
     return 0;
   }
+  for (const std::string& notice : start.notices) shell.message(QString::fromStdString(notice));
   koordel::ui::TfMain fMain(shell);
   fMain.show();
   application.exec();

@@ -16,6 +16,7 @@
 #include "batch/io.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
+#include "pointlist/records.h"
 #include "road/jobs.h"
 #include "road/memory.h"
 #include "batch/report.h"
@@ -85,9 +86,15 @@ constexpr const char* kHelp =
     "convert the converted lists once more. A skipped FILE is no failure; when every\n"
     "FILE is skipped, nothing is done and the exit status is 1. Safest is to name\n"
     "the raw lists: koordel-batch road --to msk pts1.txt pts2.txt. A FILE that went\n"
-    "through before is ordered already and gives the same files again, but its\n"
-    "FILE.bak then holds the ordered list; --no-skip takes a raw list whose name\n"
-    "looks like an output.\n"
+    "through before is ordered already and gives the same files again, and its\n"
+    "FILE.bak keeps the raw list: road notes which lists it wrote from which backup\n"
+    "in the user's state folder ($XDG_STATE_HOME/koordel, else\n"
+    "~/.local/state/koordel), the window does too, and a FILE changed since is a new\n"
+    "raw list. --no-skip takes a raw list whose name looks like an output.\n"
+    "\n"
+    "In a folder that takes no new file, the files are written in place. A run that\n"
+    "was ended while it wrote one is told by the next start, which puts FILE back\n"
+    "from FILE.bak and names any other file that may be incomplete.\n"
     "\n"
     "An xlsx workbook is made in the scratch folder and then copied to standard\n"
     "output, which must not be a terminal:\n"
@@ -165,6 +172,15 @@ Command parse(const std::vector<std::string>& args) {
     }
   }
   return c;
+}
+
+// Files that an earlier run was ended in the middle of writing in place, put back from
+// their backups where it could be, are told before anything else is done.
+void tellInterruptedWrites(Progress& progress) {
+  for (const koordel::InterruptedWrite& w : koordel::recoverInterruptedWrites())
+    report(progress, "koordel-batch: " + w.path + ": an earlier run was ended while it wrote this file; " +
+                         (w.restoredFrom.empty() ? std::string("it may be incomplete")
+                                                 : "it was put back from " + w.restoredFrom));
 }
 
 int run(const Command& c, Progress& progress) {
@@ -245,6 +261,7 @@ int main(int argc, char** argv) {
     }
     Progress progress(isTerminal(2));
     guardTemporaries(command.files);
+    tellInterruptedWrites(progress);
     return run(command, progress);
   } catch (const Usage& u) {
     say(stderr, "koordel-batch: " + u.message + "\nTry 'koordel-batch --help' for more information.\n");

@@ -1,7 +1,6 @@
 #include "batch/piece_engine.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -9,7 +8,6 @@
 #include "batch/pieces.h"
 #include "batch/streams.h"
 #include "convert/convert_list.h"
-#include "pointlist/layout.h"
 #include "road/jobs.h"
 #include "road/pieces.h"
 
@@ -27,30 +25,6 @@ std::string pieceFile(const road::Text& t) {
   if (const FileText* f = fileText(t)) return f->path();
   return fileOf(t);
 }
-
-// Compares what is written with the bytes of a source.
-class SameBytes : public ByteSink {
- public:
-  explicit SameBytes(std::unique_ptr<ByteSource> bytes) : bytes_(std::move(bytes)) {}
-  void write(const char* data, std::size_t n) override {
-    while (same_ && n > 0) {
-      const std::size_t got = bytes_->read(buf_.data(), std::min(n, buf_.size()));
-      same_ = got > 0 && std::equal(buf_.data(), buf_.data() + got, data);
-      data += got;
-      n -= got;
-    }
-  }
-  // Everything written was the source's, and the source has no more.
-  bool allSame() {
-    char c;
-    return same_ && bytes_->read(&c, 1) == 0;
-  }
-
- private:
-  std::unique_ptr<ByteSource> bytes_;
-  std::string buf_ = std::string(kChunk, '\0');
-  bool same_ = true;
-};
 
 // Writes `whole` to `out`, the first `written` bytes left out: they are there already.
 void writeRest(ByteSink& out, std::uint64_t written, const std::string& whole) {
@@ -139,16 +113,7 @@ void PieceEngine::settle() {
 
 PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& list) {
   const road::Text raw = files_.bytesOf(list);
-  // A list that ordering leaves as it is stays as it is.
-  for (const auto& [itself, count] : ordersToItself_)
-    if (itself.sameAs(raw)) return {count, nullptr};
   if (const std::string from = pieceFile(raw); !from.empty()) {
-    // An ordered list that ordering leaves as it is stays as it is, unwritten.
-    if (const std::optional<std::int32_t> count = leavesAsItIs(from)) {
-      ordersToItself_.emplace_back(raw, *count);
-      orderedFrom_.emplace_back(raw, from);
-      return {*count, nullptr};
-    }
     std::int32_t count = 0;
     const std::optional<road::Text> ordered = files_.makeForCatalogue(list, [&](ByteSink& out) {
       const Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
@@ -165,58 +130,6 @@ PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& l
   if (!done) return road::lineEngine().order(files, list);
   files_.keep(list, road::Text(std::move(done->list)), false);
   return {done->count, nullptr};
-}
-
-namespace {
-
-// True when the file `at` begins as an ordered list does, with the indented count line.
-bool beginsAsOrdered(const Input& input) {
-  std::string head(kCountIndent.size(), '\0');
-  head.resize(input.range(input.begin(), input.begin() + static_cast<off_t>(head.size()))->read(head.data(), head.size()));
-  return head == kCountIndent;
-}
-
-// The bytes of a text read from a file, as a source; none for any other text.
-std::unique_ptr<ByteSource> bytesFromFile(const road::Text& t) {
-  const auto* f = dynamic_cast<const FileText*>(t.stream());
-  if (!f) return nullptr;
-  const Input input = Input::open(f->path());
-  std::unique_ptr<ByteSource> bytes = input.range(0, std::numeric_limits<off_t>::max());
-  if (f->throughPane()) return std::make_unique<PaneSource>(std::move(bytes));
-  return bytes;
-}
-
-}  // namespace
-
-std::optional<std::int32_t> PieceEngine::leavesAsItIs(const std::string& at, std::unique_ptr<ByteSource> bytes) {
-  const Input input = Input::open(at);
-  if (!beginsAsOrdered(input)) return std::nullopt;
-  SameBytes same(bytes ? std::move(bytes) : input.range(0, std::numeric_limits<off_t>::max()));
-  const Pieces done = orderInPieces(input, nullptr, same, progress_);
-  if (!done.done || !same.allSame()) return std::nullopt;
-  return done.count;
-}
-
-bool PieceEngine::orderedFrom(const road::Text& list, const std::function<road::Text()>& rawOf) {
-  const FileText* listFile = fileText(list);
-  // A list in memory is a short one: the whole way.
-  if (!listFile) return Engine::orderedFrom(list, rawOf);
-  if (!beginsAsOrdered(Input::open(listFile->path()))) return false;
-  const road::Text raw = rawOf();
-  const std::string rawFile = pieceFile(raw);
-  // Ordered here, from that very file.
-  for (const auto& [made, from] : orderedFrom_)
-    if (made.sameAs(list) && from == rawFile) return true;
-  // Ordering the one file gives the other.
-  if (!rawFile.empty()) {
-    SameBytes same(bytesFromFile(list));
-    const Pieces done = orderInPieces(Input::open(rawFile), nullptr, same, progress_);
-    if (done.done && same.allSame()) return true;
-  }
-  // An ordered list read again, one that ordering leaves as it is. (Ordering it twice
-  // over is left out: that would hold the list once ordered, and a long list stays out
-  // of memory.)
-  return leavesAsItIs(listFile->path(), bytesFromFile(list)).has_value();
 }
 
 void PieceEngine::convert(road::Files&, const std::string& ordered, const std::string& converted,

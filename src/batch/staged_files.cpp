@@ -71,6 +71,9 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
       superseded_.push_back(Writing{name, std::move(same->file), nullptr, {}, same->bytes});
     same->file.reset();
     same->failure = nullptr;
+    same->written = std::make_shared<std::optional<Written>>();
+    same->from.clear();
+    same->noted = nullptr;
   } else if (made != prepared_.end()) {
     writing_.splice(writing_.end(), prepared_, made);
     return;
@@ -88,10 +91,16 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
   // A text made as it is written goes into this file, and is read back from there.
   const auto* making = dynamic_cast<const MadeText*>(bytes.stream());
   const bool landing = making && making->setOut();
-  w.done = started([file = w.file.get(), bytes, making = landing ? making : nullptr] {
-    if (making) making->land(*file, file->writtenAt());
-    else bytes.writeTo(*file);
+  // Only the catalogue's digest and its backup's are asked for (the record of what was
+  // written from the backup): the outputs, the drawings above all, go as they are.
+  const bool digested = name == catalogue_ || name == road::backupOf(catalogue_);
+  w.done = started([file = w.file.get(), bytes, making = landing ? making : nullptr, written = w.written, digested] {
+    DigestSink digest(file);
+    ByteSink& out = digested ? static_cast<ByteSink&>(digest) : *file;
+    if (making) making->land(out, file->writtenAt());
+    else bytes.writeTo(out);
     file->ready();
+    if (digested) *written = Written{digest.size(), digest.digest()};
   });
 }
 
@@ -105,9 +114,12 @@ std::optional<road::Text> StagedFiles::makeForCatalogue(const std::string& name,
     return std::nullopt;  // told when the list is saved
   }
   const std::string at = file->writtenAt();
-  if (at.empty() || !make(*file)) return std::nullopt;
+  if (at.empty()) return std::nullopt;
+  DigestSink digest(file.get());
+  if (!make(digest)) return std::nullopt;
   const road::Text text = road::Text::streamed(std::make_shared<FileText>(at));
   Writing& w = prepared_.emplace_back(Writing{catalogue_, std::move(file), nullptr, {}, text});
+  *w.written = Written{digest.size(), digest.digest()};
   w.done = started([file = w.file.get()] { file->ready(); });
   hold(name, {text, true});
   return text;
@@ -189,11 +201,48 @@ std::string StagedFiles::readFromDisk(const std::string& name) {
   return bytes;
 }
 
+void StagedFiles::saveMadeFrom(const std::string& name, const road::Text& bytes, const std::string& from,
+                               const std::function<void(const Saved&)>& noted) {
+  save(name, bytes);
+  for (Writing& w : writing_)
+    if (w.name == name) {
+      w.from = from;
+      w.noted = noted;
+    }
+}
+
+std::optional<Digest> StagedFiles::digestOf(const std::string& name) {
+  for (Writing& w : writing_) {
+    if (w.name != name) continue;
+    if (w.done.valid()) w.done.wait();
+    if (*w.written) return (*w.written)->digest;
+  }
+  const std::optional<FileStamp> now = stampOf(name);
+  if (!now) return std::nullopt;
+  if (const auto known = digests_.find(name); known != digests_.end() && known->second.first == *now)
+    return known->second.second;
+  const std::optional<Digest> digest = digestOfFile(name);
+  if (digest && stampOf(name) == now) digests_.insert_or_assign(name, std::pair(*now, *digest));
+  return digest;
+}
+
 std::optional<FileStamp> StagedFiles::stamp(const std::string& name) {
   if (isOwnName(name)) return std::nullopt;  // held aside, never on disk
   return stampOf(name);
 }
 
+
+void StagedFiles::commit(Writing& w) {
+  if (!w.noted || !*w.written) return w.file->commit();
+  // Told before the file changes, so that a run ended right after the change still
+  // leaves the list known.
+  Saved saved{(*w.written)->size, (*w.written)->digest, std::nullopt};
+  w.noted(saved);
+  if (const std::optional<Digest> from = digestOf(w.from)) w.file->restorableFrom(w.from, *from);
+  w.file->commit();
+  saved.stamp = stampOf(w.name);
+  w.noted(saved);
+}
 
 void StagedFiles::place(const std::string& list) {
   std::vector<Writing*> files;
@@ -229,7 +278,7 @@ void StagedFiles::place(const std::string& list) {
     if (read != firstRead_.end() && stampOf(list) != read->second) throw Failure(FailureKind::ChangedWhileRead, list);
     for (Writing* w : files) {
       failed = w;
-      w->file->commit();
+      commit(*w);
     }
   } catch (const Failure& f) {
     if (f.kind() == FailureKind::ChangedWhileRead) throw;

@@ -43,6 +43,11 @@ class StagedFiles : public road::Files {
   void erase(const std::string& name) override;
 
   std::optional<FileStamp> stamp(const std::string& name) override;
+  // Of a file saved here, as it was written; else of the file on disk.
+  std::optional<Digest> digestOf(const std::string& name) override;
+  // The noting waits until the list is put in place with the others.
+  void saveMadeFrom(const std::string& name, const road::Text& bytes, const std::string& from,
+                    const std::function<void(const Saved&)>& noted) override;
 
   // The bytes of a file as the road left it: held aside, or else on disk.
   road::Text bytesOf(const std::string& name) override;
@@ -66,6 +71,11 @@ class StagedFiles : public road::Files {
     road::Text bytes;
     bool paneText;  // as a pane holds text already, so a pane takes it unchanged
   };
+  // The size and digest of what went into a file, once it is written.
+  struct Written {
+    std::uint64_t size = 0;
+    Digest digest = 0;
+  };
   // A file on its way to a user's name.
   struct Writing {
     std::string name;
@@ -73,10 +83,16 @@ class StagedFiles : public road::Files {
     std::exception_ptr failure;          // why not
     std::future<void> done;
     road::Text bytes;                    // what it is written with
+    std::shared_ptr<std::optional<Written>> written = std::make_shared<std::optional<Written>>();
+    // For a list made from another file (saveMadeFrom): that file, and who is told.
+    std::string from = {};
+    std::function<void(const Saved&)> noted = nullptr;
   };
   const Held* held(const std::string& name) const;
   void hold(const std::string& name, Held h);
   void write(const std::string& name, const road::Text& bytes);
+  // Puts the file in its target's place, telling of it where it was asked for.
+  void commit(Writing& w);
 
   // Reads a user's file from disk, noting how it was when first read.
   std::string readFromDisk(const std::string& name);
@@ -87,6 +103,8 @@ class StagedFiles : public road::Files {
   std::string catalogue_;
   std::map<std::string, Held> held_;
   std::map<std::string, std::optional<FileStamp>> firstRead_;
+  // Digests of files on disk, each with the stamp it was taken at.
+  std::map<std::string, std::pair<FileStamp, Digest>> digests_;
   std::uint64_t readInPlace_;
   std::list<Writing> writing_;   // in the order the names were first saved
   std::list<Writing> prepared_;  // made for the catalogue, not saved under its name yet

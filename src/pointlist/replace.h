@@ -8,6 +8,7 @@
 
 #include "pointlist/bytes.h"
 #include "pointlist/failure.h"
+#include "pointlist/digest.h"
 
 namespace koordel {
 
@@ -53,6 +54,12 @@ class Replacement : public ByteSink {
   // Where the bytes written so far may be read back before commit(): the new file
   // beside the target; empty where there is none (a file written in place, a FIFO).
   virtual std::string writtenAt() const { return {}; }
+  // Before commit(): what the target holds now is kept in the backup copy `backup`,
+  // whose bytes have `digest`. A write in place notes so before the first byte changes,
+  // and a run that ends half-way has the target put back from the backup at the next
+  // start (see recoverInterruptedWrites). A new file that is renamed over the target
+  // never leaves it half-written, and needs no note.
+  virtual void restorableFrom(const std::string& /*backup*/, Digest /*digest*/) {}
   void close() override {
     ready();
     commit();

@@ -17,12 +17,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "pointlist/cleanup.h"
 #include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
 #include "pointlist/lock.h"
+#include "pointlist/records.h"
 #include "pointlist/replace_parts.h"
 
 namespace koordel {
@@ -49,12 +51,16 @@ namespace {
 // Writes a regular file in its own place, where no new file can be made beside it.
 // Truncating first and writing after would leave a short file when the disk fills up
 // half-way: the bytes wait in memory (the lists that the window writes fit there) until
-// the room for all of them is made, and only then is the file changed.
+// the room for all of them is made, and only then is the file changed. A run that ends
+// while the bytes go in leaves a file of old and new bytes: the write is noted in the
+// user's state folder first, so that the next start finds it, and puts the file back
+// from its backup copy where there is one.
 class InPlace : public Replacement {
  public:
   InPlace(Fd fd, const std::string& shownName, std::function<void()> beforeCommit)
       : fd_(std::move(fd)), shownName_(shownName), beforeCommit_(std::move(beforeCommit)) {}
   void write(const char* data, std::size_t n) override { bytes_.append(data, n); }
+  void restorableFrom(const std::string& backup, Digest digest) override { from_ = RestoreSource{backup, digest}; }
   void ready() override {
     // Another program writing the same file waits until this one is through.
     lock_ = AdvisoryLock::lockDescriptor(fd_.get(), kReplacementPatience);
@@ -79,6 +85,12 @@ class InPlace : public Replacement {
       if (err == ENOSPC || err == EDQUOT) throw systemFailure(err, shownName_, FileOp::Write);
       throw Failure(FailureKind::UnableToCreate, shownName_, err, FileOp::Create);
     }
+    // The backup on the disk, its name too, before the file that it stands for changes.
+    if (from_) syncWithFolder(from_->path);
+    // What it holds until now, read once more: a run ended before the first byte changed
+    // leaves nothing to tell.
+    WriteInProgress note = WriteInProgress::begin(shownName_, fd_.get(), bytes_.size(), digestOf(bytes_), from_,
+                                                  digestOfFile(shownName_));
     // New bytes over the old ones first, then the old end cut: at no moment is the file
     // shorter than the shorter of the two.
     const char* data = bytes_.data();
@@ -90,6 +102,7 @@ class InPlace : public Replacement {
     }
     if (::ftruncate(fd_.get(), static_cast<off_t>(bytes_.size())) != 0) fail(FileOp::Write);
     if (::fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(FileOp::Write);
+    note.end();
     lock_ = AdvisoryLock();
     if (const int err = fd_.close()) throw systemFailure(err, shownName_, FileOp::Close);
   }
@@ -100,11 +113,19 @@ class InPlace : public Replacement {
     throw systemFailure(err, shownName_, op);
   }
 
+  static void syncWithFolder(const std::string& path) {
+    for (const std::string& p : {path, folderOf(path)}) {
+      const Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+      if (fd) ::fsync(fd.get());
+    }
+  }
+
   Fd fd_;
   std::string shownName_;
   std::function<void()> beforeCommit_;
   std::string bytes_;
   AdvisoryLock lock_;
+  std::optional<RestoreSource> from_;
 };
 
 // The kernel's protected_symlinks rule, which this program applies itself: it follows

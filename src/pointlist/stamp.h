@@ -21,5 +21,7 @@ struct FileStamp {
 
 // The stamp of the file that `path` leads to (links followed); none when there is none.
 std::optional<FileStamp> stampOf(const std::string& path);
+// The stamp of the open file `fd`.
+std::optional<FileStamp> stampOfDescriptor(int fd);
 
 }  // namespace koordel

@@ -7,9 +7,9 @@
 
 namespace koordel {
 
-std::optional<FileStamp> stampOf(const std::string& path) {
-  win::Info info;
-  if (!win::infoOfPath(path, info)) return std::nullopt;
+namespace {
+
+FileStamp stampOfInfo(const win::Info& info) {
   FileStamp s;
   s.device = info.volume;
   s.inode = info.index;
@@ -17,6 +17,20 @@ std::optional<FileStamp> stampOf(const std::string& path) {
   s.modifiedNs = info.modifiedNs;
   s.changedNs = info.changedNs;
   return s;
+}
+
+}  // namespace
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+  win::Info info;
+  if (!win::infoOfPath(path, info)) return std::nullopt;
+  return stampOfInfo(info);
+}
+
+std::optional<FileStamp> stampOfDescriptor(int fd) {
+  win::Info info;
+  if (!win::infoOfDescriptor(fd, info)) return std::nullopt;
+  return stampOfInfo(info);
 }
 
 }  // namespace koordel

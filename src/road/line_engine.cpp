@@ -3,7 +3,6 @@
 #include "convert/convert_list.h"
 #include "export/export.h"
 #include "pointlist/failure.h"
-#include "pointlist/layout.h"
 #include "pointlist/ordering.h"
 #include "road/jobs.h"
 #include "road/memory.h"
@@ -81,42 +80,6 @@ class PieceEngine : public Engine {
 };
 
 }  // namespace
-
-namespace {
-
-// The ordering of `raw` in memory: in pieces side by side where the list can be cut,
-// which writes the same bytes, and as a whole where it cannot; none when a line does
-// not read.
-std::optional<std::string> orderingOf(std::string_view raw) {
-  std::optional<OrderedInPieces> ordered = orderInPieces(raw, jobs());
-  returnFreedMemory();
-  if (ordered) return std::move(ordered->list);
-  try {
-    TextReader in = TextReader::fromString(raw);
-    ListOrdering ordering(in, OrderingScratch::inMemory());
-    std::string list;
-    TextWriter out = TextWriter::toString(list);
-    ordering.write(out);
-    out.close();
-    return list;
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
-bool Engine::orderedFrom(const Text& listText, const std::function<Text()>& raw) {
-  const std::string_view list = listText.view();
-  // An ordering begins with the indented count line: a list without one, as a raw list
-  // mostly is, tells without ordering.
-  if (list.substr(0, kCountIndent.size()) != kCountIndent) return false;
-  const std::optional<std::string> once = orderingOf(raw().view());
-  if (!once) return false;
-  if (*once == list) return true;
-  const std::optional<std::string> twice = orderingOf(*once);
-  return twice && *twice == list;
-}
 
 Engine& lineEngine() {
   static LineEngine engine;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "pointlist/cleanup.h"
+#include "pointlist/records.h"
 #include "road/messages.h"
 #include "road/outputs.h"
 
@@ -35,11 +36,58 @@ Text LocalFiles::readForPane(const std::string& name) {
     const std::string folder = folderOf(name);
     if (swept_.insert(folder).second) removeLeftoversOfEndedRuns({folder});
   }
+  const std::optional<FileStamp> before = mayBeAskedOf(name) ? stampOf(name) : std::nullopt;
   std::string bytes = readWholeFile(name, kLargestPaneFile);
+  // The bytes are here anyway: whether the window wrote them is told without reading
+  // them again.
+  if (before && stampOf(name) == before) remember(name, koordel::digestOf(bytes), before);
   return isPaneText(bytes) ? Text(std::move(bytes)) : Text(throughPane(bytes));
 }
 
-void LocalFiles::save(const std::string& name, const Text& bytes) { writeWholeFile(name, bytes.view(), optionsFor(name)); }
+bool LocalFiles::mayBeAskedOf(const std::string& name) const {
+  return !isOwn(name) && (name == catalogue_ || name == backupOf(catalogue_));
+}
+
+void LocalFiles::remember(const std::string& name, Digest digest, const std::optional<FileStamp>& stamp) {
+  if (stamp) digests_.insert_or_assign(name, Known{*stamp, digest});
+}
+
+void LocalFiles::save(const std::string& name, const Text& bytes) {
+  const std::unique_ptr<Replacement> file = replaceFile(name, optionsFor(name));
+  if (!mayBeAskedOf(name)) {
+    bytes.writeTo(*file);
+    return file->close();
+  }
+  DigestSink digest(file.get());
+  bytes.writeTo(digest);
+  file->close();
+  remember(name, digest.digest(), stampOf(name));
+}
+
+void LocalFiles::saveMadeFrom(const std::string& name, const Text& bytes, const std::string& from,
+                              const std::function<void(const Saved&)>& noted) {
+  const std::unique_ptr<Replacement> file = replaceFile(name, optionsFor(name));
+  DigestSink digest(file.get());
+  bytes.writeTo(digest);
+  file->ready();
+  Saved saved{digest.size(), digest.digest(), std::nullopt};
+  noted(saved);
+  if (const std::optional<Digest> backup = digestOf(from)) file->restorableFrom(from, *backup);
+  file->commit();
+  saved.stamp = stampOf(name);
+  remember(name, saved.digest, saved.stamp);
+  noted(saved);
+}
+
+std::optional<Digest> LocalFiles::digestOf(const std::string& name) {
+  const std::optional<FileStamp> now = stampOf(name);
+  if (!now) return std::nullopt;
+  if (const auto known = digests_.find(name); known != digests_.end() && known->second.stamp == *now)
+    return known->second.digest;
+  const std::optional<Digest> digest = digestOfFile(name);
+  if (digest && stampOf(name) == now) remember(name, *digest, now);
+  return digest;
+}
 
 TextReader LocalFiles::open(const std::string& name) { return TextReader::openFile(name); }
 
@@ -93,6 +141,9 @@ WindowStart startWindow(const std::function<void(const std::string&)>& warn) {
     warn(msg::folderNotTaken(currentFolder()));
   removeTemporariesOnSignals();
   removeLeftoversOfEndedRuns({"."});
+  for (const InterruptedWrite& w : recoverInterruptedWrites())
+    start.notices.push_back(w.restoredFrom.empty() ? msg::writeBrokenOff(w.path)
+                                                   : msg::writeBrokenOffAndRestored(w.path, w.restoredFrom));
   return start;
 }
 

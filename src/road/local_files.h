@@ -3,8 +3,10 @@
 // scratch files in a private folder of the running program.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "pointlist/files.h"
 #include "pointlist/lock.h"
@@ -39,6 +41,9 @@ class LocalFiles : public Files {
   // The path of the scratch file `name` in the private folder.
   std::string scratch(std::string_view name);
   std::optional<FileStamp> stamp(const std::string& name) override { return stampOf(name); }
+  std::optional<Digest> digestOf(const std::string& name) override;
+  void saveMadeFrom(const std::string& name, const Text& bytes, const std::string& from,
+                    const std::function<void(const Saved&)>& noted) override;
 
   // The catalogue that the files made from now on come from; without a call, the last
   // file read into a pane that is not one of the window's own. A new working list, and
@@ -53,10 +58,19 @@ class LocalFiles : public Files {
  private:
   bool isOwn(const std::string& name) const;
   ReplaceOptions optionsFor(const std::string& name) const;
+  // The catalogue and its backup copy, whose digests the window may ask for.
+  bool mayBeAskedOf(const std::string& name) const;
+  // The digest of the bytes just read or written as `name`, for as long as its stamp stays.
+  void remember(const std::string& name, Digest digest, const std::optional<FileStamp>& stamp);
 
   ScratchDir scratch_;
   std::string catalogue_;
   std::set<std::string> swept_;  // the folders cleared of leftovers of ended runs
+  struct Known {
+    FileStamp stamp;
+    Digest digest;
+  };
+  std::map<std::string, Known> digests_;
 };
 
 // What a window finds as it starts: the lock on the working lists of the current
@@ -66,13 +80,17 @@ struct WindowStart {
   // Empty when the window may start; else the message to show before it ends without
   // having touched a file.
   std::string refusal;
+  // Messages to show, one box each, before the window opens: files whose writing an
+  // ended run broke off, put back from their backups or not.
+  std::vector<std::string> notices;
 };
 
 // Takes the working lists of the current directory for this window; another window
 // holding them refuses the start. A window that starts gets its temporaries removed on
-// SIGINT, SIGTERM and SIGHUP, and has what ended runs left here removed. Where the
-// folder cannot be taken at all (no locks, no lock file), `warn` is given the message
-// that says so before the window touches a file, and the window starts.
+// SIGINT, SIGTERM and SIGHUP, has what ended runs left here removed, and has the files
+// that an ended run left half-written put back from their backups. Where the folder
+// cannot be taken at all (no locks, no lock file), `warn` is given the message that says
+// so before the window touches a file, and the window starts.
 WindowStart startWindow(const std::function<void(const std::string&)>& warn = {});
 
 }  // namespace koordel::road

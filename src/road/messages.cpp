@@ -61,6 +61,14 @@ std::string msg::folderNotTaken(const std::string& folder) {
          "Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt: не запускайте в ней второе окно.";
 }
 
+std::string msg::writeBrokenOffAndRestored(const std::string& file, const std::string& backup) {
+  return "Запись файла " + file + " была прервана. Файл восстановлен из резервной копии " + backup + ".";
+}
+
+std::string msg::writeBrokenOff(const std::string& file) {
+  return "Запись файла " + file + " была прервана. Файл может быть неполным: проверьте его.";
+}
+
 std::string windowMessage(const Failure& f) {
   if (const auto* refused = dynamic_cast<const RefusedFile*>(&f)) return refusalWords(*refused);
   switch (f.kind()) {

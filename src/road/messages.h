@@ -34,6 +34,12 @@ std::string folderInUseOnHost(const std::string& folder, const std::string& host
 // and no lock file can be made in it. The window starts, and says so first.
 std::string folderNotTaken(const std::string& folder);
 
+// An earlier run was ended while it wrote the file in place; the file was put back from
+// its backup copy.
+std::string writeBrokenOffAndRestored(const std::string& file, const std::string& backup);
+// The same for a file without a backup copy to put it back from: it may be incomplete.
+std::string writeBrokenOff(const std::string& file);
+
 }  // namespace koordel::road::msg
 
 namespace koordel::road {

@@ -12,6 +12,7 @@
 
 #include "convert/transform.h"
 #include "export/export.h"
+#include "pointlist/digest.h"
 #include "pointlist/stamp.h"
 #include "pointlist/text_reader.h"
 #include "road/controls.h"
@@ -47,6 +48,22 @@ class Files {
   // tells whether another program changed a file meanwhile, and whether two names lead
   // to one file.
   virtual std::optional<FileStamp> stamp(const std::string& name) = 0;
+  // The digest of the file's bytes as they are (read or written by these files, or on
+  // disk); none when it cannot be read.
+  virtual std::optional<Digest> digestOf(const std::string& name) = 0;
+
+  // A list saved over the chosen file, as `noted` is told of it: its size and digest,
+  // and once it is in place its stamp.
+  struct Saved {
+    std::uint64_t size = 0;
+    Digest digest = 0;
+    std::optional<FileStamp> stamp;
+  };
+  // Saves `bytes` as save() does, a list made from the file `from` (the backup copy):
+  // `noted` is told of it twice, just before the file changes (no stamp yet) and once it
+  // has. A write in place that breaks off is put back from `from` at the next start.
+  virtual void saveMadeFrom(const std::string& name, const Text& bytes, const std::string& from,
+                            const std::function<void(const Saved&)>& noted) = 0;
 };
 
 // The heavy work on a whole list, by names of `files`. The window does it in line; the
@@ -62,11 +79,6 @@ class Engine {
     std::exception_ptr lastPassFailure;
   };
   virtual Ordered order(Files& files, const std::string& list) = 0;
-  // True when `list` is what ordering `raw` gives, byte for byte, once or twice over:
-  // each ordering turns the words of a name round again, so a list ordered again and
-  // again goes back and forth between two lists.
-  // `raw` is asked for only when `list` may be one.
-  virtual bool orderedFrom(const Text& list, const std::function<Text()>& raw);
   virtual void convert(Files& files, const std::string& ordered, const std::string& converted,
                        const Transform& t) = 0;
   using Format = ExportFormat;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pointlist/failure.h"
+#include "pointlist/records.h"
 #include "pointlist/test_list.h"
 #include "road/messages.h"
 #include "road/pane_texts.h"
@@ -170,12 +171,50 @@ void Window::load() {
   PaneText& left = paneText(Side::Left);
   left.clear();
   left.fill(files_.readForPane(chosen));
-  // The backup holds the catalogue as the user last gave it. A file that ordering the
-  // backup gives is what an earlier ordering made of that catalogue: its backup stays.
+  // The backup holds the catalogue as the user last gave it: a list that ordering wrote
+  // from it leaves it as it is, anything else is a new catalogue.
   const std::string backup = backupOf(chosen);
-  if (!(files_.exists(backup) && engine_.orderedFrom(left.bytes(), [&] { return files_.bytesOf(backup); })))
-    files_.save(backup, left.bytes());
+  if (!backupStays(chosen, backup, left.bytes())) files_.save(backup, left.bytes());
   states_.apply(StateRow::Load);
+}
+
+// Not guessed from the bytes: each ordering turns the words of a name round again, and
+// a name cut to its 8 bytes may keep a blank at its end, so the lists that ordering
+// makes of its own lists wander off, and none of them tells its catalogue.
+bool Window::backupStays(const std::string& chosen, const std::string& backup, const Text& loaded) {
+  if (!files_.exists(backup)) return false;
+  // Saved here and not read from its file since.
+  if (chosen == orderedName_ && loaded.sameAs(orderedList_)) return true;
+  const std::optional<FileStamp> backupFile = files_.stamp(backup), file = files_.stamp(chosen);
+  if (!backupFile || !file) return false;
+  const std::optional<ListRecord> record = readListRecord(*backupFile);
+  if (!record || record->backupSize != static_cast<std::uint64_t>(backupFile->size)) return false;
+  if (!record->wrote(*file, [&] { return files_.digestOf(chosen); })) return false;
+  return files_.digestOf(backup) == record->backup;
+}
+
+void Window::saveOrderedList(const std::string& chosen, const Text& list) {
+  files_.saveMadeFrom(chosen, list, backupOf(chosen),
+                      [this, backup = backupOf(chosen)](const Files::Saved& saved) { noteList(backup, saved); });
+  orderedName_ = chosen;
+  orderedList_ = list;
+}
+
+void Window::noteList(const std::string& backup, const Files::Saved& saved) noexcept {
+  try {
+    const std::optional<FileStamp> backupFile = files_.stamp(backup);
+    const std::optional<Digest> digest = files_.digestOf(backup);
+    if (!backupFile || !digest) return;
+    const auto size = static_cast<std::uint64_t>(backupFile->size);
+    ListRecord record = readListRecord(*backupFile).value_or(ListRecord{});
+    // A record of what the backup held before is of no more use.
+    if (record.backup != *digest || record.backupSize != size) record = ListRecord{size, *digest, {}};
+    record.note(saved.size, saved.digest, saved.stamp);
+    writeListRecord(*backupFile, record);
+  } catch (const std::exception&) {
+    // Nothing noted: the next load takes the list for a new catalogue, as a list that
+    // another program wrote.
+  }
 }
 
 void Window::order() {
@@ -205,7 +244,7 @@ void Window::order() {
   // The chosen file is replaced only by a complete ordered list of what it holds; after
   // a failure it keeps the user's catalogue.
   const bool changed = changedWhileCopied || files_.stamp(chosen) != before;
-  if (!ordered.lastPassFailure && !changed) files_.save(chosen, left.bytes());
+  if (!ordered.lastPassFailure && !changed) saveOrderedList(chosen, left.bytes());
   left.appendLines({"", msg::kTotal + std::to_string(ordered.count)});
   states_.apply(StateRow::Order);
   if (ordered.lastPassFailure) std::rethrow_exception(ordered.lastPassFailure);

@@ -95,6 +95,13 @@ class Window {
                          StateRow row, bool refillWithList);
   [[noreturn]] void endProgram(int code);
   void keepLargePanes();
+  // True when the chosen file, `loaded`, is a list that ordering wrote from its backup
+  // copy, as this window knows or the record of that backup says: the backup then holds
+  // the catalogue as the user gave it, and stays.
+  bool backupStays(const std::string& chosen, const std::string& backup, const Text& loaded);
+  // Saves the ordered list over the chosen file and records it as made from the backup.
+  void saveOrderedList(const std::string& chosen, const Text& list);
+  void noteList(const std::string& backup, const Files::Saved& saved) noexcept;
 
   Files& files_;
   User& user_;
@@ -106,6 +113,9 @@ class Window {
   std::function<std::string(std::string_view)> scratch_;
   std::size_t largePane_ = 0;  // the least a pane kept in a file holds
   std::uint64_t paneFiles_ = 0;  // made so far, for their names
+  // The ordered list last saved over a chosen file, and that file's name.
+  std::string orderedName_;
+  Text orderedList_;
 };
 
 }  // namespace koordel::road

@@ -21,6 +21,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     koordel::win32::messageBox(nullptr, koordel::win32::wide(start.refusal));
     return 0;
   }
+  for (const std::string& notice : start.notices) koordel::win32::messageBox(nullptr, koordel::win32::wide(notice));
   koordel::win32::MainWindow fMain(instance);
   fMain.show(show);
   MSG msg;

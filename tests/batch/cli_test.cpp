@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -615,6 +616,74 @@ TEST_F(BatchCli, RoadRunTwiceConvertsNothingTwice) {
   EXPECT_EQ(readAll(path("a.txt")), kOrdered);
   EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
 }
+
+// Road after road on the same catalogue, with now and then an edit of the user's: the
+// backup keeps the catalogue as the user last gave it. Names of several words come out
+// of each ordering turned round and cut to 8 bytes, often with a blank at their end, so
+// that the ordered list ordered again is neither itself nor the list before it; only
+// the record of what road wrote tells its own lists from the user's.
+struct RoadRuns {
+  const char* name;
+  std::string raw;
+  // "road", or the text that the user writes into the catalogue before the next run.
+  std::vector<std::string> steps;
+};
+
+void PrintTo(const RoadRuns& c, std::ostream* os) { *os << c.name; }
+
+class RoadAgain : public BatchCli, public testing::WithParamInterface<RoadRuns> {};
+
+// The text as a pane takes it, and so the backup holds it: every line end CR LF.
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+const std::string kEditedList = "2\r\nnew 1 100.5 200.25 10\r\nnew 2 101.5 201.25 11\r\n";
+
+TEST_P(RoadAgain, KeepsTheCatalogueInTheBackup) {
+  const RoadRuns& c = GetParam();
+  writeAll(path("m.txt"), c.raw);
+  std::string given = c.raw;
+  int run = 0;
+  for (const std::string& step : c.steps) {
+    if (step != "road") {
+      writeAll(path("m.txt"), step);
+      given = step;
+      continue;
+    }
+    const Result r = this->run({"road", "--to", "msk", "m.txt"});
+    ++run;
+    EXPECT_EQ(r.code, 0) << "run " << run << ": " << r.err;
+    EXPECT_EQ(r.err, "") << "run " << run;
+    EXPECT_EQ(readAll(path("m.txt.bak")), withCrLf(given)) << "run " << run;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RoadAgain,
+    testing::Values(
+        RoadRuns{"a name of three words", "1\nab cd efgh 1 2 3\n", {"road", "road", "road"}},
+        RoadRuns{"two names of several words",
+                 "2\nab cd efgh 116392.604 -3861.314 218.761\nx y 117656.262 -3933.068 217.119\n",
+                 {"road", "road", "road", "road"}},
+        RoadRuns{"names of one to four words around the cut, quoted ones",
+                 "10\nabcdefgh 1 2 3\nabcdefghi 1 2 3\nabc defg 1 2 3\nabcd efgh 1 2 3\nab cd efg 1 2 3\n"
+                 "a b c d 1 2 3\nab cd ef gh 1 2 3\n\"ab cd\" 1 2 3\nq\"x y 1 2 3\nPt 12 abcd 1 2 3\n",
+                 {"road", "road", "road"}},
+        RoadRuns{"the user edits the ordered catalogue between runs", "1\nab cd efgh 1 2 3\n",
+                 {"road", "road", kEditedList, "road", "road", "road"}},
+        RoadRuns{"the user puts back a list road wrote", "1\nab cd efgh 1 2 3\n",
+                 {"road", "road", "     1\r\n efgh cd      1.000       2.000   3.000\r\n", "road"}}),
+    [](const testing::TestParamInfo<RoadRuns>& i) {
+      std::string name;
+      for (const char* p = i.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
 
 // Lists that an export refuses, as a file and from a pipe: the first line that is not in
 // the fixed columns of the list its count line promises, and nothing on standard output.

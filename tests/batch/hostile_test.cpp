@@ -128,7 +128,7 @@ struct Invocation {
 class Hostile : public testing::Test {
  protected:
   void SetUp() override {
-    for (fs::path* p : {&dir_, &tmp_, &io_}) {
+    for (fs::path* p : {&dir_, &tmp_, &io_, &state_, &nobodysState_}) {
       char pattern[] = "/tmp/koordel-hostile-XXXXXX";
       ASSERT_NE(::mkdtemp(pattern), nullptr);
       *p = pattern;
@@ -137,9 +137,12 @@ class Hostile : public testing::Test {
     // The program's own scratch folder goes here, so that what it leaves is seen.
     ASSERT_EQ(::chmod(tmp_.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(io_.c_str(), 0777), 0);
+    if (isRoot()) {
+      ASSERT_EQ(::chown(nobodysState_.c_str(), kNobody, kNobody), 0);
+    }
   }
   void TearDown() override {
-    for (const fs::path& p : {dir_, tmp_, io_})
+    for (const fs::path& p : {dir_, tmp_, io_, state_, nobodysState_})
       std::system(("chmod -R u+rwx '" + p.string() + "' 2>/dev/null; rm -rf '" + p.string() + "'").c_str());
   }
 
@@ -156,6 +159,9 @@ class Hostile : public testing::Test {
     // Made anew by the child, whoever it runs as.
     fs::remove(out);
     fs::remove(err);
+    // The notes of the runs (the records of written lists, the writes in place), in a
+    // folder that the user who runs it may write.
+    const std::string state = (r.asNobody && isRoot() ? nobodysState_ : state_).string();
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (r.asNobody && isRoot() &&
@@ -163,6 +169,7 @@ class Hostile : public testing::Test {
         ::_exit(126);
       if (::chdir(dir_.c_str()) != 0) ::_exit(126);
       ::setenv("TMPDIR", tmp_.c_str(), 1);
+      ::setenv("XDG_STATE_HOME", state.c_str(), 1);
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
       ::dup2(::open(r.stdinFrom.c_str(), O_RDONLY), 0);
@@ -216,7 +223,7 @@ class Hostile : public testing::Test {
     return c;
   }
 
-  fs::path dir_, tmp_, io_;
+  fs::path dir_, tmp_, io_, state_, nobodysState_;
 };
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -695,6 +702,69 @@ TEST_F(EndedHalfWay, ByKillNineLeavesEveryFileWholeAndTheNextRunLeavesNothing) {
     EXPECT_EQ(scratchLeft(), std::vector<std::string>{}) << when;
     if (testing::Test::HasFailure()) break;
   }
+}
+
+// A folder that takes no new file: every file of the road is written in place, and a
+// run killed while it writes one leaves that file part old, part new. The next start
+// (of any command) puts the catalogue back from its backup and says so, and names the
+// other files that may be incomplete. The kill comes at random moments, and, every
+// other round, as soon as the catalogue's first bytes have changed.
+TEST_F(EndedHalfWay, InPlaceTheNextStartPutsBackTheCatalogueAndTellsTheRest) {
+  const std::string folder = dir_.string();
+  const auto told = [&](const std::string& f, const std::string& how) {
+    return "koordel-batch: " + folder + "/" + f + ": an earlier run was ended while it wrote this file; " + how + "\n";
+  };
+  std::mt19937 rng(22);
+  for (int round = 0; round < 24; ++round) {
+    const std::string when = "after kill -9 number " + std::to_string(round + 1);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    putOld();
+    giveAway();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const pid_t pid = start({{"road", "--to", "msk", "cat.txt"}, "/dev/null", true});
+    if (round % 2 == 0) {
+      std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<long>(0, took_.count() * 3 / 2)(rng)));
+    } else {
+      const int fd = ::open(path("cat.txt").c_str(), O_RDONLY | O_CLOEXEC);
+      char head[5] = {};
+      while (::waitpid(pid, nullptr, WNOHANG) == 0 && ::pread(fd, head, sizeof head, 0) >= 0 &&
+             std::string(head, sizeof head) != "     ") {
+      }
+      ::close(fd);
+    }
+    ::kill(pid, SIGKILL);
+    finish(pid);
+
+    const Result next = run({{"order", "/dev/null"}, "/dev/null", true});
+    EXPECT_EQ(next.code, 0) << when;
+    const std::string catalogue = readAll(path("cat.txt"));
+    EXPECT_TRUE(catalogue == old_["cat.txt"] || catalogue == new_["cat.txt"]) << "the catalogue whole " << when;
+    std::string expected;
+    for (const std::string& f : kRoadFiles) {
+      const std::string bytes = readAll(path(f));
+      if (f == "cat.txt") {
+        if (next.err.find(told(f, "it was put back from " + folder + "/cat.txt.bak")) != std::string::npos)
+          expected += told(f, "it was put back from " + folder + "/cat.txt.bak");
+      } else if (bytes != old_[f] && bytes != new_[f]) {
+        expected += told(f, "it may be incomplete");
+      }
+    }
+    // Only what was broken off is told, each file once, in the order of the notes.
+    std::string lines = next.err;
+    for (std::size_t at; (at = expected.find('\n')) != std::string::npos; expected.erase(0, at + 1)) {
+      const std::string line = expected.substr(0, at + 1);
+      const std::size_t found = lines.find(line);
+      EXPECT_NE(found, std::string::npos) << line << when;
+      if (found != std::string::npos) lines.erase(found, line.size());
+    }
+    EXPECT_EQ(lines, "") << "told, and not broken off: " << when;
+    EXPECT_EQ(readAll(path("cat.txt.bak")) == old_["cat.txt.bak"] || readAll(path("cat.txt.bak")) == new_["cat.txt.bak"] ||
+                  next.err.find(told("cat.txt.bak", "it may be incomplete")) != std::string::npos,
+              true)
+        << when;
+    if (testing::Test::HasFailure()) break;
+  }
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
 }
 
 }  // namespace

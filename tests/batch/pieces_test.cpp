@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "convert/transform.h"
 #include "export/export.h"
 #include "pointlist/failure.h"
+#include "pointlist/pane_filter.h"
 #include "pointlist/ordering.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
@@ -35,6 +38,20 @@ std::string readAll(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The two files hold the same bytes; read block by block, for files of a gigabyte.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::string p(1 << 20, '\0'), q(1 << 20, '\0');
+  for (;;) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount()) return false;
+    if (x.gcount() == 0) return true;
+    if (std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0) return false;
+  }
 }
 
 // The ordered list of `raw` and, with `t`, its converted list, made whole in memory.
@@ -294,6 +311,86 @@ TEST_F(BatchPieces, TheRoadOfALongListKeepsItsCatalogueInTheBackup) {
   EXPECT_TRUE(readAll(dir_ / "list.txt.bak") == list);
   EXPECT_EQ(readAll(dir_ / "list.txt").substr(0, 12), "     40000\r\n");
 }
+
+// Road run again and again on a long list that it ordered itself, as `road *.txt` run
+// twice does, one thread and all of them: each run goes through and makes what a first
+// road makes of the list it was given, and the backup keeps the raw list.
+struct Rerun {
+  int points;
+  const char* jobs;  // the option, or none
+};
+
+void PrintTo(const Rerun& r, std::ostream* os) { *os << r.points << " points, " << (*r.jobs ? r.jobs : "all jobs"); }
+
+class RoadRerun : public testing::TestWithParam<Rerun> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/koordel-batch-rerun-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// One catalogue of each size for the whole program: names of one to three words, which
+// each ordering turns round again.
+const std::string& rerunCatalogue(int points) {
+  static std::map<int, std::string> made;
+  std::string& list = made[points];
+  if (list.empty()) list = plainList(points, 74, 0);
+  return list;
+}
+
+TEST_P(RoadRerun, EachRunMakesWhatAFirstRoadMakes) {
+  const Rerun& r = GetParam();
+  const bool huge = r.points > 100000;
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizers a road of two million points takes minutes.
+  if (huge) GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+  const fs::path list = dir_ / "list.txt", given = dir_ / "given.txt", raw = dir_ / "raw";
+  std::ofstream(list, std::ios::binary) << rerunCatalogue(r.points);
+  // The raw list as the backup holds it, every line end CR LF.
+  std::ofstream(raw, std::ios::binary) << koordel::throughPane(rerunCatalogue(r.points));
+  // Runs koordel-batch with `args` in the test's folder; its standard error stays in "err".
+  const auto batch = [this](const std::string& args) {
+    return std::system(("cd '" + dir_.string() + "' && " + kBatch + " " + args + " 2>err").c_str()) == 0;
+  };
+  const std::vector<std::string> outputs = {"list.txt", "list.txt.csv", "list.txt.dxf", "list.txt_MCK742.txt",
+                                            "list.txt_MCK742.txt.akt", "list.txt_MCK742.txt.csv",
+                                            "list.txt_MCK742.txt.dxf"};
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fs::copy_file(list, given, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(batch(std::string("road --to msk ") + r.jobs + " list.txt")) << readAll(dir_ / "err");
+    EXPECT_EQ(readAll(dir_ / "err"), "");
+    EXPECT_TRUE(sameBytes(dir_ / "list.txt.bak", raw)) << "the raw list";
+    if (huge) {
+      // A first road of two million points writes more than a gigabyte: the ordered and
+      // the converted list stand for its files. Its conversion orders once more the list
+      // that its first step ordered.
+      ASSERT_TRUE(batch("order given.txt >once.txt") && batch("order once.txt >twice.txt") &&
+                  batch("convert --to msk once.txt >converted.txt"));
+      EXPECT_TRUE(sameBytes(list, dir_ / "twice.txt")) << "ordered";
+      EXPECT_TRUE(sameBytes(dir_ / "list.txt_MCK742.txt", dir_ / "converted.txt")) << "converted";
+    } else {
+      const fs::path first = dir_ / "first";
+      fs::create_directory(first);
+      fs::copy_file(given, first / "list.txt");
+      ASSERT_EQ(std::system(("cd '" + first.string() + "' && " + kBatch + " road --to msk list.txt").c_str()), 0);
+      for (const std::string& f : outputs) EXPECT_TRUE(sameBytes(dir_ / f, first / f)) << f;
+      fs::remove_all(first);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoadRerun,
+                         testing::Values(Rerun{60000, "--jobs 1"}, Rerun{60000, ""}, Rerun{2000000, "--jobs 1"},
+                                         Rerun{2000000, ""}),
+                         [](const testing::TestParamInfo<Rerun>& i) {
+                           return std::to_string(i.param.points) + (*i.param.jobs ? "_one_job" : "_all_jobs");
+                         });
 
 // A disk that fills up while the road writes a long list's files, side by side, leaves
 // the catalogue as it was and nothing beside it, and the message names a file.

@@ -94,6 +94,19 @@ class MemoryFiles : public koordel::road::Files {
     s.modifiedNs = writes[name];
     return s;
   }
+  std::optional<koordel::Digest> digestOf(const std::string& name) override {
+    const auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    return koordel::digestOf(it->second);
+  }
+  void saveMadeFrom(const std::string& name, const Text& bytes, const std::string&,
+                    const std::function<void(const Saved&)>& noted) override {
+    Saved saved{bytes->size(), koordel::digestOf(*bytes), std::nullopt};
+    noted(saved);
+    save(name, bytes);
+    saved.stamp = stamp(name);
+    noted(saved);
+  }
   std::map<std::string, std::string> sameFile;  // a name that leads to another's file
   std::map<std::string, std::int64_t> writes;
 
