@@ -115,7 +115,11 @@ class ButtonStates {
 // or Enter carries on along the road. TEST and EXIT are never chosen: a second key
 // press must not overwrite the test list and the left pane or end the program. With
 // no button of the road enabled, a new road begins at the top field, which gets it.
-const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled);
-const ControlSpec& focusAfter(Action had, const ButtonStates& states);
+// Where the road goes on to a conversion and both are enabled, the focus goes to the
+// one that the name of the list, `chosen` (the top field's), calls for (see
+// conversionFor): a list of the city system to MSK 74-2 and back; a name without a
+// system's tag leaves the first in tab order.
+const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled, std::string_view chosen = {});
+const ControlSpec& focusAfter(Action had, const ButtonStates& states, std::string_view chosen = {});
 
 }  // namespace koordel::road

@@ -20,6 +20,7 @@ struct FocusCase {
   std::vector<StateRow> road;    // the rows applied since the window opened
   Action had;                    // the button pressed, with the focus
   const char* expected;          // the control that has the focus afterwards
+  const char* chosen = "";       // the top field's name of the list
 };
 
 const StateRow kOrdered[] = {StateRow::FileNameChange, StateRow::Load, StateRow::Order};
@@ -56,6 +57,18 @@ const FocusCase kFocusCases[] = {
     {"a button that stays enabled loses the focus", ordered({}), Action::Order, "Button2"},
     {"loading moves the focus off its own button", {StateRow::FileNameChange, StateRow::Load}, Action::Load,
      "Button1"},
+    {"the test list, in the city system, is handed on to the conversion into it",
+     ordered({StateRow::LeftCsv, StateRow::LeftDxf}), Action::LeftDxf, "Button5", "TEST_CKChel.txt"},
+    {"a list in MSK 74-2 is handed on to the conversion into MSK",
+     ordered({StateRow::LeftCsv, StateRow::LeftDxf}), Action::LeftDxf, "Button3", "/data/obj_MCK742.txt"},
+    {"a name without a system's tag does not go to the first conversion in tab order",
+     ordered({StateRow::LeftCsv, StateRow::LeftDxf}), Action::LeftDxf, "Button3", "/data/pts.txt"},
+    {"the left DXF straight after ordering skips the city list's conversion",
+     ordered({StateRow::LeftDxf}), Action::LeftDxf, "Button5", "TEST_CKChel.txt"},
+    {"the name of the list moves the focus off a button that stays enabled", ordered({}), Action::ToCity,
+     "Button3", "TEST_CKChel.txt"},
+    {"the list's system sends the road on past the next enabled button",
+     ordered({StateRow::LeftCsv}), Action::LeftCsv, "Button11", "TEST_CKChel.txt"},
     {"TEST gives its focus away", {}, Action::TestList, "Button8"},
     {"EXIT gives its focus away", {}, Action::Exit, "Button9"},
 };
@@ -64,7 +77,7 @@ TEST(FocusAfter, FollowsTheRoad) {
   for (const FocusCase& c : kFocusCases) {
     ButtonStates states;
     for (StateRow row : c.road) states.apply(row);
-    EXPECT_EQ(std::string(focusAfter(c.had, states).name), c.expected) << c.fault;
+    EXPECT_EQ(std::string(focusAfter(c.had, states, c.chosen).name), c.expected) << c.fault;
   }
 }
 
