@@ -94,9 +94,10 @@ AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
 AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     // Erased with its last holder; without the right to erase it, opened as it is.
+    // Hidden, as its dot means on Linux: Explorer shows the user's files, not this.
     Fd fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE));
-    if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE));
+    if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN));
     if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ, OPEN_EXISTING));
     if (!fd) {
       // The last holder's file on its way out refuses new openers for a moment.

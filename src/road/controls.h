@@ -69,6 +69,10 @@ inline constexpr std::string_view kFixedFontFamily = "Lucida Console";
 // A file-name field ends in a browse button of this width that opens the file dialog.
 inline constexpr int kBrowseButtonWidth = 23;
 
+// The label at the window's foot that says, when the window works in a folder of its
+// own, which one (road::WorkPlace::status), in place of its own line.
+inline constexpr std::string_view kStatusLine = "Label3";
+
 // Every control; those that take the focus come first, in the order of their tab stops.
 std::span<const ControlSpec> controls();
 const ControlSpec& controlOf(Action action);

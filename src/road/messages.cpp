@@ -116,6 +116,8 @@ std::string windowHelp() {
          "                 after it, as in: koordel -- -e.txt\n"
          "\n"
 #ifdef _WIN32
+         "koordel-batch does the same work on the command line, without a window.\n"
+         "\n"
          "Exit status: 0 when the window ends, 2 for a usage error.\n";
 #else
          "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) no window can\n"

@@ -1,5 +1,6 @@
 #include "road/start.h"
 
+#include <cwctype>
 #include <filesystem>
 #include <system_error>
 
@@ -23,12 +24,26 @@ std::string textOf(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// One folder under two names (a link, a trailing separator, another case on Windows).
-bool sameFolder(const fs::path& a, const fs::path& b) {
+// A folder's name as plain as it gets: whole, without "." and "..", without a
+// separator at the end, in one case where the system ignores case.
+std::wstring plainName(const fs::path& folder) {
   std::error_code ec;
-  const bool same = fs::equivalent(a, b, ec);
-  if (!ec) return same;
-  return a.lexically_normal() == b.lexically_normal();
+  fs::path plain = fs::absolute(folder, ec).lexically_normal();
+  if (ec) plain = folder.lexically_normal();
+  if (!plain.has_filename() && plain.has_relative_path()) plain = plain.parent_path();
+  std::wstring name = plain.wstring();
+#ifdef _WIN32
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+#endif
+  return name;
+}
+
+// One folder under two names: a link, a separator at the end, another case on Windows
+// (where the library's file identity does not always see through the first two).
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  if (plainName(a) == plainName(b)) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
 }
 
 }  // namespace
@@ -93,7 +108,7 @@ bool hasDisplay(const std::function<std::string(const char*)>& env) {
 
 std::string workFolderFor(const std::string& started, const std::string& home, const std::string& documents) {
   if (home.empty() || !sameFolder(pathOf(started), pathOf(home))) return started;
-  return textOf(pathOf(documents.empty() ? home : documents) / pathOf(std::string(kOwnFolder)));
+  return textOf(pathOf(documents.empty() ? home : documents) / kOwnFolder);
 }
 
 WorkPlace enterWorkFolder(const std::string& home, const std::string& documents, const std::string& file) {

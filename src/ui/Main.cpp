@@ -197,7 +197,7 @@ void TfMain::buildControls() {
 void TfMain::typeChosenName(const std::string& name) { FileNameEdit1->setText(shownName(name)); }
 
 void TfMain::showStatus(const std::string& status) {
-  auto* line = findChild<QLabel*>(QStringLiteral("Label3"));
+  auto* line = findChild<QLabel*>(fromUtf8(road::kStatusLine));
   if (!line) return;
   const QString text = shownText(status);
   line->setFont(font());

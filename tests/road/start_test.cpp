@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,12 @@ TEST_F(WorkFolder, IsTheStartedOneUnlessThatIsHome) {
       {"without a home every folder is home", textOf(home_ / "survey"), "", "", textOf(home_ / "survey")},
   };
   for (const Case& c : cases) EXPECT_EQ(workFolderFor(c.started, c.home, c.documents), c.expected) << c.fault;
+#ifdef _WIN32
+  // Windows ignores case in a name, and so must the comparison
+  std::string shouted = home();
+  for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(workFolderFor(shouted, home(), home()), own) << "home in capitals is not home";
+#endif
 }
 
 TEST_F(WorkFolder, StartedAtHomeTheWindowMovesIntoItsOwnFolder) {
@@ -171,10 +178,11 @@ TEST_F(WorkFolder, StartedAtHomeTheWindowMovesIntoItsOwnFolder) {
 
   // the second start finds its folder and what the first left there
   fs::current_path(home_);
-  const koordel::road::WorkPlace again = enterWorkFolder(home(), home(), "/data/pts.txt");
+  const std::string whole = textOf(root_ / "data" / "pts.txt");
+  const koordel::road::WorkPlace again = enterWorkFolder(home(), home(), whole);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), own));
   EXPECT_TRUE(fs::exists(own / koordel::road::kTestList));
-  EXPECT_EQ(again.file, "/data/pts.txt");
+  EXPECT_EQ(again.file, whole);
 }
 
 TEST_F(WorkFolder, StartedElsewhereTheWindowStaysAndSaysNothing) {
