@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,32 @@ TEST(FocusAfter, FollowsTheRoad) {
     ButtonStates states;
     for (StateRow row : c.road) states.apply(row);
     EXPECT_EQ(std::string(focusAfter(c.had, states, c.chosen).name), c.expected) << c.fault;
+  }
+}
+
+// With both conversions enabled, the one after the pressed button in tab order is not
+// always the city's: the list's name decides either way, and only between the two.
+TEST(FocusAfter, TheListsSystemChoosesBetweenTheConversionsOnly) {
+  struct Case {
+    const char* fault;
+    Action had;
+    std::vector<Action> enabled;
+    const char* chosen;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"an MSK list goes on to the conversion into MSK", Action::SaveTxt, {Action::ToCity, Action::ToMsk},
+       "obj_MCK742.txt", "Button3"},
+      {"a list without a tag does not go on in tab order", Action::SaveTxt, {Action::ToCity, Action::ToMsk},
+       "obj.txt", "Button5"},
+      {"a city list is sent to a disabled conversion", Action::SaveTxt, {Action::ToCity}, "TEST_CKChel.txt",
+       "Button3"},
+      {"the list's name passes over the next step of the road", Action::SaveTxt, {Action::RightCsv, Action::ToCity},
+       "obj_MCK742.txt", "Button6"},
+  };
+  for (const Case& c : cases) {
+    const auto enabled = [&c](Action a) { return std::find(c.enabled.begin(), c.enabled.end(), a) != c.enabled.end(); };
+    EXPECT_EQ(std::string(focusAfter(c.had, enabled, c.chosen).name), c.expected) << c.fault;
   }
 }
 
