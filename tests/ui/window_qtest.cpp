@@ -21,7 +21,10 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "FakeShell.h"
 #include "TestFiles.h"
@@ -644,6 +647,59 @@ class WindowTest : public QObject {
     w_->Button4->click();
     QCOMPARE(shell_->messages.last(), "См. в файле " + path + "_MCK742.txt");
     QCOMPARE(bytesOf(path + "_MCK742.txt"), kConvertedToMsk);
+  }
+
+  // "koordel FILE", as a file manager's "Open with" starts it: the road starts there.
+  void theFileOfTheCommandLineIsInTheTopFieldAsIfTyped_data() {
+    QTest::addColumn<QByteArray>("name");  // the bytes of the file's name
+    QTest::addColumn<QString>("shown");    // the field's text
+    QTest::newRow("a Latin name") << QByteArray("pts.txt") << "pts.txt";
+    QTest::newRow("a UTF-8 name") << QByteArray("Съёмка.txt") << "Съёмка.txt";
+    // a catalogue copied from a Windows machine
+    QTest::newRow("a Windows-1251 name") << QByteArray("\xD2\xEE\xF7\xEA\xE8.txt") << "Точки.txt";
+  }
+
+  void theFileOfTheCommandLineIsInTheTopFieldAsIfTyped() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const std::string bytes = dir_->path().toStdString() + "/" + name.toStdString();
+    std::ofstream(bytes, std::ios::binary) << "1\r\np 1 2 3\r\n";
+    w_->typeChosenName(bytes);
+    QCOMPARE(w_->FileNameEdit1->Text(), dir_->path() + "/" + shown);
+    QCOMPARE(w_->model().fileName(Side::Left), bytes);
+    // the change event ran
+    QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
+    w_->Button1->click();
+    QCOMPARE(shell_->failures, QStringList());
+    QCOMPARE(paneText(w_->Memo1), QByteArray("1\r\np 1 2 3\r\n"));
+    std::filesystem::remove(bytes);
+    std::filesystem::remove(bytes + ".bak");
+  }
+
+  void theStatusLineSaysWhereTheWindowWorks() {
+    auto* line = w_->findChild<QLabel*>(QStringLiteral("Label3"));
+    QVERIFY(line);
+    const std::string status = koordel::road::msg::workFolder("/home/surveyor/Koordel");
+    w_->showStatus(status);
+    QCOMPARE(line->text(), QString::fromStdString(status));
+    QCOMPARE(line->geometry(), QRect(2, 616, 582, 15));
+    QCOMPARE(line->accessibleName(), QString::fromStdString(status));
+  }
+
+  // A folder deep down keeps its beginning and its end in sight; the tip shows it whole.
+  void aLongFolderLosesItsMiddleNotItsEnd() {
+    std::string folder = "/home/surveyor";
+    for (int i = 0; i < 12; ++i) folder += "/Объект_" + std::to_string(i);
+    const std::string status = koordel::road::msg::workFolder(folder + "/Koordel");
+    w_->showStatus(status);
+    auto* line = w_->findChild<QLabel*>(QStringLiteral("Label3"));
+    const QString text = line->text();
+    QVERIFY(text.startsWith(QStringLiteral("Рабочая папка: /home")));
+    QVERIFY(text.endsWith(QStringLiteral("/Koordel")));
+    QVERIFY(text.contains(QChar(0x2026)));
+    QVERIFY(QFontMetrics(line->font()).horizontalAdvance(text) <= line->width());
+    QCOMPARE(line->toolTip(), QString::fromStdString(status));
+    QCOMPARE(line->accessibleName(), QString::fromStdString(status));
   }
 
   void itIsAToolWindowWithOnlyACloseButton() {

@@ -112,6 +112,16 @@ HWND openBox(DWORD pid) {
 
 std::string bytesOf(const std::wstring& path);
 
+// The program's box or dialog once it shows, within `patience`; none after that.
+HWND waitForBox(DWORD pid, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (HWND box = openBox(pid)) return box;
+    if (std::chrono::steady_clock::now() >= until) return nullptr;
+    Sleep(20);
+  }
+}
+
 HWND control(const Target& t, std::size_t place) { return GetDlgItem(t.main, win32::controlId(place)); }
 
 std::size_t placeOf(Action a) { return static_cast<std::size_t>(&road::controlOf(a) - road::controls().data()); }
@@ -360,11 +370,7 @@ void checkSecondWindow(const std::wstring& exe, const std::wstring& workdir) {
     check(false, "cannot start a second window");
     return;
   }
-  HWND box = nullptr;
-  for (int i = 0; i < 300 && !box; ++i) {
-    box = openBox(pi.dwProcessId);
-    if (!box) Sleep(50);
-  }
+  HWND box = waitForBox(pi.dwProcessId, std::chrono::seconds(15));
   check(box != nullptr, "the second window showed no box");
   if (box) {
     // The message names the folder; what is around the name is the model's.
@@ -448,40 +454,48 @@ void checkTypedPane(const Target& t, road::ButtonStates& states, const std::wstr
         "the typed pane saved as " + bytesOf(wide(converted)));
 }
 
-// The whole screen as a 24-bit BMP.
-void screenshot(const std::wstring& path) {
+// The screen's pixels in `r`, as a DIB of `bitCount` bits a pixel (bottom-up, as BMP
+// files are, when `height` > 0, else top-down); `use` gets its header and its bits.
+template <typename F>
+void withScreen(const RECT& r, LONG height, WORD bitCount, F use) {
   HDC screen = GetDC(nullptr);
-  const int w = GetSystemMetrics(SM_CXSCREEN);
-  const int h = GetSystemMetrics(SM_CYSCREEN);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;  // bottom-up, as BMP files are
+  bi.bmiHeader.biWidth = r.right - r.left;
+  bi.bmiHeader.biHeight = height;
   bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biBitCount = bitCount;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
   GdiFlush();
-  const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
-  const DWORD size = stride * static_cast<DWORD>(h);
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-  fh.bfSize = fh.bfOffBits + size;
-  if (FILE* f = _wfopen(path.c_str(), L"wb")) {
-    std::fwrite(&fh, sizeof fh, 1, f);
-    std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-    std::fwrite(bits, 1, size, f);
-    std::fclose(f);
-  }
+  use(bi.bmiHeader, bits);
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+}
+
+// The whole screen as a 24-bit BMP.
+void screenshot(const std::wstring& path) {
+  const RECT all{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  withScreen(all, all.bottom, 24, [&](const BITMAPINFOHEADER& header, const void* bits) {
+    const DWORD stride = static_cast<DWORD>((all.right * 3 + 3) & ~3);
+    const DWORD size = stride * static_cast<DWORD>(all.bottom);
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof header;
+    fh.bfSize = fh.bfOffBits + size;
+    if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+      std::fwrite(&fh, sizeof fh, 1, f);
+      std::fwrite(&header, sizeof header, 1, f);
+      std::fwrite(bits, 1, size, f);
+      std::fclose(f);
+    }
+  });
 }
 
 // ---- Captions: the pixels a caption takes on the screen --------------------------------
@@ -502,26 +516,10 @@ Shot shotOf(const Target& t, HWND c) {
   Shot shot;
   shot.width = r.right - r.left;
   shot.height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = shot.width;
-  bi.bmiHeader.biHeight = -shot.height;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, shot.width, shot.height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const auto* p = static_cast<const std::uint32_t*>(bits);
-  shot.pixels.assign(p, p + static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  withScreen(r, -shot.height, 32, [&shot](const BITMAPINFOHEADER&, const void* bits) {
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    shot.pixels.assign(p, p + static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+  });
   return shot;
 }
 
@@ -753,11 +751,7 @@ void checkF4(const Target& t) {
   check(focusOf(t) == field, "the top field takes no focus");
   PostMessageW(field, WM_KEYDOWN, VK_F4, 1);
   PostMessageW(field, WM_KEYUP, VK_F4, static_cast<LPARAM>(0xC0000001u));
-  HWND dialog = nullptr;
-  for (int i = 0; i < 500 && !dialog; ++i) {
-    dialog = openBox(t.pid);
-    if (!dialog) Sleep(20);
-  }
+  HWND dialog = waitForBox(t.pid, std::chrono::seconds(10));
   check(dialog != nullptr, "F4 in the top field opened no dialog");
   if (dialog) {
     Sleep(300);
