@@ -49,8 +49,10 @@ namespace koordel::road::msg {
 inline constexpr const char* kOk = "OK";
 inline constexpr const char* kCancel = "Cancel";
 
-// The browse button of a file-name field, for its tip and for accessibility.
-inline constexpr const char* kBrowse = "Выбрать файл (F4)";
+// The browse button of a file-name field, for accessibility, and its tip, which names
+// the key that does the same in the field.
+inline constexpr const char* kBrowse = "Выбрать файл";
+inline constexpr const char* kBrowseTip = "Выбрать файл (F4)";
 
 // The status line of a window that works in a folder of its own: where its files go.
 std::string workFolder(const std::string& folder);

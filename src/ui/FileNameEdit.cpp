@@ -65,7 +65,7 @@ TFileNameEdit::TFileNameEdit(QWidget* parent, QString filter, std::function<QStr
   // Reached by Tab after its field, or by F4 in the field, as a file field of the
   // desktop's own dialogs is.
   browse_->setFocusPolicy(Qt::TabFocus);
-  browse_->setToolTip(QString::fromUtf8(road::msg::kBrowse));
+  browse_->setToolTip(QString::fromUtf8(road::msg::kBrowseTip));
   browse_->setAccessibleName(QString::fromUtf8(road::msg::kBrowse));
   setFocusProxy(edit_);
   // A file dropped on the line takes its place as a whole, as if chosen in the dialog;

@@ -594,6 +594,7 @@ class WindowTest : public QObject {
     QVERIFY(showActive());
     QToolButton* browse = w_->FileNameEdit1->browseButton();
     QCOMPARE(browse->accessibleName(), QString::fromUtf8(koordel::road::msg::kBrowse));
+    QCOMPARE(browse->toolTip(), QString::fromUtf8(koordel::road::msg::kBrowseTip));
     shell_->nextChoice = dir_->path() + "/pts.txt";
     w_->FileNameEdit1->giveFocus();
     tab();
