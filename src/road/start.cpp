@@ -25,13 +25,14 @@ std::string textOf(const fs::path& path) {
 }
 
 // A folder's name as plain as it gets: whole, without "." and "..", without a
-// separator at the end, in one case where the system ignores case.
-std::wstring plainName(const fs::path& folder) {
+// separator at the end, in one case where the system ignores case. In the system's own
+// form: on Linux the bytes, which need not be UTF-8 (a folder named in Windows-1251).
+fs::path::string_type plainName(const fs::path& folder) {
   std::error_code ec;
   fs::path plain = fs::absolute(folder, ec).lexically_normal();
   if (ec) plain = folder.lexically_normal();
   if (!plain.has_filename() && plain.has_relative_path()) plain = plain.parent_path();
-  std::wstring name = plain.wstring();
+  fs::path::string_type name = plain.native();
 #ifdef _WIN32
   for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
 #endif

@@ -154,6 +154,14 @@ TEST_F(WorkFolder, IsTheStartedOneUnlessThatIsHome) {
       {"without a home every folder is home", textOf(home_ / "survey"), "", "", textOf(home_ / "survey")},
   };
   for (const Case& c : cases) EXPECT_EQ(workFolderFor(c.started, c.home, c.documents), c.expected) << c.fault;
+#ifndef _WIN32
+  // a folder named in Windows-1251, as copied from a Windows machine, is no UTF-8
+  const fs::path named = home_ / "\xD1\xFA\xB8\xEC\xEA\xE0";
+  fs::create_directory(named);
+  EXPECT_EQ(workFolderFor(named.native(), home(), home()), named.native()) << "a folder named in Windows-1251";
+  fs::current_path(named);
+  EXPECT_EQ(enterWorkFolder(home(), home(), "pts.txt").status, "") << "a folder named in Windows-1251";
+#endif
 #ifdef _WIN32
   // Windows ignores case in a name, and so must the comparison
   std::string shouted = home();
