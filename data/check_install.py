@@ -83,11 +83,18 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
     version = said.stdout.split()[-1] if said.returncode == 0 and said.stdout.strip() else "?"
 
     if with_window:
+        # As a terminal without a display runs it.
+        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        window = run([os.path.join(prefix, "bin", "koordel"), "--version"], env=bare)
+        check(window.returncode == 0 and window.stdout == f"koordel {version}\n",
+              f"the installed koordel --version: {window.returncode} {window.stdout!r} {window.stderr!r}")
         desktop = os.path.join(prefix, "share/applications/koordel.desktop")
         valid = run(["desktop-file-validate", desktop])
         check(valid.returncode == 0 and valid.stdout == "", "desktop-file-validate: " + valid.stdout + valid.stderr)
         entry = dict(line.rstrip("\n").split("=", 1) for line in open(desktop, encoding="utf-8") if "=" in line)
         check(entry.get("Exec", "").split()[0] == "koordel", "the desktop file starts " + entry.get("Exec", ""))
+        # "Open with Koordel" hands the window the file, one file a window.
+        check(entry.get("Exec", "").split()[1:] == ["%f"], "the desktop file passes no file: " + entry.get("Exec", ""))
         check(entry.get("Icon") == "koordel", "the desktop file's icon is " + entry.get("Icon", ""))
         # Each PNG is the size of the folder that the icon theme looks it up in.
         for n in ICON_SIZES:

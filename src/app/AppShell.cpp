@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <cstdlib>
 
-#include "road/messages.h"
+#include "ui/Boxes.h"
 #include "ui/Cursor.h"
 #include "ui/FileNameEdit.h"
 
@@ -16,17 +16,12 @@ QString applicationTitle() { return QFileInfo(QCoreApplication::applicationFileP
 
 void AppShell::message(const QString& text) {
   const ui::OverrideCursor arrow(Qt::ArrowCursor);
-  QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
+  ui::messageBox(QApplication::activeWindow(), applicationTitle(), text)->exec();
 }
 
 bool AppShell::failure(const QString& message) {
   try {
-    const QString text = QString::fromStdString(road::errorBoxText(message.toStdString()));
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                    QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() != QMessageBox::Cancel;
+    return ui::errorBox(QApplication::activeWindow(), applicationTitle(), message)->exec() != QMessageBox::Cancel;
   } catch (...) {
     // A failure while the error box is prepared or shown ends the program at once.
     std::_Exit(0);

@@ -1,15 +1,60 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/AppShell.h"
 #include "road/local_files.h"
 #include "road/memory.h"
+#include "road/messages.h"
+#include "road/start.h"
 #include "ui/Main.h"
+
+namespace {
+
+void say(std::FILE* to, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), to);
+  std::fflush(to);
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   koordel::road::returnLargeBlocksToTheSystem();
-  QApplication application(argc, argv);
+  // The command line is read before Qt sees it: --help and --version need no display,
+  // and Qt takes none of its own options from it.
+  namespace road = koordel::road;
+  const road::WindowCommand command = road::windowCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
+  switch (command.kind) {
+    case road::WindowCommand::Kind::Help:
+      say(stdout, road::msg::windowHelp());
+      return 0;
+    case road::WindowCommand::Kind::Version:
+      say(stdout, road::msg::windowVersion());
+      return 0;
+    case road::WindowCommand::Kind::Wrong:
+      say(stderr, road::msg::wrongCommandLine(command.problem));
+      return 2;
+    case road::WindowCommand::Kind::Window:
+      break;
+  }
+  // Without a display Qt aborts the program inside QApplication.
+  if (!road::hasDisplay(environment)) {
+    say(stderr, road::msg::noDisplay());
+    return 1;
+  }
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
   // The icon theme's, as the desktop shows it, else the copy built into the program;
   // Wayland takes the icon from the desktop file named here instead.
   QApplication::setWindowIcon(
@@ -22,15 +67,20 @@ int main(int argc, char* argv[]) {
   const auto translations = koordel::ui::qtTranslations();
   if (translations) QCoreApplication::installTranslator(translations.get());
   koordel::app::AppShell shell;
+  // Started from a menu, in the home folder, the window works in ~/Koordel.
+  const QByteArray home = QFile::encodeName(QDir::homePath());
+  const road::WorkPlace place = road::enterWorkFolder(home.toStdString(), home.toStdString(), command.file);
   // One window at a time on this folder's working lists: a second one says so and ends.
-  const koordel::road::WindowStart start =
-      koordel::road::startWindow([&](const std::string& warning) { shell.message(QString::fromStdString(warning)); });
+  const road::WindowStart start =
+      road::startWindow([&](const std::string& warning) { shell.message(QString::fromStdString(warning)); });
   if (!start.refusal.empty()) {
     shell.message(QString::fromStdString(start.refusal));
     return 0;
   }
   for (const std::string& notice : start.notices) shell.message(QString::fromStdString(notice));
   koordel::ui::TfMain fMain(shell);
+  if (!place.status.empty()) fMain.showStatus(place.status);
+  if (!place.file.empty()) fMain.typeChosenName(place.file);
   fMain.show();
   application.exec();
   // Every way out of the program ends with exit code 0.

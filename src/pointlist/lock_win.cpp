@@ -179,7 +179,8 @@ AdvisoryLock& AdvisoryLock::operator=(AdvisoryLock&& other) noexcept {
 // Where no lock file can be made or opened, nothing is locked: Windows cannot lock a
 // folder, and a lock that keeps no one out keeps no one from work either.
 AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
-  constexpr DWORD kGoesWithHolder = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE;
+  // Hidden, as its dot means on Linux: Explorer shows the user's files, not this.
+  constexpr DWORD kGoesWithHolder = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE;
   for (int attempt = 0; attempt < 8; ++attempt) {
     // Erased with its last holder; without the right to erase it, opened as it is.
     // Whether this process made it tells who holds it where the system takes no locks.
@@ -210,7 +211,7 @@ AdvisoryLock AdvisoryLock::tryLockFile(const std::string& path) {
       }
       fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_EXISTING, kGoesWithHolder));
     }
-    if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
+    if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN));
     const bool writable = static_cast<bool>(fd);
     if (!fd) fd = Fd(win::openDescriptor(path, GENERIC_READ, OPEN_EXISTING));
     if (!fd) {

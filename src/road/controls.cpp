@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "road/outputs.h"
+
 namespace koordel::road {
 
 namespace {
@@ -80,7 +82,7 @@ ButtonStates::ButtonStates() {
     if (c.action) on_[static_cast<std::size_t>(*c.action)] = c.enabled;
 }
 
-const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled) {
+const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled, std::string_view chosen) {
   if (enabled(had)) return controlOf(had);
   const auto onTheRoad = [](const ControlSpec& c) {
     return c.action && std::find(kStatefulButtons.begin(), kStatefulButtons.end(), *c.action) != kStatefulButtons.end();
@@ -89,15 +91,20 @@ const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& ena
   const auto at = static_cast<std::size_t>(&controlOf(had) - all.data());
   for (std::size_t step = 1; step < all.size(); ++step) {
     const ControlSpec& c = all[(at + step) % all.size()];
-    if (onTheRoad(c) && enabled(*c.action)) return c;
+    if (!onTheRoad(c) || !enabled(*c.action)) continue;
+    if (c.action != Action::ToCity && c.action != Action::ToMsk) return c;
+    // The list's own system decides between the two conversions.
+    const Direction* wanted = conversionFor(chosen);
+    const Action conversion = wanted == &toMsk() ? Action::ToMsk : Action::ToCity;
+    return wanted && enabled(conversion) ? controlOf(conversion) : c;
   }
   for (const ControlSpec& c : all)
     if (c.kind == ControlKind::FileName && c.side == Side::Left) return c;
   return all[0];  // the top field is always there; not reached
 }
 
-const ControlSpec& focusAfter(Action had, const ButtonStates& states) {
-  return focusAfter(had, [&states](Action a) { return states.enabled(a); });
+const ControlSpec& focusAfter(Action had, const ButtonStates& states, std::string_view chosen) {
+  return focusAfter(had, [&states](Action a) { return states.enabled(a); }, chosen);
 }
 
 void ButtonStates::apply(StateRow row) {

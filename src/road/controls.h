@@ -69,6 +69,10 @@ inline constexpr std::string_view kFixedFontFamily = "Lucida Console";
 // A file-name field ends in a browse button of this width that opens the file dialog.
 inline constexpr int kBrowseButtonWidth = 23;
 
+// The label at the window's foot that says, when the window works in a folder of its
+// own, which one (road::WorkPlace::status), in place of its own line.
+inline constexpr std::string_view kStatusLine = "Label3";
+
 // Every control; those that take the focus come first, in the order of their tab stops.
 std::span<const ControlSpec> controls();
 const ControlSpec& controlOf(Action action);
@@ -115,7 +119,11 @@ class ButtonStates {
 // or Enter carries on along the road. TEST and EXIT are never chosen: a second key
 // press must not overwrite the test list and the left pane or end the program. With
 // no button of the road enabled, a new road begins at the top field, which gets it.
-const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled);
-const ControlSpec& focusAfter(Action had, const ButtonStates& states);
+// Where the road goes on to a conversion and both are enabled, the focus goes to the
+// one that the name of the list, `chosen` (the top field's), calls for (see
+// conversionFor): a list of the city system to MSK 74-2 and back; a name without a
+// system's tag leaves the first in tab order.
+const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled, std::string_view chosen = {});
+const ControlSpec& focusAfter(Action had, const ButtonStates& states, std::string_view chosen = {});
 
 }  // namespace koordel::road

@@ -110,3 +110,59 @@ std::string errorBoxText(const std::string& message) {
 }
 
 }  // namespace koordel::road
+
+namespace koordel::road::msg {
+
+std::string workFolder(const std::string& folder) { return "Рабочая папка: " + folder; }
+
+std::string windowHelp() {
+  return "Usage: koordel [FILE]\n"
+         "\n"
+         "Opens the Koordel window: it orders a survey point catalogue, converts it\n"
+         "between the Chelyabinsk city system and MSK 74 zone 2, and saves it as TXT,\n"
+         "AKT (MapCAD), CSV and DXF. FILE, when given, goes into the window's top field\n"
+         "as if typed there.\n"
+         "\n"
+         "The window works in the folder it is started in: its working lists\n"
+         "Lorvek_vsp_In.txt and Lorvek_vsp_Out.txt and the test list TEST_CKChel.txt\n"
+#ifdef _WIN32
+         "are written there. Started in the user's folder (%USERPROFILE%), it works in\n"
+         "Documents\\Koordel instead, made at the first start, and names that folder at\n"
+         "the foot of the window.\n"
+#else
+         "are written there. Started in the home folder, as a desktop's menu starts it,\n"
+         "it works in ~/Koordel instead, made at the first start, and names that folder\n"
+         "at the foot of the window.\n"
+#endif
+         "\n"
+         "Options:\n"
+         "  -h, --help     this help\n"
+         "  -V, --version  the version\n"
+         "  --             ends the options: a FILE whose name begins with \"-\" goes\n"
+         "                 after it, as in: koordel -- -e.txt\n"
+         "\n"
+#ifdef _WIN32
+         "koordel-batch does the same work on the command line, without a window.\n"
+         "\n"
+         "Exit status: 0 when the window ends, 2 for a usage error.\n";
+#else
+         "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) no window can\n"
+         "open; koordel-batch does the same work on the command line.\n"
+         "\n"
+         "Exit status: 0 when the window ends, 1 without a display, 2 for a usage error.\n";
+#endif
+}
+
+std::string windowVersion() { return "koordel " KOORDEL_VERSION "\n"; }
+
+std::string noDisplay() {
+  return "koordel: the window needs a display, and there is none: DISPLAY (X11) or\n"
+         "WAYLAND_DISPLAY (Wayland) is not set. Without a window, koordel-batch orders,\n"
+         "converts and exports catalogues: see koordel-batch --help.\n";
+}
+
+std::string wrongCommandLine(const std::string& problem) {
+  return "koordel: " + problem + "\nTry 'koordel --help' for more information.\n";
+}
+
+}  // namespace koordel::road::msg

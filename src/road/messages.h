@@ -53,3 +53,28 @@ std::string windowMessage(const Failure& f);
 std::string errorBoxText(const std::string& message);
 
 }  // namespace koordel::road
+
+namespace koordel::road::msg {
+
+// The buttons of the boxes, in the words the error box's text uses ("Press OK …",
+// "Press Cancel …"), whatever language the desktop speaks.
+inline constexpr const char* kOk = "OK";
+inline constexpr const char* kCancel = "Cancel";
+
+// The browse button of a file-name field, for accessibility, and its tip, which names
+// the key that does the same in the field.
+inline constexpr const char* kBrowse = "Выбрать файл";
+inline constexpr const char* kBrowseTip = "Выбрать файл (F4)";
+
+// The status line of a window that works in a folder of its own: where its files go.
+std::string workFolder(const std::string& folder);
+
+// What the window program says on its command line; English, as koordel-batch.
+std::string windowHelp();
+std::string windowVersion();
+// Started where no window can be shown.
+std::string noDisplay();
+// Followed by a line that points to --help.
+std::string wrongCommandLine(const std::string& problem);
+
+}  // namespace koordel::road::msg

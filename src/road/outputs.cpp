@@ -1,5 +1,8 @@
 #include "road/outputs.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace koordel::road {
 
 namespace {
@@ -11,6 +14,24 @@ constexpr std::string_view kAkt = ".akt";
 
 const Direction kToMsk{&kCityToMsk, "_MCK742.txt"};
 const Direction kToCity{&kMskToCity, "_CKChel.txt"};
+
+// The tags of the two systems in the names of their lists.
+constexpr std::string_view kCityTag = "ckchel";
+constexpr std::string_view kMskTag = "mck742";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where `tag` last begins in `name`, ASCII letters in any case; npos when nowhere.
+std::size_t lastTag(std::string_view name, std::string_view tag) {
+  for (std::size_t at = name.size(); at >= tag.size(); --at) {
+    const std::string_view here = name.substr(at - tag.size(), tag.size());
+    if (std::equal(here.begin(), here.end(), tag.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        }))
+      return at - tag.size();
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -47,6 +68,26 @@ bool isOutputOf(std::string_view name, std::string_view chosen) {
     if (rest.empty() || rest == kAkt || rest == kCsv || rest == kDxf) return true;
   }
   return false;
+}
+
+std::optional<std::string_view> quotedName(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  if (text.size() < 3 || text.front() != '"' || text.back() != '"') return std::nullopt;
+  const std::string_view inside = text.substr(1, text.size() - 2);
+  if (inside.find('"') != std::string_view::npos) return std::nullopt;
+  return inside;
+}
+
+const Direction* conversionFor(std::string_view name) {
+  // The file's own name: a folder's name says nothing of the lists in it.
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const std::size_t city = lastTag(name, kCityTag);
+  const std::size_t msk = lastTag(name, kMskTag);
+  if (city == std::string_view::npos && msk == std::string_view::npos) return nullptr;
+  if (msk == std::string_view::npos || (city != std::string_view::npos && city > msk)) return &kToMsk;
+  return &kToCity;
 }
 
 }  // namespace koordel::road

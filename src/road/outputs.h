@@ -3,6 +3,7 @@
 // file-name field, extension included, so "pts.txt" gives "pts.txt.bak"; the working
 // lists and the test list have fixed names in the current directory; the scratch
 // files live in a private folder.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,19 @@ std::vector<std::string> roadFiles(const std::string& chosen, const Direction& d
 bool namedLikeOutput(std::string_view name);
 // True when the road of the chosen name `chosen`, in either direction, writes `name`.
 bool isOutputOf(std::string_view name, std::string_view chosen);
+
+// The name inside the double quotes of a field's text that is one name in quotes, as
+// Explorer's "Copy as path" puts it on the clipboard ("C:\data\pts.txt"), blanks
+// around the quotes allowed; none for any other text. A name holds no double quote
+// (Windows allows none in a name), so a name taken from its quotes is never taken
+// from them again.
+std::optional<std::string_view> quotedName(std::string_view text);
+
+// The conversion that a list's name calls for: a list whose file name carries a
+// system's tag ("CKChel" of the city system, "MCK742" of MSK 74-2, in any case) is in
+// that system and converts into the other. Each conversion appends its tag, so the tag
+// last in the name is the list's; none when the name has neither.
+const Direction* conversionFor(std::string_view name);
 
 // The working lists, in the current directory: other programs may read them by name.
 inline constexpr const char* kWorkingIn = "Lorvek_vsp_In.txt";    // the ordered list

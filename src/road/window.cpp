@@ -78,6 +78,11 @@ void Window::setChosenName(std::string text) {
   fileNameChanged();
 }
 
+void Window::setTypedName(const std::string& text) {
+  const std::optional<std::string_view> inside = quotedName(text);
+  setChosenName(inside && !files_.exists(text) ? std::string(*inside) : text);
+}
+
 void Window::press(Action a) {
   std::optional<int> end;
   std::optional<std::string> failure;

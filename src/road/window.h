@@ -67,6 +67,10 @@ class Window {
   // ---- What a face forwards.
   // The top field's text changed, typed or chosen in its dialog.
   void setChosenName(std::string text);
+  // The same for a text as the user typed or pasted it: a name in double quotes, as
+  // Explorer copies a path, is the name inside them (quotedName), unless a file is
+  // named with the quotes.
+  void setTypedName(const std::string& text);
   // The user typed in a pane; its text is asked for when an action needs it.
   void paneTyped(Side side) { typed_[index(side)] = true; }
   // A click by the user: the action runs whether its button is enabled or not, and a

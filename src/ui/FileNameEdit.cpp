@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include "road/controls.h"
+#include "road/messages.h"
 
 namespace koordel::ui {
 
@@ -60,7 +62,11 @@ TFileNameEdit::TFileNameEdit(QWidget* parent, QString filter, std::function<QStr
   row->addWidget(browse_);
   browse_->setText(QStringLiteral("..."));
   browse_->setFixedWidth(road::kBrowseButtonWidth);
-  browse_->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab after its field, or by F4 in the field, as a file field of the
+  // desktop's own dialogs is.
+  browse_->setFocusPolicy(Qt::TabFocus);
+  browse_->setToolTip(QString::fromUtf8(road::msg::kBrowseTip));
+  browse_->setAccessibleName(QString::fromUtf8(road::msg::kBrowse));
   setFocusProxy(edit_);
   // A file dropped on the line takes its place as a whole, as if chosen in the dialog;
   // dropped text is typing and goes where the line edit puts it.
@@ -77,6 +83,12 @@ void TFileNameEdit::giveFocus() { edit_->setFocus(Qt::OtherFocusReason); }
 
 bool TFileNameEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched != edit_) return false;
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F4 || key->modifiers() != Qt::NoModifier) return false;
+    browse();
+    return true;
+  }
   if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
     return false;
   auto* drop = static_cast<QDropEvent*>(event);

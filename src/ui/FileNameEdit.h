@@ -1,5 +1,6 @@
 #pragma once
-// A one-line file-name field with a browse button that opens a file-open dialog.
+// A one-line file-name field with a browse button that opens a file-open dialog; the
+// button follows the field in tab order, and F4 in the field opens the dialog too.
 // Its file name is always its text; every change of the text, typed, chosen or a file
 // dropped on it, raises textChanged.
 #include <QWidget>

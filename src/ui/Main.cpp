@@ -6,12 +6,17 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -42,12 +47,30 @@ QFont fontOf(road::Font f, const QFont& base) {
   return font;
 }
 
+// The width a text takes where it is drawn: its advance, or more where a glyph at an end
+// reaches past it (an "f", a "*") with its pixel of smoothing.
+int drawnWidth(const QFont& f, const QString& text) {
+  const QFontMetrics metrics(f);
+  const QRect ink = metrics.boundingRect(text);
+  return std::max(metrics.horizontalAdvance(text), ink.right() + 2) - std::min(0, ink.left() - 1);
+}
+
 // Shrinks a control's font until its text fits its fixed width: the pixel layout was
 // drawn for a narrower desktop font than many systems have.
 void fitText(QWidget* w, const QString& text, int room) {
   QFont f = w->font();
-  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > room) f.setPixelSize(f.pixelSize() - 1);
+  while (f.pixelSize() > 8 && drawnWidth(f, text) > room) f.setPixelSize(f.pixelSize() - 1);
   w->setFont(f);
+}
+
+// The width a button's caption has: what the style leaves inside its frame (the Windows
+// style's bevel is two pixels, Fusion's one), less a pixel of air on each side, and
+// one more for the centring, which places the caption to a whole pixel.
+int captionRoom(QPushButton* b) {
+  QStyleOptionButton option;
+  option.initFrom(b);
+  option.text = b->text();
+  return b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width() - 3;
 }
 
 // The dialog's filter as Qt writes it: "Description (*.txt);;…".
@@ -98,7 +121,7 @@ void TfMain::buildControls() {
         (chosen ? FileNameEdit1 : FileNameEdit2) = field;
         if (chosen)
           connect(field, &TFileNameEdit::textChanged, this, [this](const QString& text) {
-            model_.setChosenName(nameBytes(text));
+            model_.setTypedName(nameBytes(text));
             showModel();
           });
         w = field;
@@ -131,13 +154,23 @@ void TfMain::buildControls() {
         break;
     }
     w->setObjectName(fromUtf8(c.name));
+    if (c.kind == ControlKind::FileName)
+      static_cast<TFileNameEdit*>(w)->browseButton()->setObjectName(fromUtf8(c.name) + QStringLiteral("Browse"));
     w->setGeometry(c.x, c.y, c.width, c.height);
     w->setEnabled(c.enabled);
     w->setFont(fontOf(c.font, base));
     if (c.red) w->setStyleSheet(QStringLiteral("QPushButton { background-color: red; }"));
-    if (c.kind == ControlKind::Button && c.font == road::Font::Default) fitText(w, fromUtf8(c.caption), c.width - 6);
+    if (c.kind == ControlKind::Button && c.font == road::Font::Default)
+      fitText(w, fromUtf8(c.caption), captionRoom(static_cast<QPushButton*>(w)));
     if (c.kind == ControlKind::Label && c.font == road::Font::Default) fitText(w, fromUtf8(c.caption), c.width);
-    if (c.kind != ControlKind::Label) tabOrder.push_back(w);
+    if (c.kind == ControlKind::FileName) {
+      // The field's browse button comes straight after it.
+      auto* field = static_cast<TFileNameEdit*>(w);
+      tabOrder.push_back(field->edit());
+      tabOrder.push_back(field->browseButton());
+    } else if (c.kind != ControlKind::Label) {
+      tabOrder.push_back(w);
+    }
   }
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   // Tab moves on in the tab order in both panes, so that the buttons after them can be
@@ -159,6 +192,18 @@ void TfMain::buildControls() {
   Button10 = button(road::Action::LeftCsv);
   Button11 = button(road::Action::LeftDxf);
   Button12 = button(road::Action::Akt);
+}
+
+void TfMain::typeChosenName(const std::string& name) { FileNameEdit1->setText(shownName(name)); }
+
+void TfMain::showStatus(const std::string& status) {
+  auto* line = findChild<QLabel*>(fromUtf8(road::kStatusLine));
+  if (!line) return;
+  const QString text = shownText(status);
+  line->setFont(font());
+  line->setText(QFontMetrics(line->font()).elidedText(text, Qt::ElideMiddle, line->width() - 4));
+  line->setToolTip(text);
+  line->setAccessibleName(text);
 }
 
 void TfMain::showEvent(QShowEvent* event) {
@@ -194,7 +239,8 @@ void TfMain::press(road::Action a) {
   showModel();
   takeKeptPanes();
   if (!had || focusAsked_) return;
-  const ControlSpec& next = road::focusAfter(*had, [this](road::Action b) { return model_.enabled(b); });
+  const ControlSpec& next = road::focusAfter(
+      *had, [this](road::Action b) { return model_.enabled(b); }, model_.fileName(road::Side::Left));
   QWidget* to = findChild<QWidget*>(fromUtf8(next.name));
   if (to && !to->isAncestorOf(focusWidget()) && to != focusWidget()) to->setFocus(Qt::TabFocusReason);
 }

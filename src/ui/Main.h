@@ -33,6 +33,12 @@ class TfMain : public QWidget, private road::User {
   // A press by the user, whether the button is enabled or not: a failure goes to the
   // top-level error handler.
   void press(road::Action a);
+  // A file name, as bytes, into the top field as if the user typed it there: the name
+  // of the command line.
+  void typeChosenName(const std::string& name);
+  // The window's status line (road::WorkPlace::status) in place of Label3's own line;
+  // a folder too long for it loses its middle, and its tip shows it whole.
+  void showStatus(const std::string& status);
 
   // The controls under the names the layout gives them.
   TFileNameEdit* FileNameEdit1 = nullptr;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "road/messages.h"
+#include "win/Encoding.h"
+
 namespace koordel::win32 {
 
 std::wstring applicationTitle() {
@@ -26,13 +29,42 @@ std::wstring applicationTitle() {
   return name;
 }
 
-void messageBox(HWND owner, const std::wstring& text) {
-  MessageBoxW(owner, text.c_str(), applicationTitle().c_str(), MB_OK | MB_APPLMODAL);
+namespace {
+
+// Windows words a message box's buttons in the language of the desktop ("ОК",
+// "Отмена"); the error box's text tells the user to press "OK" or "Cancel". The box is
+// the first window that this thread activates once the hook is set: its buttons get
+// the box's own words before it is seen.
+thread_local HHOOK boxHook = nullptr;
+
+LRESULT CALLBACK nameButtons(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_ACTIVATE) {
+    const auto box = reinterpret_cast<HWND>(w);
+    if (HWND ok = GetDlgItem(box, IDOK)) SetWindowTextW(ok, wide(road::msg::kOk).c_str());
+    if (HWND cancel = GetDlgItem(box, IDCANCEL)) SetWindowTextW(cancel, wide(road::msg::kCancel).c_str());
+    UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+    return 0;
+  }
+  return CallNextHookEx(nullptr, code, w, l);
 }
 
+int boxWithOwnWords(HWND owner, const std::wstring& text, UINT type) {
+  boxHook = SetWindowsHookExW(WH_CBT, nameButtons, nullptr, GetCurrentThreadId());
+  const int answer = MessageBoxW(owner, text.c_str(), applicationTitle().c_str(), type);
+  if (boxHook) {
+    UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+  }
+  return answer;
+}
+
+}  // namespace
+
+void messageBox(HWND owner, const std::wstring& text) { boxWithOwnWords(owner, text, MB_OK | MB_APPLMODAL); }
+
 bool errorBox(HWND owner, const std::wstring& text) {
-  const int answer = MessageBoxW(owner, text.c_str(), applicationTitle().c_str(),
-                                 MB_OKCANCEL | MB_ICONERROR | MB_DEFBUTTON1 | MB_APPLMODAL);
+  const int answer = boxWithOwnWords(owner, text, MB_OKCANCEL | MB_ICONERROR | MB_DEFBUTTON1 | MB_APPLMODAL);
   // The box could not be shown: nothing can tell the user, so the program ends.
   if (answer == 0) std::_Exit(0);
   return answer == IDOK;

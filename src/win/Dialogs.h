@@ -10,10 +10,10 @@ namespace koordel::win32 {
 // The title of every box: the program file's name without its extension.
 std::wstring applicationTitle();
 
-// A modal box with the text, no icon and one OK.
+// A modal box with the text, no icon and one "OK".
 void messageBox(HWND owner, const std::wstring& text);
-// The top-level error handler's box: error icon, OK and Cancel; true for OK. A failure
-// to show it ends the program at once.
+// The top-level error handler's box: error icon, "OK" and "Cancel" in whatever language
+// Windows speaks; true for OK. A failure to show it ends the program at once.
 bool errorBox(HWND owner, const std::wstring& text);
 
 // The file-open dialog; `filter` in the dialog's own form (pairs of NUL-ended strings,

@@ -117,21 +117,27 @@ HFONT MainWindow::fontOfSize(road::Font font, int pixels) {
   return f;
 }
 
-HFONT MainWindow::fontFor(road::Font font, const std::wstring& text, int room) {
-  if (font == road::Font::Fixed11) return fontOfSize(font, 11);
-  if (font == road::Font::Fixed16) return fontOfSize(font, 16);
-  // The layout was drawn for a narrow desktop font: a caption wider than its control
-  // gets a smaller size until it fits.
-  int pixels = road::kWindowFontPixels;
+HFONT MainWindow::fontFor(road::Font font, const std::wstring& text, int room, int height) {
+  int pixels = font == road::Font::Fixed11   ? 11
+               : font == road::Font::Fixed16 ? 16
+                                             : road::kWindowFontPixels;
   HFONT f = fontOfSize(font, pixels);
-  if (text.empty() || room <= 0) return f;
+  if (text.empty()) return f;
+  // The layout was drawn for narrow fonts of a small cell: a caption wider than its
+  // control gets a smaller size until it fits, and so does one whose line is taller
+  // than a label, which draws from its top and cuts what is below (a font that stands
+  // in for "Lucida Console" has a taller cell for the same letters).
   HDC dc = GetDC(hwnd_);
   while (pixels > 8) {
     HGDIOBJ old = SelectObject(dc, f);
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
-    if (size.cx <= room) break;
+    const bool wide = room > 0 && size.cx + metrics.tmOverhang > room;
+    const bool tall = height > 0 && metrics.tmHeight > height;
+    if (!wide && !tall) break;
     f = fontOfSize(font, --pixels);
   }
   ReleaseDC(hwnd_, dc);
@@ -147,6 +153,7 @@ void MainWindow::buildControls() {
     const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(place)));
     HWND w = nullptr;
     int room = 0;
+    int height = 0;
     switch (c.kind) {
       case ControlKind::FileName: {
         // The field and its browse button share the layout's place, the button at the end.
@@ -154,8 +161,9 @@ void MainWindow::buildControls() {
         w = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, c.x,
                             c.y, editWidth, c.height, hwnd_, id, instance_, nullptr);
         SendMessageW(w, EM_SETLIMITTEXT, 0, 0);
-        HWND b = CreateWindowExW(0, WC_BUTTONW, L"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, c.x + editWidth, c.y,
-                                 road::kBrowseButtonWidth, c.height, hwnd_,
+        // Reached by Tab after its field, or by F4 in the field.
+        HWND b = CreateWindowExW(0, WC_BUTTONW, L"...", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                 c.x + editWidth, c.y, road::kBrowseButtonWidth, c.height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(browseId(place))), instance_, nullptr);
         SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(fontOfSize(road::Font::Default, road::kWindowFontPixels)),
                      FALSE);
@@ -182,13 +190,18 @@ void MainWindow::buildControls() {
         panes_[sideIndex(*c.side)].hwnd = w;
         break;
       }
-      case ControlKind::Label:
-        w = CreateWindowExW(0, WC_STATICW, caption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, c.x, c.y,
-                            c.width, c.height, hwnd_, id, instance_, nullptr);
-        room = c.font == road::Font::Default ? c.width : 0;
+      case ControlKind::Label: {
+        // One line each, cut nowhere: a folder too long for the status line loses its middle.
+        const DWORD ellipsis = c.name == road::kStatusLine ? SS_PATHELLIPSIS : 0;
+        w = CreateWindowExW(0, WC_STATICW, caption.c_str(),
+                            WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | ellipsis, c.x, c.y, c.width,
+                            c.height, hwnd_, id, instance_, nullptr);
+        room = c.width;
+        height = c.height;
         break;
+      }
     }
-    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c.font, caption, room)), FALSE);
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(c.font, caption, room, height)), FALSE);
     EnableWindow(w, c.enabled);
     controls_[place] = w;
   }
@@ -196,6 +209,22 @@ void MainWindow::buildControls() {
 
 bool MainWindow::isPane(HWND control) const {
   return control && (control == panes_[0].hwnd || control == panes_[1].hwnd);
+}
+
+HWND MainWindow::controlNamed(std::string_view name) const {
+  const std::span<const ControlSpec> all = road::controls();
+  for (std::size_t place = 0; place < all.size(); ++place)
+    if (all[place].name == name) return controls_[place];
+  return nullptr;
+}
+
+void MainWindow::typeChosenName(const std::string& name) {
+  // Not setText(): the field's change event forwards the name, as for typing.
+  SetWindowTextW(fields_[0], wide(name).c_str());
+}
+
+void MainWindow::showStatus(const std::string& status) {
+  if (HWND line = controlNamed(road::kStatusLine)) SetWindowTextW(line, wide(status).c_str());
 }
 
 bool MainWindow::preTranslate(MSG& msg) {
@@ -213,6 +242,16 @@ bool MainWindow::preTranslate(MSG& msg) {
         press(static_cast<road::Action>(i));
         return true;
       }
+  // A file field's dialog: Enter on its browse button, or F4 in the field, as in the
+  // system's own file fields. (Alt+F4 comes as a system key and closes the window.)
+  const bool plain = !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_SHIFT) & 0x8000);
+  for (const road::Side side : {road::Side::Left, road::Side::Right}) {
+    const std::size_t i = sideIndex(side);
+    if ((msg.wParam == VK_RETURN && focus == browse_[i]) || (msg.wParam == VK_F4 && plain && focus == fields_[i])) {
+      browse(side);
+      return true;
+    }
+  }
   return IsDialogMessageW(hwnd_, &msg) != 0;
 }
 
@@ -299,7 +338,7 @@ void MainWindow::command(int id, int code) {
       break;
     case ControlKind::FileName:
       if (code == EN_CHANGE && !settingText_ && c.side == road::Side::Left) {
-        model_.setChosenName(utf8(windowText(fields_[0])));
+        model_.setTypedName(utf8(windowText(fields_[0])));
         showModel();
       }
       break;
@@ -377,7 +416,8 @@ void MainWindow::press(road::Action a) {
   model_.press(a);
   showModel();
   if (!hwnd_ || ending_ || !had || focusAsked_) return;
-  const ControlSpec& next = road::focusAfter(*had, [this](road::Action b) { return model_.enabled(b); });
+  const ControlSpec& next = road::focusAfter(
+      *had, [this](road::Action b) { return model_.enabled(b); }, model_.fileName(road::Side::Left));
   const std::span<const ControlSpec> all = road::controls();
   HWND to = controls_[static_cast<std::size_t>(&next - all.data())];
   if (to && to != GetFocus()) SetFocus(to);

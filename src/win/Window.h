@@ -26,8 +26,15 @@ class MainWindow final : private road::User {
   HWND handle() const { return hwnd_; }
   void show(int how);
   // Keys the window takes before the controls do: Tab out of the panes, Enter on a
-  // button, and the tab order. True when the message was handled.
+  // button, F4 in a file-name field, and the tab order. True when the message was
+  // handled.
   bool preTranslate(MSG& msg);
+  // A file name (UTF-8) into the top field as if the user typed it there: the name of
+  // the command line.
+  void typeChosenName(const std::string& name);
+  // The window's status line (road::WorkPlace::status) in place of its label's own
+  // line; a folder too long for it loses its middle.
+  void showStatus(const std::string& status);
 
  private:
   struct Pane {
@@ -42,7 +49,7 @@ class MainWindow final : private road::User {
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
   void buildControls();
-  HFONT fontFor(road::Font font, const std::wstring& text, int room);
+  HFONT fontFor(road::Font font, const std::wstring& text, int room, int height);
   HFONT fontOfSize(road::Font font, int pixels);
   void command(int id, int code);
   void drawButton(const DRAWITEMSTRUCT& item);
@@ -53,6 +60,7 @@ class MainWindow final : private road::User {
   void press(road::Action a);
   void browse(road::Side side);
   bool isPane(HWND control) const;
+  HWND controlNamed(std::string_view name) const;
 
   // What the model asks of the person at the window.
   void message(const std::string& text) override;

@@ -3,19 +3,98 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
 
 #include "road/local_files.h"
 #include "road/memory.h"
+#include "road/messages.h"
+#include "road/start.h"
 #include "win/Dialogs.h"
 #include "win/Encoding.h"
 #include "win/Window.h"
 
+namespace {
+
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> arguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  if (LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) args.push_back(koordel::win32::utf8(list[i]));
+    LocalFree(list);
+  }
+  return args;
+}
+
+// A window program has no console of its own: the text goes where its output was sent,
+// else to the console it was started from, else into a box.
+void say(const std::string& text, bool error) {
+  HANDLE out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out && out != INVALID_HANDLE_VALUE && !GetConsoleMode(out, &mode)) {
+    DWORD written = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+      const std::wstring wide = koordel::win32::wide(text);
+      DWORD written = 0;
+      WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+      CloseHandle(console);
+      return;
+    }
+  }
+  koordel::win32::messageBox(nullptr, koordel::win32::wide(text));
+}
+
+std::string knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = koordel::win32::utf8(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
+// The user's folder, %USERPROFILE%, where a shortcut without a folder of its own
+// starts a program.
+std::string userFolder() {
+  wchar_t buffer[32768];
+  const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", buffer, 32768);
+  if (n > 0 && n < 32768) return koordel::win32::utf8(buffer);
+  return knownFolder(FOLDERID_Profile);
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  koordel::road::returnLargeBlocksToTheSystem();
+  namespace road = koordel::road;
+  road::returnLargeBlocksToTheSystem();
+  const road::WindowCommand command = road::windowCommand(arguments());
+  switch (command.kind) {
+    case road::WindowCommand::Kind::Help:
+      say(road::msg::windowHelp(), false);
+      return 0;
+    case road::WindowCommand::Kind::Version:
+      say(road::msg::windowVersion(), false);
+      return 0;
+    case road::WindowCommand::Kind::Wrong:
+      say(road::msg::wrongCommandLine(command.problem), true);
+      return 2;
+    case road::WindowCommand::Kind::Window:
+      break;
+  }
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
+  // Started in the user's folder, the window works in Documents\Koordel.
+  const road::WorkPlace place = road::enterWorkFolder(userFolder(), knownFolder(FOLDERID_Documents), command.file);
   // One window at a time on this folder's working lists: a second one says so and ends.
-  const koordel::road::WindowStart start = koordel::road::startWindow(
+  const road::WindowStart start = road::startWindow(
       [](const std::string& warning) { koordel::win32::messageBox(nullptr, koordel::win32::wide(warning)); });
   if (!start.refusal.empty()) {
     koordel::win32::messageBox(nullptr, koordel::win32::wide(start.refusal));
@@ -23,6 +102,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   }
   for (const std::string& notice : start.notices) koordel::win32::messageBox(nullptr, koordel::win32::wide(notice));
   koordel::win32::MainWindow fMain(instance);
+  if (!place.status.empty()) fMain.showStatus(place.status);
+  if (!place.file.empty()) fMain.typeChosenName(place.file);
   fMain.show(show);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

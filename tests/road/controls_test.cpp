@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct FocusCase {
   std::vector<StateRow> road;    // the rows applied since the window opened
   Action had;                    // the button pressed, with the focus
   const char* expected;          // the control that has the focus afterwards
+  const char* chosen = "";       // the top field's name of the list
 };
 
 const StateRow kOrdered[] = {StateRow::FileNameChange, StateRow::Load, StateRow::Order};
@@ -56,6 +58,18 @@ const FocusCase kFocusCases[] = {
     {"a button that stays enabled loses the focus", ordered({}), Action::Order, "Button2"},
     {"loading moves the focus off its own button", {StateRow::FileNameChange, StateRow::Load}, Action::Load,
      "Button1"},
+    {"the test list, in the city system, is handed on to the conversion into it",
+     ordered({StateRow::LeftCsv, StateRow::LeftDxf}), Action::LeftDxf, "Button5", "TEST_CKChel.txt"},
+    {"a list in MSK 74-2 is handed on to the conversion into MSK",
+     ordered({StateRow::LeftCsv, StateRow::LeftDxf}), Action::LeftDxf, "Button3", "/data/obj_MCK742.txt"},
+    {"a name without a system's tag does not go to the first conversion in tab order",
+     ordered({StateRow::LeftCsv, StateRow::LeftDxf}), Action::LeftDxf, "Button3", "/data/pts.txt"},
+    {"the left DXF straight after ordering skips the city list's conversion",
+     ordered({StateRow::LeftDxf}), Action::LeftDxf, "Button5", "TEST_CKChel.txt"},
+    {"the name of the list moves the focus off a button that stays enabled", ordered({}), Action::ToCity,
+     "Button3", "TEST_CKChel.txt"},
+    {"the list's system sends the road on past the next enabled button",
+     ordered({StateRow::LeftCsv}), Action::LeftCsv, "Button11", "TEST_CKChel.txt"},
     {"TEST gives its focus away", {}, Action::TestList, "Button8"},
     {"EXIT gives its focus away", {}, Action::Exit, "Button9"},
 };
@@ -64,7 +78,33 @@ TEST(FocusAfter, FollowsTheRoad) {
   for (const FocusCase& c : kFocusCases) {
     ButtonStates states;
     for (StateRow row : c.road) states.apply(row);
-    EXPECT_EQ(std::string(focusAfter(c.had, states).name), c.expected) << c.fault;
+    EXPECT_EQ(std::string(focusAfter(c.had, states, c.chosen).name), c.expected) << c.fault;
+  }
+}
+
+// With both conversions enabled, the one after the pressed button in tab order is not
+// always the city's: the list's name decides either way, and only between the two.
+TEST(FocusAfter, TheListsSystemChoosesBetweenTheConversionsOnly) {
+  struct Case {
+    const char* fault;
+    Action had;
+    std::vector<Action> enabled;
+    const char* chosen;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"an MSK list goes on to the conversion into MSK", Action::SaveTxt, {Action::ToCity, Action::ToMsk},
+       "obj_MCK742.txt", "Button3"},
+      {"a list without a tag does not go on in tab order", Action::SaveTxt, {Action::ToCity, Action::ToMsk},
+       "obj.txt", "Button5"},
+      {"a city list is sent to a disabled conversion", Action::SaveTxt, {Action::ToCity}, "TEST_CKChel.txt",
+       "Button3"},
+      {"the list's name passes over the next step of the road", Action::SaveTxt, {Action::RightCsv, Action::ToCity},
+       "obj_MCK742.txt", "Button6"},
+  };
+  for (const Case& c : cases) {
+    const auto enabled = [&c](Action a) { return std::find(c.enabled.begin(), c.enabled.end(), a) != c.enabled.end(); };
+    EXPECT_EQ(std::string(focusAfter(c.had, enabled, c.chosen).name), c.expected) << c.fault;
   }
 }
 

@@ -491,6 +491,28 @@ TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
   EXPECT_EQ(files.files["pts.txt"].rfind("     5\r\n", 0), 0u);
 }
 
+// Explorer's "Copy as path" puts the quotes on the clipboard; the road goes on with the
+// name inside them, and every file it writes is named after that.
+TEST_F(WindowModel, ANamePastedWithItsQuotesIsTheNameInside) {
+  files.files["pts.txt"] = kRaw;
+  w.setTypedName("\"pts.txt\"");
+  EXPECT_EQ(w.fileName(Side::Left), "pts.txt");
+  EXPECT_EQ(enabled(), "Button1 Button2");
+  w.press(Action::ToMsk);
+  EXPECT_TRUE(user.failures.empty()) << user.failures.front();
+  EXPECT_EQ(w.fileName(Side::Right), "pts.txt_MCK742.txt");
+  EXPECT_EQ(files.files["pts.txt"], kOrdered);
+  EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
+
+  // A file named with the quotes, where a system allows it, is that file.
+  files.files["\"q.txt\""] = kRaw;
+  w.setTypedName("\"q.txt\"");
+  EXPECT_EQ(w.fileName(Side::Left), "\"q.txt\"");
+  // Typed without quotes, a name stays as it is.
+  w.setTypedName(" pts.txt");
+  EXPECT_EQ(w.fileName(Side::Left), " pts.txt");
+}
+
 TEST_F(WindowModel, AWorkingListIsNoCatalogue) {
   for (const char* name : {"Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt", "linked.txt"}) {
     MemoryFiles files;

@@ -1,5 +1,6 @@
 // The window driven as a user would: controls by name, boxes replaced by a recorder.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,10 +21,14 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "FakeShell.h"
 #include "TestFiles.h"
+#include "ui/Boxes.h"
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 #include "ui/Pane.h"
@@ -134,10 +139,10 @@ class WindowTest : public QObject {
 
   // The control of the layout that holds the keyboard focus, by its name.
   QString focused() const {
-    static const QStringList names = {"FileNameEdit1", "FileNameEdit2", "Memo1", "Memo2", "Button1",
-                                      "Button2",       "Button3",       "Button4", "Button5", "Button6",
+    static const QStringList names = {"FileNameEdit1", "FileNameEdit2", "Memo1",   "Memo2",    "Button1",
+                                      "Button2",       "Button3",       "Button4", "Button5",  "Button6",
                                       "Button7",       "Button8",       "Button9", "Button10", "Button11",
-                                      "Button12"};
+                                      "Button12",      "FileNameEdit1Browse", "FileNameEdit2Browse"};
     for (QWidget* at = QApplication::focusWidget(); at; at = at->parentWidget())
       if (names.contains(at->objectName())) return at->objectName();
     return QStringLiteral("(none)");
@@ -515,14 +520,14 @@ class WindowTest : public QObject {
     for (QPushButton* b : w_->findChildren<QPushButton*>()) b->setEnabled(true);
     w_->FileNameEdit1->giveFocus();
     QStringList seen{focused()};
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 17; ++i) {
       tab();
       seen << focused();
     }
-    // FileNameEdit2 is never enabled and is passed over
-    QCOMPARE(seen, (QStringList{"FileNameEdit1", "Button1", "Button2", "Memo1", "Memo2", "Button3", "Button4",
-                                "Button5", "Button6", "Button7", "Button8", "Button9", "Button10", "Button11",
-                                "Button12", "FileNameEdit1", "Button1"}));
+    // FileNameEdit2 is never enabled and is passed over with its browse button
+    QCOMPARE(seen, (QStringList{"FileNameEdit1", "FileNameEdit1Browse", "Button1", "Button2", "Memo1", "Memo2",
+                                "Button3", "Button4", "Button5", "Button6", "Button7", "Button8", "Button9",
+                                "Button10", "Button11", "Button12", "FileNameEdit1", "FileNameEdit1Browse"}));
     QCOMPARE(paneText(w_->Memo2), QByteArray("Порядок работы:\r\n\r\n- нажать на кнопку № 1,\r\n"
                                              "- нажимать на кнопки, которые нажимаются.\r\n"));
   }
@@ -535,8 +540,8 @@ class WindowTest : public QObject {
     QTest::newRow("a conversion to the city system hands Space on to TEST")
         << QStringList{} << "Button3" << "Button4";
     QTest::newRow("the left CSV hands on past the left DXF") << QStringList{} << "Button10" << "Button11";
-    QTest::newRow("the left DXF does not wrap round to the conversions")
-        << QStringList{"Button10"} << "Button11" << "Button3";
+    QTest::newRow("the left DXF of the city's test list hands on to the conversion into MSK 74-2")
+        << QStringList{"Button10"} << "Button11" << "Button5";
     QTest::newRow("the AKT button, last in tab order, does not wrap round")
         << QStringList{"Button5", "Button4"} << "Button12" << "Button6";
     QTest::newRow("the end of the road hands Space on to TEST")
@@ -581,6 +586,121 @@ class WindowTest : public QObject {
     QCOMPARE(shell_->messages, (QStringList{"Необходимо выбрать файл с точками", "Необходимо выбрать файл MCK742"}));
     // the empty field asks for a file; the button, still enabled, does not take the focus back
     QCOMPARE(focused(), QStringLiteral("FileNameEdit1"));
+  }
+
+  // A file field of the desktop's dialogs: its browse button after it in tab order,
+  // Space on the button or F4 in the field opens the dialog.
+  void theBrowseButtonIsReachedByTabAndByF4() {
+    QVERIFY(showActive());
+    QToolButton* browse = w_->FileNameEdit1->browseButton();
+    QCOMPARE(browse->accessibleName(), QString::fromUtf8(koordel::road::msg::kBrowse));
+    QCOMPARE(browse->toolTip(), QString::fromUtf8(koordel::road::msg::kBrowseTip));
+    shell_->nextChoice = dir_->path() + "/pts.txt";
+    w_->FileNameEdit1->giveFocus();
+    tab();
+    QCOMPARE(focused(), QStringLiteral("FileNameEdit1Browse"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(shell_->filters, QStringList{chosenFilter()});
+    QCOMPARE(w_->FileNameEdit1->Text(), dir_->path() + "/pts.txt");
+    QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
+    // on along the road, and back
+    tab();
+    QCOMPARE(focused(), QStringLiteral("Button1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focused(), QStringLiteral("FileNameEdit1Browse"));
+
+    shell_->nextChoice = dir_->path() + "/other.txt";
+    w_->FileNameEdit1->giveFocus();
+    QTest::keyClick(w_->FileNameEdit1->edit(), Qt::Key_F4);
+    QCOMPARE(shell_->filters.size(), 2);
+    QCOMPARE(w_->FileNameEdit1->Text(), dir_->path() + "/other.txt");
+    // Alt+F4 closes windows on most desktops: the field leaves it alone
+    QTest::keyClick(w_->FileNameEdit1->edit(), Qt::Key_F4, Qt::AltModifier);
+    QCOMPARE(shell_->filters.size(), 2);
+    // the dialog given up leaves the field as it was
+    shell_->nextChoice.clear();
+    QTest::keyClick(w_->FileNameEdit1->edit(), Qt::Key_F4);
+    QCOMPARE(w_->FileNameEdit1->Text(), dir_->path() + "/other.txt");
+  }
+
+  // Explorer's "Copy as path", and a file manager's, put the path in double quotes.
+  void aPathPastedWithItsQuotesIsTheFileInside_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a Latin name") << "pts.txt";
+    QTest::newRow("a Cyrillic name with a blank") << "Съёмка 1.txt";
+  }
+
+  void aPathPastedWithItsQuotesIsTheFileInside() {
+    QFETCH(QString, name);
+    const QString path = dir_->path() + "/" + name;
+    QVERIFY(writeBytes(path, kTestList));
+    QApplication::clipboard()->setText("\"" + path + "\"");
+    w_->FileNameEdit1->edit()->paste();
+    // the field shows what was pasted; the road takes the file inside the quotes
+    QCOMPARE(w_->FileNameEdit1->Text(), "\"" + path + "\"");
+    QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
+    w_->Button2->click();
+    w_->Button5->click();
+    QCOMPARE(shell_->failures, QStringList());
+    QCOMPARE(bytesOf(path), kOrdered);
+    QCOMPARE(bytesOf(path + ".bak"), kTestList);
+    QCOMPARE(w_->FileNameEdit2->Text(), path + "_MCK742.txt");
+    w_->Button4->click();
+    QCOMPARE(shell_->messages.last(), "См. в файле " + path + "_MCK742.txt");
+    QCOMPARE(bytesOf(path + "_MCK742.txt"), kConvertedToMsk);
+  }
+
+  // "koordel FILE", as a file manager's "Open with" starts it: the road starts there.
+  void theFileOfTheCommandLineIsInTheTopFieldAsIfTyped_data() {
+    QTest::addColumn<QByteArray>("name");  // the bytes of the file's name
+    QTest::addColumn<QString>("shown");    // the field's text
+    QTest::newRow("a Latin name") << QByteArray("pts.txt") << "pts.txt";
+    QTest::newRow("a UTF-8 name") << QByteArray("Съёмка.txt") << "Съёмка.txt";
+    // a catalogue copied from a Windows machine
+    QTest::newRow("a Windows-1251 name") << QByteArray("\xD2\xEE\xF7\xEA\xE8.txt") << "Точки.txt";
+  }
+
+  void theFileOfTheCommandLineIsInTheTopFieldAsIfTyped() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const std::string bytes = dir_->path().toStdString() + "/" + name.toStdString();
+    std::ofstream(bytes, std::ios::binary) << "1\r\np 1 2 3\r\n";
+    w_->typeChosenName(bytes);
+    QCOMPARE(w_->FileNameEdit1->Text(), dir_->path() + "/" + shown);
+    QCOMPARE(w_->model().fileName(Side::Left), bytes);
+    // the change event ran
+    QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
+    w_->Button1->click();
+    QCOMPARE(shell_->failures, QStringList());
+    QCOMPARE(paneText(w_->Memo1), QByteArray("1\r\np 1 2 3\r\n"));
+    std::filesystem::remove(bytes);
+    std::filesystem::remove(bytes + ".bak");
+  }
+
+  void theStatusLineSaysWhereTheWindowWorks() {
+    auto* line = w_->findChild<QLabel*>(QStringLiteral("Label3"));
+    QVERIFY(line);
+    const std::string status = koordel::road::msg::workFolder("/home/surveyor/Koordel");
+    w_->showStatus(status);
+    QCOMPARE(line->text(), QString::fromStdString(status));
+    QCOMPARE(line->geometry(), QRect(2, 616, 582, 15));
+    QCOMPARE(line->accessibleName(), QString::fromStdString(status));
+  }
+
+  // A folder deep down keeps its beginning and its end in sight; the tip shows it whole.
+  void aLongFolderLosesItsMiddleNotItsEnd() {
+    std::string folder = "/home/surveyor";
+    for (int i = 0; i < 12; ++i) folder += "/Объект_" + std::to_string(i);
+    const std::string status = koordel::road::msg::workFolder(folder + "/Koordel");
+    w_->showStatus(status);
+    auto* line = w_->findChild<QLabel*>(QStringLiteral("Label3"));
+    const QString text = line->text();
+    QVERIFY(text.startsWith(QStringLiteral("Рабочая папка: /home")));
+    QVERIFY(text.endsWith(QStringLiteral("/Koordel")));
+    QVERIFY(text.contains(QChar(0x2026)));
+    QVERIFY(QFontMetrics(line->font()).horizontalAdvance(text) <= line->width());
+    QCOMPARE(line->toolTip(), QString::fromStdString(status));
+    QCOMPARE(line->accessibleName(), QString::fromStdString(status));
   }
 
   void itIsAToolWindowWithOnlyACloseButton() {
@@ -657,15 +777,24 @@ class WindowTest : public QObject {
     QVERIFY(translations);
     QVERIFY(QCoreApplication::installTranslator(translations.get()));
 
-    // the error box as the top-level error handler shows it
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("window_qtest"), QStringLiteral("Disk Full."),
-                    QMessageBox::Ok | QMessageBox::Cancel);
-    // Qt's Russian keeps "OK" in Latin letters, as Russian desktops write it
-    QCOMPARE(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("OK"));
-    QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+    // Qt's Russian names a box's Cancel "Отмена"
+    const QMessageBox plain(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(plain.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+    // the error box as the top-level error handler shows it: its buttons are those its
+    // text names, "Press OK …", "Press Cancel …"
+    const auto box = koordel::ui::errorBox(nullptr, QStringLiteral("window_qtest"), QStringLiteral("Disk Full"));
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
+    QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+    QCOMPARE(box->buttons().size(), 2);
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
     // the model's title and text stay as they are
-    QCOMPARE(box.windowTitle(), QStringLiteral("window_qtest"));
-    QCOMPARE(box.text(), QStringLiteral("Disk Full."));
+    QCOMPARE(box->windowTitle(), QStringLiteral("window_qtest"));
+    QCOMPARE(box->text(), QString::fromStdString(koordel::road::errorBoxText("Disk Full")));
+    const auto message = koordel::ui::messageBox(nullptr, QStringLiteral("window_qtest"), QStringLiteral("См."));
+    QCOMPARE(message->buttons().size(), 1);
+    QCOMPARE(message->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
+    QCOMPARE(message->icon(), QMessageBox::NoIcon);
 
     w_->Button8->click();
     const auto dialog = koordel::ui::openFileDialog(w_.get(), chosenFilter());

@@ -3,9 +3,12 @@
 // top field, load, order, the left exports, the conversion to MSK 74-2, TXT, AKT and
 // the right exports; then a second window on the same folder, which must refuse to
 // start, a letter typed into the right pane of a Windows-1251 list and saved, and EXIT.
-// It answers every box and checks the layout at start, Tab through the controls, the
-// box texts and titles, the button states and the focus after every step against the
-// model's tables. The road's files stay in the window's folder.
+// It answers every box and checks the layout at start, every caption drawn whole, the
+// hidden lock file, Tab through the controls and F4 in the top field, the box texts,
+// titles and button words, the button states and the focus after every step against
+// the model's tables. Besides, it starts the program with a FILE, in the user's folder
+// (where it works in Documents\Koordel), and with --version and --help. The road's
+// files stay in the window's folder.
 //
 //   koordel_win_drive KOORDEL_EXE WORKDIR SIDEDIR
 //
@@ -15,8 +18,12 @@
 // Exit status 0 when every check held.
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,6 +32,7 @@
 
 #include "pointlist/failure.h"
 #include "road/controls.h"
+#include "road/local_files.h"
 #include "road/messages.h"
 #include "road/outputs.h"
 #include "win/ControlIds.h"
@@ -104,6 +112,16 @@ HWND openBox(DWORD pid) {
 
 std::string bytesOf(const std::wstring& path);
 
+// The program's box or dialog once it shows, within `patience`; none after that.
+HWND waitForBox(DWORD pid, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (HWND box = openBox(pid)) return box;
+    if (std::chrono::steady_clock::now() >= until) return nullptr;
+    Sleep(20);
+  }
+}
+
 HWND control(const Target& t, std::size_t place) { return GetDlgItem(t.main, win32::controlId(place)); }
 
 std::size_t placeOf(Action a) { return static_cast<std::size_t>(&road::controlOf(a) - road::controls().data()); }
@@ -120,6 +138,7 @@ struct Box {
   std::wstring title, text;
   bool icon = false;    // shows an icon
   bool cancel = false;  // has a Cancel button
+  std::wstring okWord, cancelWord;  // the buttons' captions
 };
 
 template <typename F>
@@ -134,7 +153,9 @@ std::vector<Box> withBoxesAnswered(const Target& t, F act) {
   while (!done && std::chrono::steady_clock::now() < deadline) {
     if (HWND box = openBox(t.pid)) {
       // The text of a message box is its static control 0xFFFF.
-      Box b{textOf(box), textOf(GetDlgItem(box, 0xFFFF))};
+      Box b;
+      b.title = textOf(box);
+      b.text = textOf(GetDlgItem(box, 0xFFFF));
       for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         const LONG style = GetWindowLongW(c, GWL_STYLE);
         if (IsWindowVisible(c) && classOf(c) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
@@ -143,6 +164,8 @@ std::vector<Box> withBoxesAnswered(const Target& t, F act) {
       }
       HWND cancel = GetDlgItem(box, IDCANCEL);
       b.cancel = cancel && IsWindowVisible(cancel);
+      b.okWord = textOf(GetDlgItem(box, IDOK));
+      if (b.cancel) b.cancelWord = textOf(cancel);
       boxes.push_back(b);
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
       for (int i = 0; i < 1000 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
@@ -199,8 +222,11 @@ void checkLayout(const Target& t) {
   for (HWND w = GetWindow(t.main, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
     if (GetWindowLongW(w, GWL_STYLE) & WS_TABSTOP) order.push_back(GetDlgCtrlID(w));
   std::vector<int> expected;
-  for (std::size_t i = 0; i < all.size(); ++i)
+  for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].kind != ControlKind::Label) expected.push_back(win32::controlId(i));
+    // a field's browse button straight after it
+    if (all[i].kind == ControlKind::FileName) expected.push_back(win32::browseId(i));
+  }
   check(order == expected, "tab order");
   // The panes start with their help texts.
   for (std::string_view pane : {"Memo1", "Memo2"})
@@ -227,26 +253,8 @@ HWND focusOf(const Target& t) {
 
 HWND focusOf(const Target& t);
 
-// Tab from the top field through the controls enabled at start, in tab order, round
-// to the top field again; Tab leaves the panes too.
-void checkTabWalk(const Target& t) {
-  const auto all = road::controls();
-  std::vector<std::size_t> expected;
-  for (std::size_t i = 1; i <= all.size(); ++i) {
-    const road::ControlSpec& c = all[i % all.size()];
-    if (c.kind != ControlKind::Label && c.enabled) expected.push_back(i % all.size());
-  }
-  check(focusOf(t) == control(t, 0), "the top field has no focus at start");
-  for (std::size_t place : expected) {
-    HWND from = focusOf(t);
-    PostMessageW(from, WM_KEYDOWN, VK_TAB, 1);
-    PostMessageW(from, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
-    for (int i = 0; i < 100 && focusOf(t) == from; ++i) Sleep(10);
-    const HWND to = focusOf(t);
-    check(to == control(t, place), "Tab from " + std::to_string(GetDlgCtrlID(from)) + " went to " +
-                                       std::to_string(GetDlgCtrlID(to)) + ", not " + std::string(all[place].name));
-  }
-  // Shift+Tab goes back: from the top field round to the last control enabled.
+// Shift+Tab as the keyboard gives it, to the window in front.
+void shiftTab(const Target& t) {
   SetForegroundWindow(t.main);
   INPUT keys[4] = {};
   const WORD codes[4] = {VK_SHIFT, VK_TAB, VK_TAB, VK_SHIFT};
@@ -258,7 +266,39 @@ void checkTabWalk(const Target& t) {
   HWND from = focusOf(t);
   SendInput(4, keys, sizeof(INPUT));
   for (int i = 0; i < 100 && focusOf(t) == from; ++i) Sleep(10);
-  check(focusOf(t) == control(t, expected[expected.size() - 2]),
+}
+
+// Tab from the top field through the controls enabled at start, in tab order, round
+// to the top field again; a field's browse button comes straight after it, and Tab
+// leaves the panes too.
+void checkTabWalk(const Target& t) {
+  const auto all = road::controls();
+  std::vector<std::pair<HWND, std::string>> ring;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const road::ControlSpec& c = all[i];
+    if (c.kind == ControlKind::Label || !c.enabled) continue;
+    ring.emplace_back(control(t, i), std::string(c.name));
+    if (c.kind == ControlKind::FileName)
+      ring.emplace_back(GetDlgItem(t.main, win32::browseId(i)), std::string(c.name) + "'s browse button");
+  }
+  std::vector<std::pair<HWND, std::string>> expected(ring.begin() + 1, ring.end());
+  expected.insert(expected.end(), ring.begin(), ring.begin() + 2);
+  check(focusOf(t) == control(t, 0), "the top field has no focus at start");
+  for (const auto& [to, name] : expected) {
+    HWND from = focusOf(t);
+    PostMessageW(from, WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(from, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
+    for (int i = 0; i < 100 && focusOf(t) == from; ++i) Sleep(10);
+    check(focusOf(t) == to, "Tab from " + std::to_string(GetDlgCtrlID(from)) + " went to " +
+                                std::to_string(GetDlgCtrlID(focusOf(t))) + ", not " + name);
+  }
+  // Shift+Tab goes back: from the browse button to its field, and from there round to
+  // the last control enabled.
+  shiftTab(t);
+  check(focusOf(t) == ring[0].first,
+        "Shift+Tab from the browse button went to " + std::to_string(GetDlgCtrlID(focusOf(t))));
+  shiftTab(t);
+  check(focusOf(t) == ring.back().first,
         "Shift+Tab from the top field went to " + std::to_string(GetDlgCtrlID(focusOf(t))));
   // No tab character went into a pane.
   const std::wstring memo2 = textOf(control(t, placeOf("Memo2")));
@@ -330,11 +370,7 @@ void checkSecondWindow(const std::wstring& exe, const std::wstring& workdir) {
     check(false, "cannot start a second window");
     return;
   }
-  HWND box = nullptr;
-  for (int i = 0; i < 300 && !box; ++i) {
-    box = openBox(pi.dwProcessId);
-    if (!box) Sleep(50);
-  }
+  HWND box = waitForBox(pi.dwProcessId, std::chrono::seconds(15));
   check(box != nullptr, "the second window showed no box");
   if (box) {
     // The message names the folder; what is around the name is the model's.
@@ -418,40 +454,311 @@ void checkTypedPane(const Target& t, road::ButtonStates& states, const std::wstr
         "the typed pane saved as " + bytesOf(wide(converted)));
 }
 
-// The whole screen as a 24-bit BMP.
-void screenshot(const std::wstring& path) {
+// The screen's pixels in `r`, as a DIB of `bitCount` bits a pixel (bottom-up, as BMP
+// files are, when `height` > 0, else top-down); `use` gets its header and its bits.
+template <typename F>
+void withScreen(const RECT& r, LONG height, WORD bitCount, F use) {
   HDC screen = GetDC(nullptr);
-  const int w = GetSystemMetrics(SM_CXSCREEN);
-  const int h = GetSystemMetrics(SM_CYSCREEN);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;  // bottom-up, as BMP files are
+  bi.bmiHeader.biWidth = r.right - r.left;
+  bi.bmiHeader.biHeight = height;
   bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biBitCount = bitCount;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
   GdiFlush();
-  const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
-  const DWORD size = stride * static_cast<DWORD>(h);
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-  fh.bfSize = fh.bfOffBits + size;
-  if (FILE* f = _wfopen(path.c_str(), L"wb")) {
-    std::fwrite(&fh, sizeof fh, 1, f);
-    std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-    std::fwrite(bits, 1, size, f);
-    std::fclose(f);
-  }
+  use(bi.bmiHeader, bits);
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+}
+
+// The whole screen as a 24-bit BMP.
+void screenshot(const std::wstring& path) {
+  const RECT all{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  withScreen(all, all.bottom, 24, [&](const BITMAPINFOHEADER& header, const void* bits) {
+    const DWORD stride = static_cast<DWORD>((all.right * 3 + 3) & ~3);
+    const DWORD size = stride * static_cast<DWORD>(all.bottom);
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof header;
+    fh.bfSize = fh.bfOffBits + size;
+    if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+      std::fwrite(&fh, sizeof fh, 1, f);
+      std::fwrite(&header, sizeof header, 1, f);
+      std::fwrite(bits, 1, size, f);
+      std::fclose(f);
+    }
+  });
+}
+
+// ---- Captions: the pixels a caption takes on the screen --------------------------------
+
+// A control's pixels on the screen, row by row.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// Paints `c` anew and takes its pixels from the screen.
+Shot shotOf(const Target& t, HWND c) {
+  RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+  SendMessageTimeoutW(t.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  Sleep(60);
+  RECT r{};
+  GetWindowRect(c, &r);
+  Shot shot;
+  shot.width = r.right - r.left;
+  shot.height = r.bottom - r.top;
+  withScreen(r, -shot.height, 32, [&shot](const BITMAPINFOHEADER&, const void* bits) {
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    shot.pixels.assign(p, p + static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+  });
+  return shot;
+}
+
+void setTextOf(HWND c, const std::wstring& text) {
+  SendMessageTimeoutW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+// Where the caption of `c` is drawn: the pixels in which it differs from itself without
+// its caption. Empty when it shows none.
+RECT captionInk(const Target& t, HWND c) {
+  const std::wstring caption = textOf(c);
+  const Shot with = shotOf(t, c);
+  setTextOf(c, L"");
+  const Shot without = shotOf(t, c);
+  setTextOf(c, caption);
+  RECT ink{with.width, with.height, -1, -1};
+  for (int y = 0; y < with.height && y < without.height; ++y)
+    for (int x = 0; x < with.width && x < without.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(with.width) +
+                             static_cast<std::size_t>(x);
+      if (with.pixels[at] == without.pixels[at]) continue;
+      ink.left = std::min(ink.left, static_cast<LONG>(x));
+      ink.top = std::min(ink.top, static_cast<LONG>(y));
+      ink.right = std::max(ink.right, static_cast<LONG>(x + 1));
+      ink.bottom = std::max(ink.bottom, static_cast<LONG>(y + 1));
+    }
+  if (ink.right < 0) return RECT{};
+  return ink;
+}
+
+std::string shown(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+
+// Every caption drawn whole in the size the layout gives its control: its pixels take
+// as much room as when the control is drawn with room to spare, in the space of the
+// panes, hidden meanwhile. A button's caption keeps clear of its bevel.
+void checkCaptions(const Target& t, const std::string& when) {
+  std::printf("step: captions %s\n", when.c_str());
+  std::fflush(stdout);
+  const auto all = road::controls();
+  HWND panes[2] = {control(t, placeOf("Memo1")), control(t, placeOf("Memo2"))};
+  for (HWND pane : panes) ShowWindow(pane, SW_HIDE);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const road::ControlSpec& c = all[i];
+    if (c.kind != ControlKind::Button && c.kind != ControlKind::Label) continue;
+    HWND w = control(t, i);
+    const std::string what = std::string(c.name) + " \"" + narrow(textOf(w)) + "\" " + when;
+    const RECT ink = captionInk(t, w);
+    SetWindowPos(w, nullptr, 10, 100, std::min(c.width + 120, 700), c.height + 30, SWP_NOACTIVATE | SWP_NOZORDER);
+    const RECT free = captionInk(t, w);
+    SetWindowPos(w, nullptr, c.x, c.y, c.width, c.height, SWP_NOACTIVATE | SWP_NOZORDER);
+    check(ink.right > ink.left, what + " shows no caption");
+    check(ink.right - ink.left == free.right - free.left && ink.bottom - ink.top == free.bottom - free.top,
+          what + " is cut: " + shown(ink) + " of " + shown(free) + " in " + std::to_string(c.width) + "x" +
+              std::to_string(c.height));
+    if (c.kind == ControlKind::Button)
+      check(ink.left >= 3 && ink.top >= 2 && ink.right <= c.width - 3 && ink.bottom <= c.height - 2,
+            what + " touches its bevel: " + shown(ink) + " in " + std::to_string(c.width) + "x" +
+                std::to_string(c.height));
+  }
+  for (HWND pane : panes) ShowWindow(pane, SW_SHOWNA);
+  RedrawWindow(t.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// ---- Other windows of the program ----------------------------------------------------
+
+struct Started {
+  PROCESS_INFORMATION pi{};
+  Target t;
+};
+
+// koordel.exe with `args` in the folder `cwd`, once its window is up; none when it
+// shows none within 60 s.
+std::optional<Started> startWindow(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  Started s;
+  std::wstring command = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &s.pi))
+    return std::nullopt;
+  WaitForInputIdle(s.pi.hProcess, 30000);
+  s.t.pid = s.pi.dwProcessId;
+  for (int i = 0; i < 600 && !s.t.main; ++i) {
+    for (HWND w = FindWindowW(win32::kWindowClass, nullptr); w;
+         w = FindWindowExW(nullptr, w, win32::kWindowClass, nullptr)) {
+      DWORD owner = 0;
+      const DWORD thread = GetWindowThreadProcessId(w, &owner);
+      if (owner == s.t.pid && IsWindowVisible(w)) {
+        s.t.main = w;
+        s.t.thread = thread;
+      }
+    }
+    if (!s.t.main) Sleep(100);
+  }
+  if (s.t.main) return s;
+  TerminateProcess(s.pi.hProcess, 1);
+  CloseHandle(s.pi.hThread);
+  CloseHandle(s.pi.hProcess);
+  return std::nullopt;
+}
+
+// Closes a window by its close button: the program ends with 0 and deletes nothing.
+void closeWindow(Started& s, const std::string& what) {
+  PostMessageW(s.t.main, WM_CLOSE, 0, 0);
+  check(WaitForSingleObject(s.pi.hProcess, 30000) == WAIT_OBJECT_0, what + ": the program did not end on ×");
+  DWORD code = 1;
+  GetExitCodeProcess(s.pi.hProcess, &code);
+  check(code == 0, what + ": ended with " + std::to_string(code));
+  if (code == STILL_ACTIVE) TerminateProcess(s.pi.hProcess, 1);
+  CloseHandle(s.pi.hThread);
+  CloseHandle(s.pi.hProcess);
+}
+
+bool isFile(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// "koordel.exe FILE", as "Open with" starts it: FILE in the top field as if typed.
+void checkFileOfTheCommandLine(const std::wstring& exe, const std::wstring& sidedir) {
+  std::printf("step: koordel.exe FILE\n");
+  std::fflush(stdout);
+  const std::wstring folder = sidedir + L"\\opened";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring file = folder + L"\\Съёмка 1.txt";
+  std::optional<Started> s = startWindow(exe, L"\"" + file + L"\"", folder);
+  check(s.has_value(), "koordel.exe FILE showed no window");
+  if (!s) return;
+  const std::wstring field = textOf(GetDlgItem(s->t.main, win32::controlId(placeOf("FileNameEdit1"))));
+  check(field == file, "koordel.exe FILE: the top field holds " + narrow(field));
+  road::ButtonStates states;
+  states.apply(StateRow::FileNameChange);
+  checkStates(s->t, states, "koordel.exe FILE");
+  closeWindow(*s, "koordel.exe FILE");
+}
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+// Started in %USERPROFILE%, as a shortcut without a folder of its own starts it, the
+// window works in Documents\Koordel, made for it, and says so at its foot; TEST writes
+// there, and closing by × leaves the test list there and nothing in the user's folder.
+void checkStartedInTheUsersFolder(const std::wstring& exe) {
+  std::printf("step: started in the user's folder\n");
+  std::fflush(stdout);
+  wchar_t profile[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+  const std::wstring home = profile;
+  const std::wstring own = knownFolder(FOLDERID_Documents) + L"\\Koordel";
+  // As at the first start, with nothing of an earlier run in either folder.
+  for (const std::wstring& folder : {own, home}) DeleteFileW((folder + L"\\" + wide(road::kTestList)).c_str());
+  RemoveDirectoryW(own.c_str());
+  check(GetFileAttributesW(own.c_str()) == INVALID_FILE_ATTRIBUTES, "Documents\\Koordel is there before the start");
+  std::optional<Started> s = startWindow(exe, L"", home);
+  check(s.has_value(), "started in the user's folder, no window");
+  if (!s) return;
+  const DWORD made = GetFileAttributesW(own.c_str());
+  check(made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY), "no folder " + narrow(own) + " made");
+  const std::wstring status = textOf(GetDlgItem(s->t.main, win32::controlId(placeOf(road::kStatusLine))));
+  check(status == wide(road::msg::workFolder(narrow(own))), "the status line says " + narrow(status));
+  check(isFile(own + L"\\" + wide(road::kWorkingListsLock)), "no lock on Documents\\Koordel");
+  check(!isFile(home + L"\\" + wide(road::kWorkingListsLock)), "a lock on the user's folder");
+  HWND test = GetDlgItem(s->t.main, win32::controlId(placeOf(Action::TestList)));
+  const auto boxes = withBoxesAnswered(s->t, [test] { SendMessageW(test, BM_CLICK, 0, 0); });
+  check(boxes.size() == 1, "TEST in Documents\\Koordel showed " + std::to_string(boxes.size()) + " boxes");
+  closeWindow(*s, "started in the user's folder");
+  check(isFile(own + L"\\" + wide(road::kTestList)), "the test list is not in Documents\\Koordel after ×");
+  check(!isFile(home + L"\\" + wide(road::kTestList)), "the test list landed in the user's folder");
+}
+
+// --help and --version print where the output goes, and end with 0; no window opens.
+void checkCommandLine(const std::wstring& exe, const std::wstring& sidedir) {
+  std::printf("step: koordel.exe --version and --help\n");
+  std::fflush(stdout);
+  for (const auto& [args, expected] : {std::pair<std::wstring, std::string>{L"--version", "koordel 1.12\n"},
+                                       {L"--help", "Usage: koordel [FILE]\n"}}) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    CreatePipe(&read, &write, &sa, 0);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = write;
+    si.hStdError = write;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + exe + L"\" " + args;
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, sidedir.c_str(), &si, &pi)) {
+      check(false, "cannot start koordel.exe " + narrow(args));
+      continue;
+    }
+    CloseHandle(write);
+    // The text is short, the pipe holds it; a program that opens its window instead ends here.
+    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+    check(ended, "koordel.exe " + narrow(args) + " did not end");
+    if (!ended) TerminateProcess(pi.hProcess, 1);
+    std::string out;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    CloseHandle(read);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    check(code == 0 && out.rfind(expected, 0) == 0,
+          "koordel.exe " + narrow(args) + ": " + std::to_string(code) + " \"" + out.substr(0, 80) + "\"");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+// F4 in the top field opens its dialog, as the browse button does; a dialog given up
+// leaves the field as it was.
+void checkF4(const Target& t) {
+  std::printf("step: F4 in the top field\n");
+  std::fflush(stdout);
+  HWND field = control(t, placeOf("FileNameEdit1"));
+  const std::wstring before = textOf(field);
+  PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  for (int i = 0; i < 100 && focusOf(t) != field; ++i) Sleep(10);
+  check(focusOf(t) == field, "the top field takes no focus");
+  PostMessageW(field, WM_KEYDOWN, VK_F4, 1);
+  PostMessageW(field, WM_KEYUP, VK_F4, static_cast<LPARAM>(0xC0000001u));
+  HWND dialog = waitForBox(t.pid, std::chrono::seconds(10));
+  check(dialog != nullptr, "F4 in the top field opened no dialog");
+  if (dialog) {
+    Sleep(300);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(20);
+  }
+  check(textOf(field) == before, "the dialog given up changed the top field to " + narrow(textOf(field)));
 }
 
 struct Step {
@@ -515,6 +822,10 @@ int wmain(int argc, wchar_t** argv) {
   Sleep(300);
   screenshot(sidedir + L"\\window.bmp");
   checkLayout(t);
+  checkCaptions(t, "at start");
+  // The lock on the working lists is none of the user's files: Explorer hides it.
+  const DWORD lock = GetFileAttributesW((workdir + L"\\" + wide(road::kWorkingListsLock)).c_str());
+  check(lock != INVALID_FILE_ATTRIBUTES && (lock & FILE_ATTRIBUTE_HIDDEN), "the lock file is not hidden");
 
   checkTabWalk(t);
 
@@ -563,11 +874,16 @@ int wmain(int argc, wchar_t** argv) {
       check(boxes[i].icon == error && boxes[i].cancel == error, step.what + ": the box has " +
                                                                     (boxes[i].icon ? "an" : "no") + " icon, " +
                                                                     (boxes[i].cancel ? "a" : "no") + " Cancel");
+      // The buttons are those the error box's text names, in any language of Windows.
+      check(boxes[i].okWord == wide(road::msg::kOk), step.what + ": the box's OK reads " + narrow(boxes[i].okWord));
+      if (error)
+        check(boxes[i].cancelWord == wide(road::msg::kCancel),
+              step.what + ": the box's Cancel reads " + narrow(boxes[i].cancelWord));
     }
     for (StateRow row : step.rows) states.apply(row);
     checkStates(t, states, step.what);
     if (step.press) {
-      const road::ControlSpec& next = road::focusAfter(*step.press, states);
+      const road::ControlSpec& next = road::focusAfter(*step.press, states, chosen);
       HWND focus = focusOf(t);
       check(focus == control(t, static_cast<std::size_t>(&next - road::controls().data())),
             step.what + ": focus on " + std::to_string(GetDlgCtrlID(focus)) + ", not " + std::string(next.name));
@@ -585,7 +901,9 @@ int wmain(int argc, wchar_t** argv) {
       check(CopyFileW((workdir + L"\\" + wide(road::kTestList)).c_str(), (sidedir + L"\\test-list.txt").c_str(), FALSE),
             "no test list written");
       checkBrowse(t, states, sidedir + L"\\test-list.txt");
+      checkF4(t);
     }
+    if (step.press == Action::Order) checkCaptions(t, "after ordering");
     if (step.press == Action::ToMsk) {
       check(textOf(control(t, placeOf("FileNameEdit2"))) == wide(converted), "FileNameEdit2 after the conversion");
       Sleep(200);
@@ -595,6 +913,9 @@ int wmain(int argc, wchar_t** argv) {
 
   checkSecondWindow(exe, workdir);
   checkTypedPane(t, states, workdir, sidedir);
+  checkFileOfTheCommandLine(exe, sidedir);
+  checkStartedInTheUsersFolder(exe);
+  checkCommandLine(exe, sidedir);
 
   std::printf("step: EXIT\n");
   std::fflush(stdout);
