@@ -140,31 +140,33 @@ void PieceEngine::settle() {
 PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& list) {
   const road::Text raw = files_.bytesOf(list);
   // A list that ordering leaves as it is stays as it is.
-  for (const auto& [itself, count] : ordersToItself_)
-    if (itself.sameAs(raw)) return {count, nullptr};
+  for (const auto& [itself, ordered] : ordersToItself_)
+    if (itself.sameAs(raw)) return ordered;
   if (const std::string from = pieceFile(raw); !from.empty()) {
     // An ordered list that ordering leaves as it is stays as it is, unwritten.
-    if (const std::optional<std::int32_t> count = leavesAsItIs(from)) {
-      ordersToItself_.emplace_back(raw, *count);
+    OrderingNotes notes;
+    if (const std::optional<std::int32_t> count = leavesAsItIs(from, nullptr, &notes)) {
+      ordersToItself_.emplace_back(raw, Ordered{*count, nullptr, notes});
       orderedFrom_.emplace_back(raw, from);
-      return {*count, nullptr};
+      return {*count, nullptr, std::move(notes)};
     }
     std::int32_t count = 0;
     const std::optional<road::Text> ordered = files_.makeForCatalogue(list, [&](ByteSink& out) {
-      const Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
+      Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
       count = done.count;
+      notes = std::move(done.notes);
       return done.done;
     });
     if (ordered) {
       orderedFrom_.emplace_back(*ordered, from);
-      return {count, nullptr};
+      return {count, nullptr, std::move(notes)};
     }
   }
   // Ordering gives the count that the road shows next, so it is done here and now.
   std::optional<road::OrderedInPieces> done = road::orderInPieces(*raw, road::jobs());
   if (!done) return road::lineEngine().order(files, list);
   files_.keep(list, road::Text(std::move(done->list)), false);
-  return {done->count, nullptr};
+  return {done->count, nullptr, std::move(done->notes)};
 }
 
 namespace {
@@ -188,12 +190,14 @@ std::unique_ptr<ByteSource> bytesFromFile(const road::Text& t) {
 
 }  // namespace
 
-std::optional<std::int32_t> PieceEngine::leavesAsItIs(const std::string& at, std::unique_ptr<ByteSource> bytes) {
+std::optional<std::int32_t> PieceEngine::leavesAsItIs(const std::string& at, std::unique_ptr<ByteSource> bytes,
+                                                      OrderingNotes* notes) {
   const Input input = Input::open(at);
   if (!beginsAsOrdered(input)) return std::nullopt;
   SameBytes same(bytes ? std::move(bytes) : input.range(0, std::numeric_limits<off_t>::max()));
-  const Pieces done = orderInPieces(input, nullptr, same, progress_);
+  Pieces done = orderInPieces(input, nullptr, same, progress_);
   if (!done.done || !same.allSame()) return std::nullopt;
+  if (notes) *notes = std::move(done.notes);
   return done.count;
 }
 

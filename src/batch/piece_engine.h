@@ -46,7 +46,9 @@ class PieceEngine : public road::Engine {
   road::Text ahead(std::function<road::Text()> work);
   // The point count of the list in the file `at`, when ordering that file gives
   // `bytes` (by default those of the file) byte for byte: an ordered list read again.
-  std::optional<std::int32_t> leavesAsItIs(const std::string& at, std::unique_ptr<ByteSource> bytes = nullptr);
+  // `notes`, when given, gets what the ordering found out.
+  std::optional<std::int32_t> leavesAsItIs(const std::string& at, std::unique_ptr<ByteSource> bytes = nullptr,
+                                           OrderingNotes* notes = nullptr);
   // A text that `make` writes as it goes into its file, block by block.
   road::Text madeAsWritten(std::function<void(ByteSink&)> make);
   // The threads of each text made as it is written. The road's files are written a few
@@ -58,8 +60,8 @@ class PieceEngine : public road::Engine {
   Progress& progress_;
   ListKind kind_ = ListKind::Raw;
   std::vector<road::Text> ahead_;  // in the order of the steps
-  // Lists that ordering leaves as they are, with their point counts.
-  std::vector<std::pair<road::Text, std::int32_t>> ordersToItself_;
+  // Lists that ordering leaves as they are, with what ordering them gave.
+  std::vector<std::pair<road::Text, Ordered>> ordersToItself_;
   // Lists ordered here, each with the file that it was ordered from.
   std::vector<std::pair<road::Text, std::string>> orderedFrom_;
 };

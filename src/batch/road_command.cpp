@@ -9,6 +9,7 @@
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/staged_files.h"
+#include "batch/warnings.h"
 #include "road/window.h"
 
 namespace koordel::batch {
@@ -78,6 +79,7 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
       engine.step(step.reads);
       try {
         window.run(step.action);
+        if (step.action == Action::Order) warn(progress, file, window.orderingReport());
       } catch (const InvalidInput& e) {
         // The window would have met a failure of the work that earlier steps left
         // running first.

@@ -12,6 +12,7 @@
 
 #include "convert/transform.h"
 #include "export/export.h"
+#include "pointlist/ordering_notes.h"
 #include "pointlist/stamp.h"
 #include "pointlist/text_reader.h"
 #include "road/controls.h"
@@ -60,6 +61,8 @@ class Engine {
   struct Ordered {
     std::int32_t count = 0;  // the point lines, for the total
     std::exception_ptr lastPassFailure;
+    // The list's code page and what the ordering did to its names.
+    OrderingNotes notes;
   };
   virtual Ordered order(Files& files, const std::string& list) = 0;
   // True when `list` is what ordering `raw` gives, byte for byte, once or twice over:
