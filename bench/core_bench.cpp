@@ -215,7 +215,7 @@ void BM_WriteOrderedLines(benchmark::State& state) {
   for (auto _ : state) {
     TextReader in = readerOf(text);
     TextWriter out = nullWriter(written);
-    writeOrderedLines(in, out, road().count);
+    writeOrderedLines(in, out, road().count, true);
     out.close();
   }
   countPoints(state, text.size());

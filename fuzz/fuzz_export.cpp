@@ -5,6 +5,8 @@
 // n + 2), each ended by CR LF. A converted list whose numbers fit their fields must read
 // back to the values it was written with.
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "export/csv.h"
 #include "export/dxf.h"
 #include "model.h"
+#include "pointlist/code_page.h"
 #include "pointlist/numbers.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
@@ -99,6 +102,34 @@ const std::vector<std::string>& dxfFrame() {
   return frame;
 }
 
+// A name as a drawing's text: in a UTF-8 list each letter as its Windows-1251 byte, one
+// that has none as DXF's \U+XXXX (UTF-16 halves beyond U+FFFF).
+std::string label(const std::string& name, bool utf8) {
+  if (!utf8) return name;
+  std::string out;
+  const auto escape = [&out](unsigned unit) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", unit);
+    out += "\\U+";
+    out += hex;
+  };
+  const std::optional<std::vector<char32_t>> letters = modelUtf8(name);
+  for (const char32_t cp : *letters) {
+    int byte = cp < 0x80 ? static_cast<int>(cp) : -1;
+    for (int b = 0x80; b < 0x100 && byte < 0; ++b)
+      if (windows1251(static_cast<unsigned char>(b)) == cp) byte = b;
+    if (byte >= 0) {
+      out += static_cast<char>(byte);
+    } else if (cp > 0xFFFF) {
+      escape(0xD800 + ((cp - 0x10000) >> 10));
+      escape(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      escape(static_cast<unsigned>(cp));
+    }
+  }
+  return out;
+}
+
 void checkWriters(std::string_view list, const ReadList& read) {
   const std::size_t n = read.points.size();
 
@@ -130,9 +161,12 @@ void checkWriters(std::string_view list, const ReadList& read) {
     wantDxf.insert(wantDxf.end(), {"INSERT", "  8", "Points", "  2", "b503", "  10", fixedIn(p.y, 12), "  20",
                                    fixedIn(p.x, 11), "  30", "0", "  50", "7.02216063075412E-15", "  0"});
   }
+  // The names in Windows-1251, which the drawing declares, where the list as read is
+  // UTF-8 as a whole; else their bytes.
+  const bool utf8 = modelUtf8(list.substr(0, list.find(kCtrlZ))).has_value();
   for (const ListPoint& p : read.points)
     wantDxf.insert(wantDxf.end(), {"TEXT", "  8", "PointsName", "40", "0.98", "50", "0", "10", fixedIn(p.y, 12), "20",
-                                   fixedIn(p.x, 11), "  30", "0.0", "1", " " + trimmed(p.field), "  0"});
+                                   fixedIn(p.x, 11), "  30", "0.0", "1", " " + label(trimmed(p.field), utf8), "  0"});
   wantDxf.insert(wantDxf.end(), frame.begin() + 151, frame.end());
   expectEqual("CSV", csv, lines(wantCsv));
   expectEqual("AKT", akt, lines(wantAkt));

@@ -57,6 +57,9 @@ Ordering byTheRules(std::string_view raw) {
     o.reversed += kCrLf;
     ++o.count;
   }
+  // The list as read, up to a Ctrl-Z, is UTF-8 as a whole or not: the line copy holds
+  // just its bytes, line ends aside.
+  const bool utf8 = modelUtf8(o.copy).has_value();
   ModelReader reversed(o.reversed);
   reversed.readLine();
   reversed.skipLine();
@@ -67,7 +70,7 @@ Ordering byTheRules(std::string_view raw) {
       p.z = reversed.readNumber();
       p.y = reversed.readNumber();
       p.x = reversed.readNumber();
-      p.name = trimmed(reversed.readLine()).substr(0, 8);
+      p.name = modelCut(trimmed(reversed.readLine()), utf8);
       reversed.skipLine();
       o.ordered += padded(p.name, 8) + fixedIn(p.x, 11) + fixedIn(p.y, 12) + fixedIn(p.z, 8);
       o.ordered += kCrLf;

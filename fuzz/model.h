@@ -299,6 +299,47 @@ inline std::string joined(const std::vector<std::string>& ws) {
   return out;
 }
 
+// UTF-8 by the table of well-formed byte sequences: the second byte's range hangs on
+// the first (no overlong forms, no surrogates, nothing above U+10FFFF), the others are
+// 80..BF. The code points of a text that is UTF-8 as a whole, or none.
+inline std::optional<std::vector<char32_t>> modelUtf8(std::string_view s) {
+  std::vector<char32_t> cps;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned b = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (b < 0x80) n = 1;
+    else if (b >= 0xC2 && b <= 0xDF) n = 2;
+    else if (b == 0xE0) n = 3, lo = 0xA0;
+    else if (b >= 0xE1 && b <= 0xEC) n = 3;
+    else if (b == 0xED) n = 3, hi = 0x9F;
+    else if (b >= 0xEE && b <= 0xEF) n = 3;
+    else if (b == 0xF0) n = 4, lo = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3) n = 4;
+    else if (b == 0xF4) n = 4, hi = 0x8F;
+    else return std::nullopt;
+    if (i + n > s.size()) return std::nullopt;
+    char32_t cp = n == 1 ? b : b & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const unsigned c = static_cast<unsigned char>(s[i + k]);
+      if (c < (k == 1 ? lo : 0x80u) || c > (k == 1 ? hi : 0xBFu)) return std::nullopt;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    cps.push_back(cp);
+    i += n;
+  }
+  return cps;
+}
+
+// A name cut to the name field: its first 8 bytes; in a list that is UTF-8, the whole
+// letters among them.
+inline std::string modelCut(std::string_view name, bool utf8) {
+  std::string out(name.substr(0, 8));
+  if (utf8 && name.size() > 8)
+    while (!out.empty() && (static_cast<unsigned char>(name[out.size()]) & 0xC0) == 0x80) out.pop_back();
+  return out;
+}
+
 inline std::string modelReverseWords(std::string_view line) {
   std::vector<std::string> ws = words(line);
   // Word i changes places with word n-1-i; the middle one of an odd count stays.

@@ -21,6 +21,7 @@
 #include "batch/pieces.h"
 #include "batch/problems.h"
 #include "batch/report.h"
+#include "batch/warnings.h"
 #include "export/xlsx.h"
 #include "pointlist/descriptor.h"
 #include "pointlist/files.h"
@@ -89,6 +90,24 @@ Input rawInput(const std::string& file, ListScratch& scratch, Progress& progress
   return Input::copied(copy);
 }
 
+// Warns of what ordering did to the list that the user may not expect. Where names were
+// cut, the list is ordered once more to find those that now equal another point's name:
+// what went to standard output cannot be read back.
+void warnOfNames(const Input& input, const OrderingNotes& notes, ListScratch& scratch, Progress& progress) {
+  const OrderingReport report = reportOf(notes, [&](ByteSink& names) {
+    progress.step("looking for equal names", 2 * input.size());
+    const Pieces again = orderInPieces(input, nullptr, names, progress);
+    if (again.done) return;
+    std::unique_ptr<ByteSink> rest = std::make_unique<BorrowedSink>(names);
+    if (again.written > 0) rest = std::make_unique<DropFirstBytes>(again.written, std::move(rest));
+    TextReader in = wholeList(input, progress);
+    TextWriter out(std::move(rest));
+    orderList(in, out, scratch("reversed-again.txt"), ListKind::Raw, progress);
+    out.close();
+  });
+  warn(progress, input.shown(), report);
+}
+
 // The filters that order a raw list, and convert it with `transform`.
 void orderFilter(const std::string& file, const Transform* transform, Progress& progress) {
   progress.begin(file == "-" ? kStandardInput : file);
@@ -100,36 +119,39 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   const Pieces pieces = orderInPieces(input, transform, *output, progress);
   if (pieces.done) {
     output->close();
+    warnOfNames(input, pieces.notes, scratch, progress);
     return;
   }
   // What the pieces wrote before one failed is the start of what the whole list gives.
   if (pieces.written > 0) output = std::make_unique<DropFirstBytes>(pieces.written, std::move(output));
   const std::string reversed = scratch("reversed.txt");
   const std::string ordered = scratch("ordered.txt");
+  OrderingNotes notes;
   try {
     progress.step("ordering", 2 * input.size());
     TextReader in = wholeList(input, progress);
     if (!transform) {
       // The window saves the ordered list from its pane over the chosen file.
       TextWriter out = paneWriter(std::move(output));
-      orderList(in, out, reversed, ListKind::Raw, progress);
+      notes = orderList(in, out, reversed, ListKind::Raw, progress);
       out.close();
-      return;
-    }
-    // A conversion orders first and reads the working list that ordering wrote.
-    {
-      TextWriter out(scratchSink(ordered));
-      orderList(in, out, reversed, ListKind::Raw, progress);
+    } else {
+      // A conversion orders first and reads the working list that ordering wrote.
+      {
+        TextWriter out(scratchSink(ordered));
+        notes = orderList(in, out, reversed, ListKind::Raw, progress);
+        out.close();
+      }
+      // What the right pane shows and the TXT output saves.
+      progress.step("converting", fileSize(ordered));
+      TextWriter out = paneWriter(std::move(output));
+      convertOrdered(ordered, *transform, out, progress);
       out.close();
     }
-    // What the right pane shows and the TXT output saves.
-    progress.step("converting", fileSize(ordered));
-    TextWriter out = paneWriter(std::move(output));
-    convertOrdered(ordered, *transform, out, progress);
-    out.close();
   } catch (const ListFault& f) {
     throw placed(f, input.shown(), [&input] { return input.reread(); });
   }
+  warnOfNames(input, notes, scratch, progress);
 }
 
 // An export takes the lists that order and convert write. Read by their columns, a raw

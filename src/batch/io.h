@@ -127,6 +127,16 @@ class BorrowedSource : public ByteSource {
   ByteSource& source_;
 };
 
+// Passes bytes on to a sink that stays with its owner.
+class BorrowedSink : public ByteSink {
+ public:
+  explicit BorrowedSink(ByteSink& to) : to_(to) {}
+  void write(const char* data, std::size_t n) override { to_.write(data, n); }
+
+ private:
+  ByteSink& to_;
+};
+
 // `prefix`, then the bytes of `inner`.
 class PrefixSource : public ByteSource {
  public:

@@ -114,22 +114,24 @@ void PieceEngine::settle() {
 PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& list) {
   const road::Text raw = files_.bytesOf(list);
   if (const std::string from = pieceFile(raw); !from.empty()) {
+    OrderingNotes notes;
     std::int32_t count = 0;
     const std::optional<road::Text> ordered = files_.makeForCatalogue(list, [&](ByteSink& out) {
-      const Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
+      Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
       count = done.count;
+      notes = std::move(done.notes);
       return done.done;
     });
     if (ordered) {
       orderedFrom_.emplace_back(*ordered, from);
-      return {count, nullptr};
+      return {count, nullptr, std::move(notes)};
     }
   }
   // Ordering gives the count that the road shows next, so it is done here and now.
   std::optional<road::OrderedInPieces> done = road::orderInPieces(*raw, road::jobs());
   if (!done) return road::lineEngine().order(files, list);
   files_.keep(list, road::Text(std::move(done->list)), false);
-  return {done->count, nullptr};
+  return {done->count, nullptr, std::move(done->notes)};
 }
 
 void PieceEngine::convert(road::Files&, const std::string& ordered, const std::string& converted,

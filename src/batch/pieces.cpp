@@ -19,6 +19,7 @@
 #include "batch/inputs.h"
 #include "convert/convert_list.h"
 #include "export/dxf.h"
+#include "pointlist/code_page.h"
 #include "pointlist/descriptor.h"
 #include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
@@ -205,7 +206,8 @@ std::optional<std::int32_t> pointLines(std::string_view block, bool first) {
 // the ordered lines read back from it, the converted lines read back from those. A
 // block after the first gets an empty line for the count line; what the steps write
 // for it goes.
-std::string orderExactBlock(const std::string& block, bool first, const Transform* t) {
+std::string orderExactBlock(const std::string& block, bool first, const Transform* t, bool wholeLetters,
+                            NameCuts& cuts) {
   const std::string text = first ? block : "\n" + block;
   std::string reversed, ordered;
   {
@@ -217,7 +219,7 @@ std::string orderExactBlock(const std::string& block, bool first, const Transfor
   {
     TextReader in = TextReader::fromString(reversed);
     TextWriter out = TextWriter::toString(ordered);
-    writeOrderedLines(in, out, 0);
+    writeOrderedLines(in, out, 0, wholeLetters, &cuts);
     out.close();
   }
   if (t) {
@@ -402,14 +404,20 @@ Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& o
   if (!ends) return {};
   const std::size_t blocks = ends->size();
 
-  // The points in each block first: the count line comes before them.
+  // The points in each block first: the count line comes before them. And whether the
+  // blocks are UTF-8, which decides how the names of all of them are cut (a block ends
+  // after a line end, never inside a sequence), and the first line.
   std::vector<std::int32_t> counts(blocks, 0);
+  std::vector<char> utf8(blocks, 0);
+  bool firstLineIsPoint = false;
   if (!forEach(blocks, threads, [&](std::size_t k) {
         const std::string bytes = blockBytes(input, *ends, k);
         progress.advance(bytes.size());
         const std::optional<std::int32_t> n = pointLines(bytes, k == 0);
         if (!n) throw std::runtime_error("Ctrl-Z");  // the list ends inside: the whole way
         counts[k] = *n;
+        utf8[k] = isUtf8(bytes) ? 1 : 0;
+        if (k == 0) firstLineIsPoint = readsAsPoint(std::string_view(bytes).substr(0, bytes.find_first_of("\r\n")));
       }))
     return {};
   std::int64_t total = 0;
@@ -418,6 +426,10 @@ Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& o
 
   Pieces done;
   done.count = static_cast<std::int32_t>(total);
+  done.notes.utf8 = std::all_of(utf8.begin(), utf8.end(), [](char u) { return u != 0; });
+  done.notes.firstLineIsPoint = firstLineIsPoint;
+  const bool wholeLetters = done.notes.utf8;
+  std::vector<NameCuts> cuts(blocks);
   const std::string head =
       throughPane(transform ? convertedCountLine(static_cast<std::int32_t>(total))
                             : orderedCountLine(static_cast<std::int32_t>(total)));
@@ -428,11 +440,19 @@ Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& o
     progress.advance(bytes.size());
     Made made;
     std::int32_t count = 0;
-    if (!road::orderPlainLines(bytes, k == 0, transform, made.bytes, count))
-      made.bytes = orderExactBlock(bytes, k == 0, transform);
+    // Collected here and handed over once: the blocks' cuts side by side in one vector
+    // would share cache lines between the threads.
+    NameCuts cut;
+    if (!road::orderPlainLines(bytes, k == 0, transform, made.bytes, count, wholeLetters, &cut)) {
+      cut = NameCuts();
+      made.bytes = orderExactBlock(bytes, k == 0, transform, wholeLetters, cut);
+    }
+    cuts[k] = std::move(cut);
     return made;
   };
   done.done = inBlocks(blocks, threads, make, out, done, progress);
+  if (done.done)
+    for (NameCuts& c : cuts) done.notes.cuts.append(std::move(c));
   return done;
 }
 
@@ -444,13 +464,23 @@ Pieces drawingInBlocks(const Blocks& blocks, bool paneFirst, unsigned threads, B
   const Frame frame = drawingFrame();
   Pieces done;
   emit(out, throughPane(frame.beginning), done);
+  // The names are written by whether the whole list is UTF-8, up to its end or a Ctrl-Z:
+  // found out block by block with the inserts, which have no names, and put together
+  // before the first text. A block ends after a line end, never inside a sequence.
+  std::vector<char> utf8(blocks.count(), 0), ends(blocks.count(), 0);
+  bool namesUtf8 = false;
   for (const bool inserts : {true, false}) {
     const auto make = [&](std::size_t k) {
       std::string bytes = blocks.bytes(k);
       progress.advance(bytes.size());
       Made made;
       made.endsList = bytes.find(kCtrlZ) != std::string::npos;
-      if (road::drawingPlainLines(bytes, k == 0, inserts ? &made.bytes : nullptr, inserts ? nullptr : &made.bytes))
+      if (inserts) {
+        utf8[k] = isUtf8(std::string_view(bytes).substr(0, bytes.find(kCtrlZ))) ? 1 : 0;
+        ends[k] = made.endsList ? 1 : 0;
+      }
+      if (road::drawingPlainLines(bytes, k == 0, inserts ? &made.bytes : nullptr, inserts ? nullptr : &made.bytes,
+                                  namesUtf8))
         return made;
       if (paneFirst) bytes = throughPane(bytes);
       // A block after the first reads behind a count line of its own, which gives no record.
@@ -461,11 +491,19 @@ Pieces drawingInBlocks(const Blocks& blocks, bool paneFirst, unsigned threads, B
         if (inserts)
           writeDxfInserts(list, w);
         else
-          writeDxfTexts(list, w);
+          writeDxfTexts(list, w, namesUtf8);
       }));
       return made;
     };
     if (!inBlocks(blocks.count(), threads, make, out, done, progress)) return done;
+    if (inserts) {
+      // Every block up to the one that ends the list is made by now; none after it counts.
+      namesUtf8 = true;
+      for (std::size_t k = 0; k < blocks.count(); ++k) {
+        namesUtf8 = namesUtf8 && utf8[k] != 0;
+        if (ends[k]) break;
+      }
+    }
   }
   emit(out, throughPane(frame.end), done);
   done.done = true;

@@ -22,6 +22,7 @@
 #include "batch/steps.h"
 #include "convert/transform.h"
 #include "pointlist/layout.h"
+#include "pointlist/ordering_notes.h"
 #include "road/jobs.h"
 
 namespace koordel::batch {
@@ -32,6 +33,8 @@ struct Pieces {
   std::uint64_t written = 0;
   // The points of an ordered list, once done.
   std::int32_t count = 0;
+  // What ordering found out about the list and its names, once done.
+  OrderingNotes notes;
 };
 
 // Both write what the whole list gives to `out`. Not done when the list is too small to

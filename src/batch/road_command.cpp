@@ -11,6 +11,7 @@
 #include "batch/staged_files.h"
 #include "pointlist/replace.h"
 #include "road/outputs.h"
+#include "batch/warnings.h"
 #include "road/window.h"
 
 namespace koordel::batch {
@@ -89,6 +90,7 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
       engine.step(step.reads);
       try {
         window.run(step.action);
+        if (step.action == Action::Order) warn(progress, file, window.orderingReport());
       } catch (const InvalidInput& e) {
         // The window would have met a failure of the work that earlier steps left
         // running first.

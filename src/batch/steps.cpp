@@ -85,12 +85,16 @@ const char* formatName(Format format) {
 
 TextWriter paneWriter(std::unique_ptr<ByteSink> sink) { return TextWriter(throughPaneInto(std::move(sink))); }
 
-void orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind, Progress& progress) {
+OrderingNotes orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind,
+                        Progress& progress) {
+  OrderingNotes notes;
   reading(kind, [&] {
     ListOrdering ordering(raw, OrderingScratch([&] { return TextWriter(scratchSink(reversed)); },
                                                [&] { return countedReader(reversed, progress); }));
     ordering.write(out);
+    notes = ordering.notes();
   });
+  return notes;
 }
 
 void convertOrdered(const std::string& ordered, const Transform& t, TextWriter& out, Progress& progress) {

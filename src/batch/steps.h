@@ -10,6 +10,7 @@
 #include "batch/progress.h"
 #include "convert/transform.h"
 #include "export/export.h"
+#include "pointlist/ordering_notes.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
 
@@ -26,9 +27,10 @@ TextWriter paneWriter(std::unique_ptr<ByteSink> sink);
 // or (a drawing) twice for an export.
 
 // Ordering, with the reversed list in the scratch file `reversed`, into `out` (not
-// closed). A number that does not read is a ListFault of `kind` placed in the reversed
-// list.
-void orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind, Progress& progress);
+// closed); returns what it found out about the list and its names. A number that does
+// not read is a ListFault of `kind` placed in the reversed list.
+OrderingNotes orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind,
+                        Progress& progress);
 
 // A conversion of the ordered list at `ordered` into `out` (not closed).
 void convertOrdered(const std::string& ordered, const Transform& t, TextWriter& out, Progress& progress);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "batch/io.h"
 #include "pointlist/descriptor.h"
 #include "pointlist/failure.h"
 #include "pointlist/pane_filter.h"
@@ -23,16 +24,6 @@ Fd opened(const std::string& path) {
   }
   return fd;
 }
-
-// Passes bytes on to a sink that stays with its owner.
-class Borrowed : public ByteSink {
- public:
-  explicit Borrowed(ByteSink& to) : to_(to) {}
-  void write(const char* data, std::size_t n) override { to_.write(data, n); }
-
- private:
-  ByteSink& to_;
-};
 
 void copyFile(const std::string& path, ByteSink& out) {
   DescriptorSource from(opened(path), path, 0);
@@ -57,7 +48,7 @@ std::optional<bool> fileEndsWith(const std::string& path, std::string_view suffi
 
 void FileText::writeTo(ByteSink& out) const {
   if (!throughPane_) return copyFile(path_, out);
-  const std::unique_ptr<ByteSink> pane = throughPaneInto(std::make_unique<Borrowed>(out));
+  const std::unique_ptr<ByteSink> pane = throughPaneInto(std::make_unique<BorrowedSink>(out));
   copyFile(path_, *pane);
   pane->close();
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pointlist/code_page.h"
 #include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 
@@ -119,7 +120,7 @@ void writeInsert(TextWriter& out, const Point& p) {
                                   "  0\r\n");
 }
 
-void writeText(TextWriter& out, const Point& p) {
+void writeText(TextWriter& out, const Point& p, bool utf8, std::string& label) {
   out.text("TEXT\r\n"
            "  8\r\n"
            "PointsName\r\n"
@@ -134,12 +135,35 @@ void writeText(TextWriter& out, const Point& p) {
                                   "  30\r\n"
                                   "0.0\r\n"
                                   "1\r\n");
-  // The label is the bare name; a name field of blanks only still leaves the one blank.
-  out.text(" ").text(trimmedName(p.name)).text("\r\n"
-                                               "  0\r\n");
+  label.clear();
+  appendDxfLabel(label, p.name, utf8);
+  out.text(label).text("\r\n"
+                       "  0\r\n");
 }
 
 }  // namespace
+
+bool listIsUtf8(TextReader& list) {
+  // A line end is never inside a UTF-8 sequence: the lines are UTF-8 one by one just
+  // where the list is as a whole.
+  std::string line;
+  while (!list.atEnd()) {
+    list.readLine(line);
+    if (!isUtf8(line)) return false;
+    list.skipLine();
+  }
+  return true;
+}
+
+void appendDxfLabel(std::string& out, std::string_view nameField, bool utf8) {
+  // The label is the bare name; a name field of blanks only still leaves the one blank.
+  out += ' ';
+  const std::string name = trimmedName(nameField);  // a few bytes: no allocation
+  if (utf8)
+    appendWindows1251(name, out);
+  else
+    out += name;
+}
 
 void writeDxfBeginning(TextWriter& out) { beginning(out); }
 
@@ -147,26 +171,32 @@ void writeDxfInserts(ListReader& list, TextWriter& out) {
   for (Point p; list.next(p);) writeInsert(out, p);
 }
 
-void writeDxfTexts(ListReader& list, TextWriter& out) {
+void writeDxfTexts(ListReader& list, TextWriter& out, bool utf8) {
   // Z is read in this pass too, and a bad one stops the export here.
-  for (Point p; list.next(p);) writeText(out, p);
+  std::string label;
+  for (Point p; list.next(p);) writeText(out, p, utf8, label);
 }
 
 void writeDxfEnd(TextWriter& out) { out.text("ENDSEC\r\n0\r\nEOF\r\n"); }
 
 void writeDxf(const std::function<TextReader()>& openList, TextWriter& out) {
+  // The code page of the names is one for the whole list, so it is known before the
+  // first name is written. Each reader is released before the list is opened again, so
+  // that a list file is never held open twice at once.
+  TextReader look = openList();
+  const bool utf8 = listIsUtf8(look);
+  look.close();
+
   // All inserts come before all texts, so the list is streamed twice rather than held.
   TextReader first = openList();
   ListReader inserts(first);
   writeDxfBeginning(out);
   writeDxfInserts(inserts, out);
-  // Released before the list is opened again, so that a list file is never held open
-  // twice at once.
   first.close();
 
   TextReader second = openList();
   ListReader texts(second);
-  writeDxfTexts(texts, out);
+  writeDxfTexts(texts, out, utf8);
   second.close();
   writeDxfEnd(out);
 }

@@ -3,6 +3,8 @@
 // one insert of it per point on layer "Points" and one text per point, the name, on layer
 // "PointsName". The list's Y is the drawing's x, the list's X its y; heights are dropped.
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "pointlist/list_reader.h"
 #include "pointlist/text_reader.h"
@@ -10,16 +12,26 @@
 
 namespace koordel {
 
-// The list is read twice, inserts first, then texts: `openList` gives a reader from the
-// start of the list each time it is called.
+// The list is read three times: a look at its code page first, then the inserts, then
+// the texts; `openList` gives a reader from the start of the list each time it is called.
 void writeDxf(const std::function<TextReader()>& openList, TextWriter& out);
+
+// The drawing declares the code page ANSI_1251, so its names must be in Windows-1251.
+// A list that is UTF-8 as a whole (`utf8`; up to its end or a Ctrl-Z) has its names
+// written in Windows-1251, a character that Windows-1251 lacks as "\U+" and its four
+// hex digits, as DXF writes one; any other list keeps its names' bytes as they are,
+// Windows-1251 mostly.
+bool listIsUtf8(TextReader& list);
+// The value of a point's text: one blank, then the name field without the bytes 0 to 32
+// at its ends, so written. Every writer of a drawing writes its names by this.
+void appendDxfLabel(std::string& out, std::string_view nameField, bool utf8);
 
 // The parts of a drawing in their order, for a writer that puts one together from
 // pieces of a list: the fixed beginning, the insert records of all points, the text
 // records of all points, the end. The records follow the list to its end.
 void writeDxfBeginning(TextWriter& out);
 void writeDxfInserts(ListReader& list, TextWriter& out);
-void writeDxfTexts(ListReader& list, TextWriter& out);
+void writeDxfTexts(ListReader& list, TextWriter& out, bool utf8);
 void writeDxfEnd(TextWriter& out);
 
 }  // namespace koordel

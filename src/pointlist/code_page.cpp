@@ -1,6 +1,8 @@
 #include "pointlist/code_page.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace koordel {
 
@@ -40,6 +42,22 @@ void appendUtf8(char32_t cp, std::string& out) {
   }
 }
 
+// The Windows-1251 byte of a character; 0 where it has none. The letters А to я are one
+// block there and need no search.
+unsigned char windows1251Byte(char32_t cp) {
+  if (cp < 0x80) return static_cast<unsigned char>(cp);
+  if (cp >= 0x410 && cp <= 0x44F) return static_cast<unsigned char>(0xC0 + (cp - 0x410));
+  for (std::size_t k = 0; k < kLow.size(); ++k)
+    if (kLow[k] == cp) return static_cast<unsigned char>(0x80 + k);
+  return 0;
+}
+
+void appendEscape(char32_t unit, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\U+";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+}
+
 }  // namespace
 
 char16_t windows1251(unsigned char byte) {
@@ -73,6 +91,66 @@ std::size_t utf8SequenceAt(std::string_view s, std::size_t i, char32_t& cp) {
     return 4;
   }
   return 0;
+}
+
+bool isUtf8(std::string_view bytes) {
+  const char* const data = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Most of a catalogue is ASCII: eight bytes at a time while no high bit is set.
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    while (i < n && byteAt(bytes, i) < 0x80) ++i;
+    if (i == n) return true;
+    // Cyrillic, the usual letters above ASCII here, takes two bytes a letter.
+    const unsigned char lead = byteAt(bytes, i);
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (byteAt(bytes, i + 1) & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = utf8SequenceAt(bytes, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string readableUtf8(std::string_view bytes, TextCoding coding) {
+  if (coding == TextCoding::Utf8) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) appendUtf8(windows1251(static_cast<unsigned char>(c)), out);
+  return out;
+}
+
+void appendWindows1251(std::string_view utf8, std::string& out) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = static_cast<unsigned char>(utf8[i]);
+    std::size_t len = 1;
+    if (cp >= 0x80) {
+      len = utf8SequenceAt(utf8, i, cp);
+      if (len == 0) {
+        // Not UTF-8 after all: the byte as it is, as the text came.
+        out += utf8[i++];
+        continue;
+      }
+    }
+    i += len;
+    if (const unsigned char b = windows1251Byte(cp); b != 0 || cp == 0) {
+      out += static_cast<char>(b);
+    } else if (cp > 0xFFFF) {
+      appendEscape(0xD800 + ((cp - 0x10000) >> 10), out);
+      appendEscape(0xDC00 + ((cp - 0x10000) & 0x3FF), out);
+    } else {
+      appendEscape(cp, out);
+    }
+  }
 }
 
 std::string readableUtf8(std::string_view bytes) {

@@ -19,7 +19,34 @@ char16_t windows1251(unsigned char byte);
 std::size_t utf8SequenceAt(std::string_view s, std::size_t i, char32_t& cp);
 
 // The bytes as UTF-8 that a reader can show: valid UTF-8 as it is, every other byte as
-// its Windows-1251 letter.
+// its Windows-1251 letter. For a bit of text on its own, a file's name or a token.
 std::string readableUtf8(std::string_view bytes);
+
+// ---- Whole texts ---------------------------------------------------------------------
+// A catalogue comes in one code page, and a byte of it is read alike wherever it
+// stands: "\xD0\xB9" is "й" in a file of UTF-8 and "Р№" in one of Windows-1251. So a
+// list, a pane's text or a drawing's names are read by one decision for the whole text,
+// never sequence by sequence: a UTF-8 letter here and there in a Windows-1251 file is
+// shown as the two Windows-1251 letters its bytes are there.
+
+// True when every byte belongs to a valid UTF-8 sequence; plain ASCII is valid.
+bool isUtf8(std::string_view bytes);
+
+// How a whole text's bytes above 127 are read.
+enum class TextCoding {
+  Utf8,         // the text is valid UTF-8 as a whole
+  Windows1251,  // it is not: every byte is a Windows-1251 character
+};
+inline TextCoding codingOf(std::string_view bytes) {
+  return isUtf8(bytes) ? TextCoding::Utf8 : TextCoding::Windows1251;
+}
+
+// The bytes of a text read by `coding`, as UTF-8.
+std::string readableUtf8(std::string_view bytes, TextCoding coding);
+
+// UTF-8 text (valid) in Windows-1251; a character that Windows-1251 lacks as DXF writes
+// one, "\U+" and its four hex digits (a character beyond U+FFFF as its two UTF-16
+// halves, so written).
+void appendWindows1251(std::string_view utf8, std::string& out);
 
 }  // namespace koordel

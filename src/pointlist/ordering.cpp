@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pointlist/code_page.h"
 #include "pointlist/failure.h"
 #include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
@@ -116,6 +117,19 @@ std::string reverseWords(std::string_view line) {
   return out;
 }
 
+bool readsAsPoint(std::string_view line) {
+  WordBuffers b;
+  splitWords(line, b.words, b.unquoted);
+  if (b.words.size() < 3) return false;
+  // The reversal writes a word with a blank or a quote in quotes, which is no number.
+  for (std::size_t k = b.words.size() - 3; k < b.words.size(); ++k) {
+    const std::string_view w = b.words[k];
+    if (std::any_of(w.begin(), w.end(), [](char c) { return isSeparator(c) || c == '"'; }) || !parseNumber(w))
+      return false;
+  }
+  return true;
+}
+
 bool orderingReadsAlone(std::string_view line) {
   // Unquoted words reverse into as many words, and a token never reaches past the next
   // blank, so three words give the three numbers.
@@ -138,13 +152,14 @@ OrderingScratch OrderingScratch::inFile(const std::string& path) {
 
 ListOrdering::ListOrdering(TextReader& raw, OrderingScratch scratch) : scratch_(std::move(scratch)) {
   TextWriter reversed = scratch_.create_();
-  count_ = reverseLines(raw, reversed);
+  count_ = reverseLines(raw, reversed, &notes_);
   reversed.close();
 }
 
-void ListOrdering::write(TextWriter& out) {
+void ListOrdering::write(TextWriter& out, bool wholeLetters) {
   TextReader reversed = scratch_.open_();
-  writeOrderedLines(reversed, out, count_);
+  notes_.cuts = NameCuts();
+  writeOrderedLines(reversed, out, count_, wholeLetters, &notes_.cuts);
   reversed.close();
 }
 
@@ -179,33 +194,52 @@ void copyLines(TextReader& in, TextWriter& out) {
   }
 }
 
-std::int32_t reverseLines(TextReader& in, TextWriter& out) {
+std::int32_t reverseLines(TextReader& in, TextWriter& out, OrderingNotes* notes) {
   // The first line is the count line: kept, never parsed.
-  out.text(kCountIndent).text(in.readLine()).endLine();
+  std::string line = in.readLine();
+  out.text(kCountIndent).text(line).endLine();
   in.skipLine();
+  // A line end is never inside a UTF-8 sequence, so the lines are UTF-8 one by one
+  // just where the list is as a whole.
+  bool utf8 = isUtf8(line);
+  if (notes) notes->firstLineIsPoint = readsAsPoint(line);
   std::int32_t count = 0;
-  std::string line, reversed;
+  std::string reversed;
   WordBuffers buffers;
   while (!in.atEnd()) {
     in.readLine(line);
     in.skipLine();
+    if (utf8) utf8 = isUtf8(line);
     if (isBlankLine(line)) continue;
     reversed.clear();
     appendReversed(reversed, line, buffers);
     out.text(reversed).endLine();
     ++count;
   }
+  if (notes) notes->utf8 = utf8;
   return count;
 }
 
-void appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z) {
-  appendText(out, name.substr(0, std::min(name.size(), kNameField)), kNameWidth);
+bool appendNameField(std::string& out, std::string_view name, bool wholeLetters) {
+  const bool cut = name.size() > kNameField;
+  std::size_t keep = cut ? kNameField : name.size();
+  // Where the cut falls on a continuation byte, the letter it belongs to goes whole.
+  if (cut && wholeLetters)
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  appendText(out, name.substr(0, keep), kNameWidth);
+  return cut;
+}
+
+bool appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z, bool wholeLetters) {
+  const bool cut = appendNameField(out, name, wholeLetters);
   appendFixed(out, x, kOrderedXWidth);
   appendFixed(out, y, kOrderedYWidth);
   appendFixed(out, z, kOrderedZWidth);
+  return cut;
 }
 
-void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count) {
+void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count, bool wholeLetters,
+                       NameCuts* cuts) {
   reversed.readLine();
   reversed.skipLine();
   out.text(orderedCountLine(count));
@@ -218,7 +252,8 @@ void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count
     const std::string name = trimmedName(rest);
     reversed.skipLine();
     line.clear();
-    appendOrderedPoint(line, name, x, y, z);
+    const bool cut = appendOrderedPoint(line, name, x, y, z, wholeLetters);
+    if (cut && cuts) cuts->add(std::string_view(line).substr(0, kNameField));
     out.text(line).endLine();
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "pointlist/ordering_notes.h"
 #include "pointlist/text_reader.h"
 #include "pointlist/text_writer.h"
 
@@ -24,6 +25,10 @@ std::string reverseWords(std::string_view line);
 // may join words; no lone CR, which would end a line of its own inside it, and no
 // Ctrl-Z. False says only that reading may go on into the next line.
 bool orderingReadsAlone(std::string_view line);
+
+// True for a line that ordering would read as a point, were it not the first: its last
+// three words read as numbers.
+bool readsAsPoint(std::string_view line);
 
 // Where the reversed list waits between the two steps of an ordering.
 class OrderingScratch {
@@ -64,11 +69,17 @@ class ListOrdering {
   // Writes the ordered list to `out` (not closed): the count line, then one ordered
   // point line per reversed line. A line that does not read stops it with InvalidInput;
   // the lines before it are in `out` by then, to be closed as after success.
-  void write(TextWriter& out);
+  void write(TextWriter& out) { write(out, notes_.utf8); }
+  // The same, the names cut as in a list that is UTF-8 as a whole or not: for a part of
+  // a larger list, which decides that for the whole.
+  void write(TextWriter& out, bool wholeLetters);
+  // What the reading found out, and the names that the writing cut (so far).
+  const OrderingNotes& notes() const { return notes_; }
 
  private:
   OrderingScratch scratch_;
   std::int32_t count_ = 0;
+  OrderingNotes notes_;
 };
 
 // True when ordering `list` gives `list` itself, byte for byte: an ordered list whose
@@ -78,8 +89,15 @@ bool orderingLeavesUnchanged(std::string_view list);
 // The count line of an ordered list of `count` points, CR LF included.
 std::string orderedCountLine(std::int32_t count);
 
-// The ordered point line for a point, without its line end.
-void appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z);
+// The name field of an ordered point line: `name` (without blanks at its ends; only its
+// first kNameField + 1 bytes are looked at) cut to kNameField bytes and right-aligned in
+// them with blanks. With `wholeLetters`, for a list that is UTF-8 as a whole, the cut
+// keeps the whole letters that fit and blanks make up the field. True when bytes were
+// cut off. Every writer of an ordered point line writes its name field by this.
+bool appendNameField(std::string& out, std::string_view name, bool wholeLetters);
+
+// The ordered point line for a point, without its line end; true when the name was cut.
+bool appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z, bool wholeLetters);
 
 // The building blocks of an ordering, for work that puts one together from pieces of a
 // list.
@@ -90,12 +108,15 @@ void copyLines(TextReader& in, TextWriter& out);
 
 // The first line behind five blanks, then the word reversal of every line that is not
 // empty once bytes below 33 are stripped from both ends. Returns the number of lines
-// reversed, the point count.
-std::int32_t reverseLines(TextReader& in, TextWriter& out);
+// reversed, the point count. `notes`, when given, gets whether the lines are UTF-8 and
+// whether the first one reads as a point.
+std::int32_t reverseLines(TextReader& in, TextWriter& out, OrderingNotes* notes = nullptr);
 
 // Over a reversed list: skips its first line, writes the count line, then one ordered
-// point line per reversed line (Z, Y, X, then the rest of the line as the name). A line
-// that does not read stops it with the failure; the lines before it are written.
-void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count);
+// point line per reversed line (Z, Y, X, then the rest of the line as the name, its field
+// by appendNameField with `wholeLetters`). A line that does not read stops it with the
+// failure; the lines before it are written. `cuts`, when given, gets the cut names.
+void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count, bool wholeLetters,
+                       NameCuts* cuts = nullptr);
 
 }  // namespace koordel

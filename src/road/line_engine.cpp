@@ -29,6 +29,7 @@ class LineEngine : public Engine {
       result.lastPassFailure = std::current_exception();
     }
     out.close();
+    result.notes = ordering.notes();
     return result;
   }
 
@@ -59,7 +60,7 @@ class PieceEngine : public Engine {
     TextWriter out = files.create(list);
     out.text(done->list);
     out.close();
-    return {done->count, nullptr};
+    return {done->count, nullptr, std::move(done->notes)};
   }
 
   void convert(Files& files, const std::string& ordered, const std::string& converted, const Transform& t) override {

@@ -23,6 +23,14 @@ inline constexpr const char* kWorkingListChosen =
 inline constexpr const char* kSeeFile = "См. в файле ";
 // The total line that ordering adds to the left pane, followed by the count.
 inline constexpr const char* kTotal = "- Всего пунктов: ";
+// Below the total, what ordering did that the user may not expect. The first line was
+// taken as the count line, though it reads as a point: that point is not in the list.
+inline constexpr const char* kFirstLineIsPoint =
+    "- Первая строка взята как число пунктов, но похожа на пункт: его нет в списке";
+// Followed by how many names were cut to their first 8 bytes.
+inline constexpr const char* kNamesCut = "- Имён длиннее 8 байт, обрезанных до 8: ";
+// Followed by how many of them are now another point's name too, then a few of them.
+inline constexpr const char* kNamesNowEqual = "- Из них совпали с именем другого пункта: ";
 
 // A second window started in a folder where one works already: the two would write
 // each other's working lists.

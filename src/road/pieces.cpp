@@ -12,6 +12,7 @@
 
 #include "convert/convert_list.h"
 #include "export/dxf.h"
+#include "pointlist/code_page.h"
 #include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 #include "pointlist/numbers.h"
@@ -235,7 +236,8 @@ bool readNumber(std::string_view token, Number& n, bool readBack, bool valueWant
 
 }  // namespace
 
-bool orderPlainLines(std::string_view block, bool first, const Transform* t, std::string& out, std::int32_t& count) {
+bool orderPlainLines(std::string_view block, bool first, const Transform* t, std::string& out, std::int32_t& count,
+                     bool wholeLetters, NameCuts* cuts) {
   out.clear();
   count = 0;
   if (block.find('"') != std::string_view::npos || block.find(kCtrlZ) != std::string_view::npos) return false;
@@ -274,14 +276,17 @@ bool orderPlainLines(std::string_view block, bool first, const Transform* t, std
     // Read back by columns, Y and Z need a blank before them.
     if (y.size >= static_cast<std::size_t>(kOrderedYWidth) || z.size >= static_cast<std::size_t>(kOrderedZWidth))
       return false;
-    // The name field: the first bytes of the other words, last first, one blank apart.
-    char name[kNameField];
+    // The name: the other words, last first, one blank apart; one byte more than the
+    // field tells whether and where it is cut.
+    constexpr std::size_t kLooked = kNameField + 1;
+    char name[kLooked];
     std::size_t named = 0;
-    for (std::size_t k = n - 3; k-- > 0 && named < kNameField;) {
+    for (std::size_t k = n - 3; k-- > 0 && named < kLooked;) {
       if (k != n - 4) name[named++] = ' ';
-      for (std::size_t j = 0; j < words[k].size() && named < kNameField; ++j) name[named++] = words[k][j];
+      for (std::size_t j = 0; j < words[k].size() && named < kLooked; ++j) name[named++] = words[k][j];
     }
-    appendText(out, std::string_view(name, named), kNameWidth);
+    if (appendNameField(out, std::string_view(name, named), wholeLetters) && cuts)
+      cuts->add(std::string_view(out).substr(out.size() - kNameField));
     if (t) {
       const PlanePoint q = apply(*t, x.value, y.value);
       appendFixed(out, q.x, kConvertedXWidth);
@@ -412,19 +417,19 @@ void insertRecord(std::string& o, const Number& x, const Number& y) {
   o += "\r\n  30\r\n0\r\n  50\r\n7.02216063075412E-15\r\n  0\r\n";
 }
 
-void textRecord(std::string& o, std::string_view name, const Number& x, const Number& y) {
+void textRecord(std::string& o, std::string_view name, const Number& x, const Number& y, bool utf8) {
   o += "TEXT\r\n  8\r\nPointsName\r\n40\r\n0.98\r\n50\r\n0\r\n10\r\n";
   appendText(o, y.shown(), kDxfXWidth);
   o += "\r\n20\r\n";
   appendText(o, x.shown(), kDxfYWidth);
-  o += "\r\n  30\r\n0.0\r\n1\r\n ";
-  o += trimmedName(name);  // the bare name behind one blank
+  o += "\r\n  30\r\n0.0\r\n1\r\n";
+  appendDxfLabel(o, name, utf8);
   o += "\r\n  0\r\n";
 }
 
 }  // namespace
 
-bool drawingPlainLines(std::string_view block, bool first, std::string* inserts, std::string* texts) {
+bool drawingPlainLines(std::string_view block, bool first, std::string* inserts, std::string* texts, bool utf8) {
   std::string none;
   if (texts) {
     texts->clear();
@@ -432,25 +437,46 @@ bool drawingPlainLines(std::string_view block, bool first, std::string* inserts,
   }
   return readPlainLines(
       block, first, false, inserts ? *inserts : none, [](std::string&, std::int32_t) {},
-      [inserts, texts](std::string& o, std::string_view name, const Number& x, const Number& y, const Number&) {
+      [inserts, texts, utf8](std::string& o, std::string_view name, const Number& x, const Number& y, const Number&) {
         if (inserts) insertRecord(o, x, y);
-        if (texts) textRecord(*texts, name, x, y);
+        if (texts) textRecord(*texts, name, x, y, utf8);
       });
 }
 
 namespace {
+
+// Whether the pieces of a list are UTF-8, all of them, told side by side: the names of
+// the whole list are written by it. A piece is cut after a line end, never inside a
+// sequence, so the pieces are UTF-8 one by one just where the list is as a whole.
+bool allUtf8(const std::vector<std::string_view>& pieces) {
+  std::vector<char> utf8(pieces.size(), 0);
+  sideBySide(pieces.size(), [&](std::size_t i) { utf8[i] = isUtf8(pieces[i]) ? 1 : 0; });
+  return std::all_of(utf8.begin(), utf8.end(), [](char u) { return u != 0; });
+}
+
+// The first line of a list, its line end left off.
+std::string_view firstLineOf(std::string_view list) { return list.substr(0, list.find_first_of("\r\n")); }
 
 }  // namespace
 
 std::optional<OrderedInPieces> orderInPieces(std::string_view raw, unsigned threads) {
   const std::vector<std::string_view> pieces = cut(upToCtrlZ(raw), orderingReadsAlone, threads);
   if (pieces.size() < 2) return std::nullopt;
+  OrderedInPieces done;
+  done.notes.utf8 = allUtf8(pieces);
+  done.notes.firstLineIsPoint = readsAsPoint(firstLineOf(pieces[0]));
+  const bool wholeLetters = done.notes.utf8;
   std::vector<std::string> results(pieces.size());
   std::vector<std::int64_t> counts(pieces.size());
+  std::vector<NameCuts> cuts(pieces.size());
   const bool ok = sideBySide(pieces.size(), [&](std::size_t i) {
     std::int32_t plain = 0;
-    if (orderPlainLines(pieces[i], i == 0, nullptr, results[i], plain)) {
+    // Collected apart and handed over once: side by side in one vector, the pieces' cuts
+    // would share cache lines between the threads.
+    NameCuts cut;
+    if (orderPlainLines(pieces[i], i == 0, nullptr, results[i], plain, wholeLetters, &cut)) {
       counts[i] = plain;
+      cuts[i] = std::move(cut);
       return;
     }
     // An empty line stands in for the count line, so that the piece's first point line
@@ -458,14 +484,15 @@ std::optional<OrderedInPieces> orderInPieces(std::string_view raw, unsigned thre
     TextReader in = readerOf(i == 0 ? std::string_view() : "\n", pieces[i]);
     ListOrdering ordering(in, OrderingScratch::inMemory());
     counts[i] = ordering.count();
-    results[i] = written([&](TextWriter& out) { ordering.write(out); }, pieces[i].size() * kListGrowth);
+    results[i] = written([&](TextWriter& out) { ordering.write(out, wholeLetters); }, pieces[i].size() * kListGrowth);
     results[i].erase(0, results[i].find('\n') + 1);
+    cuts[i] = ordering.notes().cuts;
   });
   if (!ok) return std::nullopt;
   std::int64_t count = 0;
   for (const std::int64_t c : counts) count += c;
   if (count > INT32_MAX) return std::nullopt;
-  OrderedInPieces done;
+  for (NameCuts& c : cuts) done.notes.cuts.append(std::move(c));
   done.count = static_cast<std::int32_t>(count);
   done.list = joined(orderedCountLine(done.count), results);
   return done;
@@ -487,9 +514,10 @@ std::optional<std::string> exportInPieces(ExportFormat format, std::string_view 
   // A drawing: its frame once, then the inserts of every piece, then their texts.
   const std::vector<std::string_view> pieces = cut(upToCtrlZ(list), listReaderReadsAlone, threads);
   if (pieces.size() < 2) return std::nullopt;
+  const bool utf8 = allUtf8(pieces);
   std::vector<std::string> inserts(pieces.size()), texts(pieces.size());
   const bool ok = sideBySide(pieces.size(), [&](std::size_t i) {
-    if (drawingPlainLines(pieces[i], i == 0, &inserts[i], &texts[i])) return;
+    if (drawingPlainLines(pieces[i], i == 0, &inserts[i], &texts[i], utf8)) return;
     const std::string_view standIn = i == 0 ? std::string_view() : kStandInCount;
     inserts[i] = written(
         [&](TextWriter& out) {
@@ -502,7 +530,7 @@ std::optional<std::string> exportInPieces(ExportFormat format, std::string_view 
         [&](TextWriter& out) {
           TextReader in = readerOf(standIn, pieces[i]);
           ListReader points(in);
-          writeDxfTexts(points, out);
+          writeDxfTexts(points, out, utf8);
         },
         pieces[i].size() * kDrawingGrowth);
   });

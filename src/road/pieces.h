@@ -14,12 +14,14 @@
 
 #include "convert/transform.h"
 #include "export/export.h"
+#include "pointlist/ordering_notes.h"
 
 namespace koordel::road {
 
 struct OrderedInPieces {
   std::string list;  // the ordered list
   std::int32_t count = 0;
+  OrderingNotes notes;
 };
 
 // The lines of a raw list (the count line first when `first`, which is left out) as
@@ -28,7 +30,10 @@ struct OrderedInPieces {
 // for lines that read alike each way: every line empty or of three words at least, none
 // quoted, the last three numbers that read and, written with 3 decimals, fit their
 // columns; no lone CR, no Ctrl-Z. False, `out` no use, when a line is not such a line.
-bool orderPlainLines(std::string_view lines, bool first, const Transform* t, std::string& out, std::int32_t& count);
+// The names are cut as in a list that is UTF-8 as a whole where `wholeLetters`, which
+// the caller knows of the whole list; `cuts`, when given, gets the cut names.
+bool orderPlainLines(std::string_view lines, bool first, const Transform* t, std::string& out, std::int32_t& count,
+                     bool wholeLetters, NameCuts* cuts = nullptr);
 // The lines of an ordered list (the count line first when `first`, which is left out)
 // as the conversion writes them, in one pass; false when a line is not in the fixed
 // columns with numbers that read, or the list holds a lone CR or a Ctrl-Z.
@@ -37,8 +42,9 @@ bool convertPlainLines(std::string_view lines, bool first, const Transform& t, s
 // drawing.
 bool exportPlainLines(ExportFormat format, std::string_view lines, bool first, std::string& out);
 // The insert records and the text records of a drawing of those lines, in one pass;
-// either may be left out (nullptr).
-bool drawingPlainLines(std::string_view lines, bool first, std::string* inserts, std::string* texts);
+// either may be left out (nullptr). `utf8` when the whole list is UTF-8 (see
+// appendDxfLabel).
+bool drawingPlainLines(std::string_view lines, bool first, std::string* inserts, std::string* texts, bool utf8);
 
 // The ordered list of the raw list `raw`, in up to `threads` pieces.
 std::optional<OrderedInPieces> orderInPieces(std::string_view raw, unsigned threads);

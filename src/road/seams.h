@@ -13,6 +13,7 @@
 #include "convert/transform.h"
 #include "export/export.h"
 #include "pointlist/digest.h"
+#include "pointlist/ordering_notes.h"
 #include "pointlist/stamp.h"
 #include "pointlist/text_reader.h"
 #include "road/controls.h"
@@ -77,6 +78,8 @@ class Engine {
   struct Ordered {
     std::int32_t count = 0;  // the point lines, for the total
     std::exception_ptr lastPassFailure;
+    // The list's code page and what the ordering did to its names.
+    OrderingNotes notes;
   };
   virtual Ordered order(Files& files, const std::string& list) = 0;
   virtual void convert(Files& files, const std::string& ordered, const std::string& converted,

@@ -9,6 +9,7 @@
 #include "pointlist/test_list.h"
 #include "road/messages.h"
 #include "road/pane_texts.h"
+#include "road/total.h"
 
 namespace koordel::road {
 
@@ -47,7 +48,7 @@ void PaneText::keepIn(std::string path) {
   kept_ = true;
 }
 
-void PaneText::appendLines(std::initializer_list<std::string_view> lines) {
+void PaneText::appendLines(const std::vector<std::string>& lines) {
   std::string tail;
   // A last line without its line end gets one first, so that the new lines stand alone.
   if (!bytes_.endsWith(kLineEnd) && !bytes_.view().empty()) tail += kLineEnd;
@@ -246,11 +247,13 @@ void Window::order() {
   // lines before it are shown and the buttons set; the failure is reported after that.
   const Engine::Ordered ordered = engine_.order(files_, kWorkingIn);
   left.fill(files_.readForPane(kWorkingIn));
+  // Equal names are looked for in the list as the pane holds it, streamed, not held twice.
+  ordering_ = reportOf(ordered.notes, [&left](ByteSink& names) { left.bytes().writeTo(names); });
   // The chosen file is replaced only by a complete ordered list of what it holds; after
   // a failure it keeps the user's catalogue.
   const bool changed = changedWhileCopied || files_.stamp(chosen) != before;
   if (!ordered.lastPassFailure && !changed) saveOrderedList(chosen, left.bytes());
-  left.appendLines({"", msg::kTotal + std::to_string(ordered.count)});
+  left.appendLines(totalLines(ordered.count, ordering_));
   states_.apply(StateRow::Order);
   if (ordered.lastPassFailure) std::rethrow_exception(ordered.lastPassFailure);
   if (changed) throw Failure(FailureKind::ChangedWhileRead, chosen);

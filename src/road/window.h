@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "pointlist/ordering_notes.h"
 #include "road/controls.h"
 #include "road/outputs.h"
 #include "road/seams.h"
@@ -23,7 +25,7 @@ class PaneText {
   void clear() { set(empty()); }
   void fill(Text bytes) { set(std::move(bytes)); }
   // Appends lines; each ends with a line end.
-  void appendLines(std::initializer_list<std::string_view> lines);
+  void appendLines(const std::vector<std::string>& lines);
   // Changes with every change of the text, so a face lays it out only when needed.
   std::uint64_t version() const { return version_; }
   // The same bytes kept in a new file at `path` instead of memory (see Text::keptIn),
@@ -52,6 +54,8 @@ class Window {
   const PaneText& paneAsHeld(Side side) const { return panes_[index(side)]; }
   const std::string& fileName(Side side) const { return fileNames_[index(side)]; }
   bool enabled(Action a) const { return states_.enabled(a); }
+  // What the last ordering did to the names, as its total lines say it.
+  const OrderingReport& orderingReport() const { return ordering_; }
 
   // Once an action is done, a pane text of `largePane` bytes or more is kept in a file
   // at the path that `scratch` gives for a name (in a private scratch folder of the
@@ -120,6 +124,7 @@ class Window {
   // The ordered list last saved over a chosen file, and that file's name.
   std::string orderedName_;
   Text orderedList_;
+  OrderingReport ordering_;
 };
 
 }  // namespace koordel::road

@@ -69,21 +69,16 @@ qsizetype shownLength(std::string_view bytes) {
   return n;
 }
 
-LineBytes lineBytes(std::string_view bytes) {
-  LineBytes kind = LineBytes::Ascii;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    char32_t cp = 0;
-    if (byteAt(bytes, i) < 0x80) {
-      ++i;
-    } else if (const std::size_t len = sequenceAt(bytes, i, cp)) {
-      i += len;
-      kind = LineBytes::Utf8;
-    } else {
-      return LineBytes::Foreign;
-    }
-  }
-  return kind;
+QString shownText(std::string_view bytes, TextCoding coding) {
+  if (coding == TextCoding::Utf8) return shownText(bytes);
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (const char c : bytes) out.append(QChar(windows1251(static_cast<unsigned char>(c))));
+  return out;
+}
+
+qsizetype shownLength(std::string_view bytes, TextCoding coding) {
+  return coding == TextCoding::Utf8 ? shownLength(bytes) : static_cast<qsizetype>(bytes.size());
 }
 
 bool appendWindows1251(const QString& text, std::string& out) {

@@ -12,9 +12,10 @@ namespace koordel::ui {
 
 namespace {
 
-// Characters a line's bytes can show at most: every byte but the continuation bytes of
-// UTF-8 sequences. Cheap, and exact for ASCII and for valid UTF-8.
-qsizetype characterBound(std::string_view line) {
+// Characters a line's bytes can show at most: in UTF-8 every byte but the continuation
+// bytes of its sequences, in Windows-1251 every byte. Cheap, and exact for both.
+qsizetype characterBound(std::string_view line, TextCoding coding) {
+  if (coding == TextCoding::Windows1251) return static_cast<qsizetype>(line.size());
   qsizetype n = 0;
   for (const char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
@@ -30,7 +31,7 @@ void PaneLines::reset(road::Text text) {
   edits_.clear();
   freeEdits_.clear();
   std::vector<std::int64_t>().swap(offsets_);
-  windows1251_ = -1;
+  coding_ = codingOf(text_.view());
   widest_ = 0;
   // The starts take the room this text needs and no more: large blocks go back to the
   // system as they are freed (see road/memory.h), so an empty text given while an
@@ -53,6 +54,9 @@ bool PaneLines::extend(const road::Text& text) {
   // The lines added must stand alone: a last line without its line end would change.
   if (next.size() < shown.size() || (!shown.empty() && shown.back() != '\n')) return false;
   if (std::memcmp(next.data(), shown.data(), shown.size()) != 0) return false;
+  // Lines that are not UTF-8 after a text that is make all of it read otherwise: it is
+  // laid out anew. The old text ends with a line end, never inside a sequence.
+  if (coding_ == TextCoding::Utf8 && !isUtf8(next.substr(shown.size()))) return false;
   const std::int64_t lastLine = starts() - 1;
   const std::size_t from = shown.size();
   text_ = text;
@@ -65,7 +69,6 @@ bool PaneLines::extend(const road::Text& text) {
   measureFrom(lastLine);
   // The old last line was empty and is now the first new line: where it starts holds.
   if (static_cast<std::int64_t>(offsets_.size()) > lastLine + 1) offsets_.resize(static_cast<std::size_t>(lastLine + 1));
-  if (windows1251_ == 0) windows1251_ = -1;
   text_.mayLeaveMemory();
   return true;
 }
@@ -121,7 +124,7 @@ void PaneLines::measureFrom(std::int64_t line) {
     const std::string_view bytes = originalLine(i);
     // Most lines of a list are as long as the widest one so far: no need to look
     // into their bytes.
-    if (static_cast<qsizetype>(bytes.size()) > widest_) widest_ = std::max(widest_, characterBound(bytes));
+    if (static_cast<qsizetype>(bytes.size()) > widest_) widest_ = std::max(widest_, characterBound(bytes, coding_));
   }
 }
 
@@ -137,21 +140,15 @@ std::string_view PaneLines::originalLine(std::int64_t i) const {
 }
 
 QString PaneLines::line(std::int64_t i) const {
-  if (map_.empty()) return shownText(originalLine(i));
+  if (map_.empty()) return shownText(originalLine(i), coding_);
   const std::int64_t v = map_[static_cast<std::size_t>(i)];
-  return v >= 0 ? shownText(originalLine(v)) : edits_[static_cast<std::size_t>(-1 - v)].text;
+  return v >= 0 ? shownText(originalLine(v), coding_) : edits_[static_cast<std::size_t>(-1 - v)].text;
 }
 
 std::int64_t PaneLines::origin(std::int64_t i) const {
   if (map_.empty()) return i;
   const std::int64_t v = map_[static_cast<std::size_t>(i)];
   return v >= 0 ? v : edits_[static_cast<std::size_t>(-1 - v)].from;
-}
-
-std::int64_t PaneLines::likeOf(std::int64_t i) const {
-  if (map_.empty()) return i;
-  const std::int64_t v = map_[static_cast<std::size_t>(i)];
-  return v >= 0 ? v : edits_[static_cast<std::size_t>(-1 - v)].like;
 }
 
 TextPos PaneLines::end() const {
@@ -166,16 +163,16 @@ TextPos PaneLines::clamp(TextPos p) const {
   return p;
 }
 
-std::int64_t PaneLines::entryFor(const QString& text, std::int64_t from, std::int64_t like) {
+std::int64_t PaneLines::entryFor(const QString& text, std::int64_t from) {
   // A line typed back to what it was is the original line again, bytes and all.
-  if (from >= 0 && text == shownText(originalLine(from))) return from;
+  if (from >= 0 && text == shownText(originalLine(from), coding_)) return from;
   std::size_t k = edits_.size();
   if (!freeEdits_.empty()) {
     k = static_cast<std::size_t>(freeEdits_.back());
     freeEdits_.pop_back();
-    edits_[k] = Edit{text, from, like};
+    edits_[k] = Edit{text, from};
   } else {
-    edits_.push_back(Edit{text, from, like});
+    edits_.push_back(Edit{text, from});
   }
   return -1 - static_cast<std::int64_t>(k);
 }
@@ -199,7 +196,6 @@ TextPos PaneLines::replace(TextPos from, TextPos to, const QString& text) {
   const QString tail = line(to.line).mid(to.column);
   const std::int64_t fromOrigin = origin(from.line);
   const std::int64_t toOrigin = origin(to.line);
-  const std::int64_t like = likeOf(from.line);
   const QStringList pieces = text.split(QLatin1Char('\n'));
 
   const auto first = static_cast<std::size_t>(from.line);
@@ -217,7 +213,7 @@ TextPos PaneLines::replace(TextPos from, TextPos to, const QString& text) {
     // it; lines in between are new.
     const std::int64_t made = k == 0 ? fromOrigin : k == last ? toOrigin : -1;
     widest_ = std::max(widest_, t.size());
-    entries.push_back(entryFor(t, made, like));
+    entries.push_back(entryFor(t, made));
   }
 
   const std::size_t common = std::min(old, entries.size());
@@ -247,18 +243,8 @@ QString PaneLines::text(TextPos from, TextPos to) const {
   return out;
 }
 
-bool PaneLines::windows1251Text() const {
-  if (windows1251_ < 0) {
-    windows1251_ = lineBytes(text_.view()) == LineBytes::Foreign ? 1 : 0;
-    text_.mayLeaveMemory();
-  }
-  return windows1251_ == 1;
-}
-
 void PaneLines::appendEncoded(const Edit& e, std::string& out) const {
-  const LineBytes kind = e.like >= 0 ? lineBytes(originalLine(e.like)) : LineBytes::Ascii;
-  const bool windows = kind == LineBytes::Foreign || (kind == LineBytes::Ascii && windows1251Text());
-  if (windows && appendWindows1251(e.text, out)) return;
+  if (coding_ == TextCoding::Windows1251 && appendWindows1251(e.text, out)) return;
   const QByteArray utf8 = e.text.toUtf8();
   out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
@@ -287,7 +273,7 @@ std::int64_t PaneLines::offsetOf(TextPos p) const {
     if (!map_.empty() && map_[static_cast<std::size_t>(j)] < 0)
       length = edits_[static_cast<std::size_t>(-1 - map_[static_cast<std::size_t>(j)])].text.size();
     else
-      length = shownLength(originalLine(map_.empty() ? j : map_[static_cast<std::size_t>(j)]));
+      length = shownLength(originalLine(map_.empty() ? j : map_[static_cast<std::size_t>(j)]), coding_);
     offsets_.push_back(offsets_.back() + length + 1);
   }
   return offsets_[static_cast<std::size_t>(p.line)] + p.column;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pointlist/code_page.h"
 #include "road/text.h"
 
 namespace koordel::ui {
@@ -57,10 +58,12 @@ class PaneLines {
   QString text(TextPos from, TextPos to) const;
 
   // The bytes a save writes: CR LF between lines; untouched lines as they came, edited
-  // ones encoded (Windows-1251 where the line they replace was written in it, or where
-  // the pane's text is and the line came from nowhere else, and the text allows; UTF-8
-  // otherwise).
+  // ones in the code page the text is shown in (Windows-1251 where the text is not
+  // UTF-8 and the line has only characters it has; UTF-8 otherwise).
   std::string bytes() const;
+  // The code page the text is shown in, decided for the whole text (codingOf): a byte
+  // reads alike wherever it stands in it.
+  TextCoding coding() const { return coding_; }
 
   // Offsets into the whole shown text ('\n' counting one), for the accessibility
   // interface. Worked out from the start as far as asked and kept until an edit.
@@ -72,7 +75,6 @@ class PaneLines {
   struct Edit {
     QString text;
     std::int64_t from;  // the original line it was made from, or -1
-    std::int64_t like;  // the original line whose encoding it follows, or -1
   };
 
   std::int64_t starts() const;
@@ -82,11 +84,9 @@ class PaneLines {
   std::string_view originalLine(std::int64_t i) const;
   // The original line that shown line i is or was made from, or -1.
   std::int64_t origin(std::int64_t i) const;
-  std::int64_t likeOf(std::int64_t i) const;
-  std::int64_t entryFor(const QString& text, std::int64_t from, std::int64_t like);
+  std::int64_t entryFor(const QString& text, std::int64_t from);
   void releaseEntry(std::int64_t entry);
   void appendEncoded(const Edit& e, std::string& out) const;
-  bool windows1251Text() const;
   void indexFrom(std::uint64_t at);
   void measureFrom(std::int64_t line);
 
@@ -101,7 +101,7 @@ class PaneLines {
   std::vector<Edit> edits_;
   std::vector<std::int64_t> freeEdits_;
   qsizetype widest_ = 0;
-  mutable int windows1251_ = -1;  // whether the original text holds Windows-1251 bytes; -1 not looked yet
+  TextCoding coding_ = TextCoding::Utf8;
   mutable std::vector<std::int64_t> offsets_;  // offsets_[i]: where line i starts
 };
 

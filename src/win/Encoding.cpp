@@ -130,19 +130,14 @@ std::string utf8(std::wstring_view text) {
   return out;
 }
 
-bool hasForeignBytes(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    char32_t cp = 0;
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-    } else if (const std::size_t n = utf8SequenceAt(bytes, i, cp)) {
-      i += n;
-    } else {
-      return true;
-    }
-  }
-  return false;
+bool hasForeignBytes(std::string_view bytes) { return !isUtf8(bytes); }
+
+std::wstring paneWide(std::string_view bytes, bool foreign) {
+  if (!foreign) return wide(bytes);
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) out.push_back(static_cast<wchar_t>(windows1251(static_cast<unsigned char>(c))));
+  return out;
 }
 
 std::string typedBytes(std::wstring_view text, std::string_view shown, bool foreign) {
@@ -156,11 +151,11 @@ std::string typedBytes(std::wstring_view text, std::string_view shown, bool fore
   std::string out;
   out.reserve(text.size());
   eachLine<wchar_t>(text, [&](std::wstring_view line, bool ended) {
-    if (next < shownLines.size() && wide(shownLines[next]) == line) {
+    if (next < shownLines.size() && paneWide(shownLines[next], foreign) == line) {
       out.append(shownLines[next]);
     } else {
       if (!mapped) {
-        for (const std::string_view l : shownLines) byText.emplace(wide(l), l);
+        for (const std::string_view l : shownLines) byText.emplace(paneWide(l, foreign), l);
         mapped = true;
       }
       const auto it = byText.find(std::wstring(line));

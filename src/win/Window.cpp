@@ -391,7 +391,7 @@ void MainWindow::showPane(road::Side side) {
   p.typed.clear();
   p.shown = bytes;
   p.foreign = hasForeignBytes(*bytes);
-  setText(p.hwnd, wide(*bytes));
+  setText(p.hwnd, paneWide(*bytes, p.foreign));
 }
 
 void MainWindow::showModel() {

@@ -34,6 +34,14 @@ struct CatalogueKind {
   int trapLines = 0;
   // A Ctrl-Z some way before the end, which ends the list there.
   bool ctrlZ = false;
+  // Percent of names of Cyrillic letters longer than the name field, whose first 8
+  // bytes end inside a letter where they are UTF-8.
+  int longCyrillic = 0;
+  // The Cyrillic letters of the names in Windows-1251 rather than UTF-8.
+  bool windows1251 = false;
+  // One name near the end, and only that one, holds a byte that is no UTF-8: the whole
+  // list is then not UTF-8, though nearly every piece of it is.
+  bool strayByte = false;
 };
 
 // A number between `lo` and `hi` in one of the forms a list may hold (locale-free).
@@ -65,8 +73,32 @@ inline std::string number(Rng& rng, double lo, double hi) {
   return std::string(text, end);
 }
 
-inline std::string name(Rng& rng, int i) {
+// "Ж", "NПункт" in the code page asked for: Latin letters and А to я only.
+inline std::string cyrillic(const char* utf8, bool windows1251) {
+  if (!windows1251) return utf8;
+  std::string out;
+  for (const char* p = utf8; *p;) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      out += *p++;
+      continue;
+    }
+    // Two-byte UTF-8 of А to я (D0 90 to D1 8F) to the byte C0 to FF.
+    const unsigned cp = ((static_cast<unsigned char>(p[0]) & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu);
+    out += static_cast<char>(0xC0 + (cp - 0x410));
+    p += 2;
+  }
+  return out;
+}
+
+inline std::string name(Rng& rng, int i, const CatalogueKind& kind = {}) {
   const std::string n = std::to_string(i);
+  // Drawn only when asked for, so that the other kinds give the lists they always gave.
+  if (kind.longCyrillic > 0 && rng.chance(kind.longCyrillic)) {
+    // In UTF-8 the first 8 bytes of "NПункт" end inside "к", those of "Пункт" after it;
+    // "Тчк" and 3 digits or more is cut in its digits.
+    static const char* kLong[] = {"NПункт", "Пункт", "1Точка", "Тчк"};
+    return cyrillic(kLong[rng.below(4)], kind.windows1251) + n;
+  }
   switch (rng.below(12)) {
     case 0:
       return "Talla" + n + "xyz";  // longer than 8 bytes
@@ -77,7 +109,7 @@ inline std::string name(Rng& rng, int i) {
     case 3:
       return "a,b" + n;  // a comma is no decimal separator in a name
     case 4:
-      return "\xD0\x96" + n;  // UTF-8
+      return cyrillic("Ж", kind.windows1251) + n;  // UTF-8 unless asked otherwise
     case 5:
       return "q\"" + n.substr(0, 1);  // a quote inside
     case 6:
@@ -123,7 +155,8 @@ inline std::string catalogue(int points, std::uint64_t seed, CatalogueKind kind 
     }
     lastWhole = true;
     std::string line = rng.chance(30) ? blanks(rng) : std::string();
-    const std::string n = name(rng, i);
+    std::string n = name(rng, i, kind);
+    if (kind.strayByte && i == points - 3) n += "\xFF";
     if (!n.empty()) line += n + blanks(rng);
     // X leaves a blank before it in the ordered list, so that a name of 8 bytes stays
     // apart from it; Y and Z fit their columns.

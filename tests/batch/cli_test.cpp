@@ -2,6 +2,8 @@
 // them, and the filters on the lists the window's own examples use.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "warnings.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -659,7 +661,7 @@ TEST_P(RoadAgain, KeepsTheCatalogueInTheBackup) {
     const Result r = this->run({"road", "--to", "msk", "m.txt"});
     ++run;
     EXPECT_EQ(r.code, 0) << "run " << run << ": " << r.err;
-    EXPECT_EQ(r.err, "") << "run " << run;
+    EXPECT_EQ(koordel::batchtest::failuresIn(r.err), "") << "run " << run;
     EXPECT_EQ(readAll(path("m.txt.bak")), withCrLf(given)) << "run " << run;
   }
 }
@@ -847,5 +849,79 @@ TEST_F(BatchCli, AWorkbookGoesToNoTerminal) {
   fs::remove(err);
   EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
 }
+
+// The rules of ordering go on as they are, but the user hears of what they did to the
+// data: always on standard error, for a pipe as for a terminal, and the list goes through.
+struct WarningCase {
+  const char* name;
+  std::string list;
+  std::string warned;  // with PTS for the name the list is known by
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class Warnings : public BatchCli, public testing::WithParamInterface<WarningCase> {};
+
+TEST_P(Warnings, SayWhatOrderingDidToTheNames) {
+  const WarningCase& c = GetParam();
+  const auto named = [&c](const std::string& as) {
+    std::string text = c.warned;
+    for (std::size_t at; (at = text.find("PTS")) != std::string::npos;) text.replace(at, 3, as);
+    return text;
+  };
+  const struct {
+    std::vector<std::string> args;
+    Stdin in;
+    std::string as;
+  } runs[] = {
+      {{"order", "pts.txt"}, {}, "pts.txt"},
+      {{"order"}, {Stdin::Pipe, path("pts.txt")}, "(standard input)"},
+      {{"convert", "--to", "msk", "pts.txt"}, {}, "pts.txt"},
+      {{"road", "--to", "city", "pts.txt"}, {}, "pts.txt"},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.args.front());
+    writeAll(path("pts.txt"), c.list);
+    const Result got = run(r.args, r.in);
+    EXPECT_EQ(got.code, 0) << got.err;
+    EXPECT_EQ(got.err, named(r.as));
+  }
+  // The warnings are about the data, not in it.
+  EXPECT_EQ(readAll(path("pts.txt")).find("names cut"), std::string::npos);
+}
+
+std::string manyCutNames(int points) {
+  std::string list = std::to_string(points) + "\r\n";
+  for (int i = 0; i < points; ++i) list += "NПункт" + std::to_string(i) + " 116392.604 -3861.314 218.761\r\n";
+  return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Warnings,
+    testing::Values(
+        WarningCase{"nothing_to_say", kTestList, ""},
+        WarningCase{"count_line_missing", "A 1 2 3\nB 4 5 6\n",
+                    "PTS:1: taken as the count of points, but it reads as a point\n"},
+        WarningCase{"one_name_cut", "x\nTalla12345 1 2 3\nB 4 5 6\n", "PTS: 1 name cut to 8 bytes\n"},
+        WarningCase{"cut_names_now_equal", "x\nTalla12345 1 2 3\nTalla123 4 5 6\nTalla12399 7 8 9\n",
+                    "PTS: 2 names cut to 8 bytes, 2 of them now equal to another point's name: Talla123\n"},
+        WarningCase{"utf8_cut_between_letters", "1Пункт 1 2 3\n1Пункт 1 2 3\n1Пунк 4 5 6\nЯ 7 8 9\n",
+                    "PTS:1: taken as the count of points, but it reads as a point\n"
+                    "PTS: 2 names cut to 8 bytes, 2 of them now equal to another point's name: 1Пун\n"},
+        // The names are the list's bytes, told in UTF-8.
+        WarningCase{"windows1251_names_told_in_utf8",
+                    "x\r\n\xcf\xf3\xed\xea\xf2\xcf\xf3\xed\xea\xf2" "1 1 2 3\r\n"
+                    "\xcf\xf3\xed\xea\xf2\xcf\xf3\xed\xea\xf2" "2 4 5 6\r\n",
+                    "PTS: 2 names cut to 8 bytes, 2 of them now equal to another point's name: ПунктПун\n"},
+        WarningCase{"a_few_names_then_more",
+                    "x\nAaaaaaaa1 1 2 3\nAaaaaaaa2 1 2 3\nBbbbbbbb1 1 2 3\nBbbbbbbb2 1 2 3\nCccccccc1 1 2 3\n"
+                    "Cccccccc 1 2 3\nDddddddd1 1 2 3\nDddddddd 1 2 3\nEeeeeeee1 1 2 3\nEeeeeeee 1 2 3\n"
+                    "Ffffffff1 1 2 3\nFfffffff 1 2 3\n",
+                    "PTS: 8 names cut to 8 bytes, 8 of them now equal to another point's name: Aaaaaaaa, Bbbbbbbb, "
+                    "Cccccccc, Dddddddd, Eeeeeeee, …\n"},
+        // Ordered in blocks side by side, and read in place.
+        WarningCase{"a_large_list", manyCutNames(30000),
+                    "PTS: 30000 names cut to 8 bytes, 30000 of them now equal to another point's name: NПун\n"}),
+    [](const testing::TestParamInfo<WarningCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "warnings.h"
 #include "convert/convert_list.h"
 #include "convert/transform.h"
 #include "export/export.h"
@@ -193,10 +194,40 @@ TEST_P(BatchPieces, PlainListsGiveTheBytesOfTheWholeList) {
 INSTANTIATE_TEST_SUITE_P(OddLinesPerThousand, BatchPieces, testing::Values(0, 1, 5, 200));
 
 TEST_F(BatchPieces, ListsAsUsersGiveThemGiveTheBytesOfTheWholeList) {
-  // Quotes, joined lines, lone CRs and a Ctrl-Z, which the one-pass way leaves alone.
-  const bt::CatalogueKind kinds[] = {{}, {4, 0, false}, {10, 60, false}, {4, 0, true}};
+  // Quotes, joined lines, lone CRs and a Ctrl-Z, which the one-pass way leaves alone;
+  // then long Cyrillic names in UTF-8, in Windows-1251, and in UTF-8 but for one byte.
+  const bt::CatalogueKind kinds[] = {{},
+                                     {4, 0, false},
+                                     {10, 60, false},
+                                     {4, 0, true},
+                                     {4, 0, false, 30},
+                                     {4, 0, false, 30, true},
+                                     {4, 0, false, 30, false, true}};
   std::uint64_t seed = 40;
   for (const bt::CatalogueKind& kind : kinds) expectWholeWay(bt::catalogue(9000, ++seed, kind), "catalogue");
+}
+
+// Names are cut, and a drawing's names written, by what the whole list is: here every
+// block but the one with the stray byte is UTF-8 by itself.
+TEST_F(BatchPieces, BlocksTakeTheirNamesCodePageFromTheWholeList) {
+  for (const std::string stray : {"", "\xFF"}) {
+    SCOPED_TRACE(stray.empty() ? "UTF-8" : "one byte that is no UTF-8");
+    std::string raw = "12000\r\n", ordered = koordel::orderedCountLine(12000);
+    for (int i = 0; i < 12000; ++i) {
+      // "NПункт" is cut inside "к" by bytes, after "н" between letters.
+      const std::string n = (i % 2 ? "NПункт" : "Ж") + std::to_string(i) + (i == 11990 ? stray : "");
+      raw += n + " 116392.604 -3861.314 218.761\r\n";
+      koordel::appendOrderedPoint(ordered, "Ж" + std::to_string(i) + (i == 11990 ? stray : ""), 1, 2, 3, true);
+      ordered += "\r\n";
+    }
+    expectWholeWay(raw, "long names");
+    std::string drawing;
+    koordel::TextWriter out = koordel::TextWriter::toString(drawing);
+    koordel::writeExport(koordel::ExportFormat::Dxf, [&ordered] { return koordel::TextReader::fromString(ordered); },
+                         out);
+    out.close();
+    for (const unsigned jobs : {1u, 6u}) EXPECT_TRUE(batch(ordered, "export --as dxf", jobs) == drawing) << jobs;
+  }
 }
 
 // The road's lists in memory take the same one-pass way, piece by piece.
@@ -364,7 +395,7 @@ TEST_P(RoadRerun, EachRunMakesWhatAFirstRoadMakes) {
     SCOPED_TRACE("run " + std::to_string(run));
     fs::copy_file(list, given, fs::copy_options::overwrite_existing);
     EXPECT_TRUE(batch(std::string("road --to msk ") + r.jobs + " list.txt")) << readAll(dir_ / "err");
-    EXPECT_EQ(readAll(dir_ / "err"), "");
+    EXPECT_EQ(bt::failuresIn(readAll(dir_ / "err")), "");
     EXPECT_TRUE(sameBytes(dir_ / "list.txt.bak", raw)) << "the raw list";
     if (huge) {
       // A first road of two million points writes more than a gigabyte: the ordered and

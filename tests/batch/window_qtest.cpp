@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "ui/FileNameEdit.h"
 #include "pointlist/pane_filter.h"
 #include "ui/Main.h"
+#include "ui/PaneBytes.h"
 
 using koordel::ui::TfMain;
 namespace bt = koordel::batchtest;
@@ -117,6 +119,22 @@ const QByteArray kMixedList =
     "\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0 1 2 3\r\n"
     "\xd2\xee\xf7\xea\xe0 4 5 6\n"
     "plain 7 8 9\r";
+// A catalogue as a Linux editor saves it: names of 1 to 8 Cyrillic letters in UTF-8,
+// with and without a digit before them, so that the first 8 bytes end inside a letter
+// or between two; "1Пункт" and "1Пунк" keep the same whole letters, while "abcdЖ" and
+// "abcdЯ", which fit, stay apart.
+const QByteArray kUtf8List =
+    "Каталог\n"
+    "Я 1 2 3\n"
+    "1Я 1 2 3\n"
+    "Пунк 4 5 6\n"
+    "1Пунк 4 5 6\n"
+    "1Пункт 4 5 6\n"
+    "Пункт 7 8 9\n"
+    "ПунктАБВ 7 8 9\n"
+    "Точка 10 11 12\n"
+    "abcdЖ 13 14 15\n"
+    "abcdЯ 16 17 18\n";
 
 // Points with one-word names and numbers of three decimals, as the instruments write
 // them, LF at every line end: the ordered list is one that ordering leaves as it is.
@@ -138,6 +156,7 @@ void addLists() {
   const struct {
     const char* name;
     QByteArray list;
+    bool bothWays = true;  // else to MSK 74-2 only: the names fare alike either way
   } lists[] = {
       {"test list", windowTestList()},
       {"empty list", QByteArray()},
@@ -160,10 +179,40 @@ void addLists() {
       {"bytes 0x80-0xBF", kHighBytesList},
       {"a UTF-8 name cut in a letter", kCutUtf8List},
       {"mixed lines", kMixedList},
+      {"UTF-8 names of 1 to 8 letters", kUtf8List},
+      // Long Cyrillic names: cut between letters in UTF-8, by bytes in Windows-1251 and
+      // where one byte near the end makes the whole list no UTF-8; ordered in pieces,
+      // and read in place.
+      {"large UTF-8 catalogue", QByteArray::fromStdString(bt::catalogue(9000, 9, {4, 0, false, 30})), false},
+      {"UTF-8 catalogue read in place", QByteArray::fromStdString(bt::catalogue(30000, 10, {4, 0, false, 30})),
+       false},
+      {"UTF-8 catalogue but one byte, read in place",
+       QByteArray::fromStdString(bt::catalogue(30000, 12, {4, 0, false, 30, false, true})), false},
   };
   for (const auto& l : lists)
     for (const char* to : {"msk", "city"})
-      QTest::newRow(qPrintable(QStringLiteral("%1, to %2").arg(l.name, to))) << l.list << QString(to);
+      if (l.bothWays || to == QStringLiteral("msk"))
+        QTest::newRow(qPrintable(QStringLiteral("%1, to %2").arg(l.name, to))) << l.list << QString(to);
+}
+
+// What koordel-batch says on standard error of the list shown as `shown`, from what the
+// window found ordering it: the same facts in the batch's words, names in UTF-8.
+QByteArray warningsOf(const QString& shown, const koordel::OrderingReport& r) {
+  QByteArray out;
+  const QByteArray file = shown.toUtf8();
+  if (r.firstLineIsPoint) out += file + ":1: taken as the count of points, but it reads as a point\n";
+  if (r.cut > 0) {
+    out += file + ": " + QByteArray::number(r.cut) + (r.cut == 1 ? " name" : " names") + " cut to 8 bytes";
+    if (r.nowEqual > 0) {
+      QStringList names;
+      for (const std::string& n : r.equalNames) names << koordel::ui::shownText(n, r.coding);
+      if (r.moreEqual) names << QStringLiteral("…");
+      out += ", " + QByteArray::number(r.nowEqual) + " of them now equal to another point's name: " +
+             names.join(", ").toUtf8();
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -173,26 +222,34 @@ class BatchAgainstWindow : public QObject {
 
  private slots:
   // Every file of the road keeps the names' bytes in their 8-byte field: right-aligned
-  // in the lists, the CSV files, and bare in the drawings, whose code page (ANSI_1251)
-  // then gives the right letters to a reader.
+  // in the lists and the CSV files, bare in the drawings. A Windows-1251 list (or any
+  // that is not UTF-8 as a whole) keeps them byte for byte, cut to 8 bytes, and its
+  // drawing's code page (ANSI_1251) gives a reader the right letters. A UTF-8 list has
+  // them cut between letters, never inside one, and its drawing has them in
+  // Windows-1251, the code page it declares.
   void namesKeepTheirBytesOnTheWholeRoad_data() {
     QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("utf8");
     QTest::addColumn<QList<QByteArray>>("names");
-    QTest::newRow("Windows-1251") << kCp1251List
+    QTest::newRow("Windows-1251") << kCp1251List << false
                                   << QList<QByteArray>{"\xd2\xee\xf7\xea\xe0" "1", "\xa8\xeb\xea\xe0", "\xb8\xe6",
                                                        "\xb9" "12", "\xcf\xcf-\xdf\xf0"};
-    QTest::newRow("0x80-0xBF") << kHighBytesList
+    QTest::newRow("0x80-0xBF") << kHighBytesList << false
                                << QList<QByteArray>{"\x80\x81\x8a\x9f", "\xa0\xa7\xab\xbb\xbf", "x\x98\xad"};
     QTest::newRow("UTF-8 cut in a letter")
-        << kCutUtf8List
+        << kCutUtf8List << true
         << QList<QByteArray>{"1\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0",
                              "\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0\xd0\x9c\xd0\xb8\xd1\x80"};
-    QTest::newRow("mixed") << kMixedList
+    QTest::newRow("UTF-8 of 1 to 8 letters")
+        << kUtf8List << true
+        << QList<QByteArray>{"Я", "1Я", "Пунк", "1Пунк", "1Пункт", "Пункт", "ПунктАБВ", "Точка", "abcdЖ", "abcdЯ"};
+    QTest::newRow("mixed") << kMixedList << false
                            << QList<QByteArray>{"\xd0\xa2\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0", "\xd2\xee\xf7\xea\xe0",
                                                 "plain"};
   }
   void namesKeepTheirBytesOnTheWholeRoad() {
     QFETCH(QByteArray, list);
+    QFETCH(bool, utf8);
     QFETCH(QList<QByteArray>, names);
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath("cat.txt"), list));
@@ -206,10 +263,21 @@ class BatchAgainstWindow : public QObject {
     // The raw catalogue as it was given, only its line ends made CR LF.
     QCOMPARE(bytesOf(dir.filePath("cat.txt.bak")), QByteArray::fromStdString(koordel::throughPane(list.toStdString())));
     QList<QByteArray> fields, labels;
+    QStringList read;  // the names as a reader of the drawing gets them
     for (const QByteArray& n : names) {
-      const QByteArray field = n.left(8);
+      QByteArray field = n.left(8);
+      // In UTF-8 a letter whose bytes the cut would part goes whole.
+      if (utf8 && n.size() > 8)
+        while (!field.isEmpty() && (static_cast<unsigned char>(n[field.size()]) & 0xC0) == 0x80) field.chop(1);
       fields << QByteArray(8 - field.size(), ' ') + field;
-      labels << " " + field;
+      std::string label = field.toStdString();
+      if (utf8) {
+        label.clear();
+        QVERIFY(koordel::ui::appendWindows1251(QString::fromUtf8(field), label));
+      }
+      labels << " " + QByteArray::fromStdString(label);
+      read << (utf8 ? QString::fromUtf8(field)
+                    : koordel::ui::shownText(field.toStdString(), koordel::TextCoding::Windows1251));
     }
     const auto lines = [&](const QString& name, int skip) {
       QList<QByteArray> all = bytesOf(dir.filePath(name)).split('\n');
@@ -220,27 +288,27 @@ class BatchAgainstWindow : public QObject {
     for (const char* file : {"cat.txt", "cat.txt.csv", "cat.txt_MCK742.txt", "cat.txt_MCK742.txt.csv"}) {
       const QList<QByteArray> points = lines(file, 1);
       QCOMPARE(points.size(), fields.size());
-      for (int i = 0; i < fields.size(); ++i) QVERIFY2(points[i].startsWith(fields[i]), file);
+      for (int i = 0; i < fields.size(); ++i)
+        QVERIFY2(points[i].startsWith(fields[i]), qPrintable(QString(file) + ": " + points[i].toHex()));
     }
     for (const char* file : {"cat.txt.dxf", "cat.txt_MCK742.txt.dxf"}) {
       const QList<QByteArray> all = bytesOf(dir.filePath(file)).split('\n');
-      for (const QByteArray& label : labels) QVERIFY2(all.contains(label + "\r"), file);
+      for (const QByteArray& label : labels) QVERIFY2(all.contains(label + "\r"), qPrintable(file + label.toHex()));
     }
-    // ezdxf reads the drawing's texts in its code page.
+    // ezdxf reads the drawing's texts in its code page. (0x98 has no letter there.)
+    if (QTest::currentDataTag() == QByteArray("0x80-0xBF")) return;
     QStringList args = {"-c",
                         "import sys, ezdxf\n"
                         "doc = ezdxf.readfile(sys.argv[1])\n"
                         "got = sorted(e.dxf.text.strip() for e in doc.modelspace().query('TEXT'))\n"
-                        "want = sorted(bytes.fromhex(h).decode('cp1251', 'replace') for h in sys.argv[2:])\n"
+                        "want = sorted(bytes.fromhex(h).decode('utf-8') for h in sys.argv[2:])\n"
                         "sys.exit(0 if got == want else print(got, want) or 1)\n",
                         dir.filePath("cat.txt.dxf")};
-    for (const QByteArray& n : names) args << QString::fromLatin1(n.left(8).trimmed().toHex());
-    if (QTest::currentDataTag() == QByteArray("Windows-1251")) {
-      QProcess python;
-      python.start("/usr/bin/python3", args);
-      QVERIFY(python.waitForFinished(60000));
-      QVERIFY2(python.exitCode() == 0, python.readAllStandardOutput() + python.readAllStandardError());
-    }
+    for (const QString& n : read) args << QString::fromLatin1(n.trimmed().toUtf8().toHex());
+    QProcess python;
+    python.start("/usr/bin/python3", args);
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardOutput() + python.readAllStandardError());
   }
 
   void roadWritesTheWindowsFiles_data() { addLists(); }
@@ -250,17 +318,20 @@ class BatchAgainstWindow : public QObject {
     QTemporaryDir windowDir, batchDir;
     QVERIFY(writeBytes(windowDir.filePath("cat.txt"), list));
     QVERIFY(writeBytes(batchDir.filePath("cat.txt"), list));
+    koordel::OrderingReport report;
     {
       Window w(windowDir.path(), "cat.txt");
       for (QPushButton* b : {w->Button2, w->Button10, w->Button11, to == "msk" ? w->Button5 : w->Button3,
                              w->Button4, w->Button12, w->Button6, w->Button7}) {
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
         b->click();
+        if (b == w->Button2) report = w->model().orderingReport();
       }
       QCOMPARE(w.shell().failures, QStringList());
     }
     const Run run = pipeline({{"road", "--to", to, "cat.txt"}}, batchDir.path());
-    QCOMPARE(run.err, QByteArray());
+    // Nothing but the warnings about the data, which say what the window's total lines say.
+    QCOMPARE(run.err, warningsOf("cat.txt", report));
     QCOMPARE(run.exitCode, 0);
 
     // The same files, apart from the window's two working lists.
@@ -282,10 +353,12 @@ class BatchAgainstWindow : public QObject {
     QVERIFY(writeBytes(converting.filePath("cat.txt"), list));
     const QString raw = batchDir.filePath("cat.txt");
     QVERIFY(writeBytes(raw, list));
+    koordel::OrderingReport report;
     {
       // Ordering, then the exports of the left pane.
       Window w(ordering.path(), "cat.txt");
       w->Button2->click();
+      report = w->model().orderingReport();
       w->Button10->click();
       w->Button11->click();
       // A conversion straight after the file is chosen, then the right pane's outputs.
@@ -316,7 +389,10 @@ class BatchAgainstWindow : public QObject {
     };
     for (const auto& c : cases) {
       const Run run = pipeline(c.commands, batchDir.path(), c.input, c.piped);
-      QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(QString(c.what) + ": " + run.err));
+      // The ordering stage warns about the data, naming the list as it got it.
+      const QString shown = c.commands.first().last() == raw ? raw : QStringLiteral("(standard input)");
+      QVERIFY2(run.exitCode == 0, qPrintable(QString(c.what) + ": " + run.err));
+      QVERIFY2(run.err == warningsOf(shown, report), qPrintable(QString(c.what) + ": " + run.err));
       QVERIFY2(run.out == bytesOf(c.windowFile), c.what);
     }
     // Filters write nothing but their output.

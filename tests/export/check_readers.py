@@ -30,6 +30,13 @@ CONVERTED = [
     ("ctpp_321", 594748.920, 2326545.950, 217.107),
     ("     123", 594168.040, 2326359.540, 217.114),
 ]
+# UTF-8 names: the drawing, whose code page is ANSI_1251, has them in Windows-1251, and
+# a letter that it lacks (Omega) in DXF's own notation, which a reader decodes.
+UTF8 = [
+    ("  Тчк", 116392.604, -3861.314, 218.761),
+    (" 1Пун", 117656.262, -3933.068, 217.119),
+    ("  Ω-Я1", 117954.046, -3081.364, 217.107),
+]
 
 passed = 0
 failures = []
@@ -97,8 +104,9 @@ def check_dxf(path, points):
         if i < len(texts):
             e = texts[i]
             want_text = " " + field.strip()
+            got_text = ezdxf.decode_dxf_unicode(e.dxf.text)
             check(e.dxf.layer == "PointsName", f"{name}: text {i + 1} on layer {e.dxf.layer!r}")
-            check(e.dxf.text == want_text, f"{name}: text {i + 1} is {e.dxf.text!r}, want {want_text!r}")
+            check(got_text == want_text, f"{name}: text {i + 1} is {got_text!r}, want {want_text!r}")
             check(close(e.dxf.height, 0.98), f"{name}: text {i + 1} height {e.dxf.height}, want 0.98")
             check(same_point(e.dxf.insert, y, x),
                   f"{name}: text {i + 1} at {tuple(e.dxf.insert)}, want ({y}, {x}, 0)")
@@ -113,7 +121,7 @@ def check_csv(path, points):
     check(lines[-1] == b"" and all(b"\n" not in l and b"\r" not in l for l in lines),
           f"{name}: not every line ends with CR LF")
 
-    with path.open(newline="", encoding="ascii") as f:
+    with path.open(newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f, delimiter=";"))
     check(len(rows) == len(points) + 1, f"{name}: {len(rows)} rows, want {len(points) + 1}")
     if not rows:
@@ -141,7 +149,7 @@ def main():
         if run.returncode != 0:
             sys.exit(f"check_readers: export_sample failed ({run.returncode}): {run.stderr.strip()}")
         out = Path(folder)
-        for stem, points in (("ordered", ORDERED), ("converted", CONVERTED)):
+        for stem, points in (("ordered", ORDERED), ("converted", CONVERTED), ("utf8", UTF8)):
             for suffix, checker in ((".dxf", check_dxf), (".csv", check_csv)):
                 path = out / (stem + suffix)
                 if not path.is_file():

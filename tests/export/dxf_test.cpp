@@ -186,9 +186,10 @@ class WatchedSource : public ByteSource {
   bool& released_;
 };
 
-TEST(Dxf, TextsComeFromASecondReadingOfTheList) {
-  // What the second reading finds is what the texts show, and it is parsed in full,
-  // Z included, although Z never reaches the file.
+TEST(Dxf, TextsComeFromALaterReadingOfTheList) {
+  // A look at the list's code page first, then the inserts, then the texts: what the
+  // last reading finds is what the texts show, and it is parsed in full, Z included,
+  // although Z never reaches the file.
   const std::string first = crlf({"1", "  pp1111 116392.604   -3861.314 218.761"});
   const std::string second[] = {
       crlf({"1", "  vrt_12 117656.262   -3933.068 217.119"}),
@@ -201,7 +202,12 @@ TEST(Dxf, TextsComeFromASecondReadingOfTheList) {
   int calls = 0;
   auto openList = [&](const std::string& again) {
     return [&, again]() {
-      if (++calls == 1) return TextReader(std::make_unique<WatchedSource>(first, firstReleased));
+      ++calls;
+      if (calls <= 2) {
+        firstReleasedBeforeReopen = firstReleased;
+        firstReleased = false;
+        return TextReader(std::make_unique<WatchedSource>(first, firstReleased));
+      }
       firstReleasedBeforeReopen = firstReleased;
       return TextReader::fromString(again);
     };
@@ -212,7 +218,7 @@ TEST(Dxf, TextsComeFromASecondReadingOfTheList) {
     writeDxf(openList(second[0]), w);
     w.close();
   }
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 3);
   EXPECT_TRUE(firstReleasedBeforeReopen);
   EXPECT_EQ(out, crlf(beginning()) + insertRecord("   -3861.314", " 116392.604") +
                      textRecord("   -3933.068", " 117656.262", " vrt_12") + kEnd);
@@ -221,7 +227,39 @@ TEST(Dxf, TextsComeFromASecondReadingOfTheList) {
   firstReleased = false;
   TextWriter w = TextWriter::toString(out);
   EXPECT_THROW(writeDxf(openList(second[1]), w), InvalidInput);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 3);
+}
+
+// The drawing declares ANSI_1251: a list in UTF-8 has its names written in
+// Windows-1251, a character that Windows-1251 lacks as DXF's "\U+XXXX"; a list that is
+// not UTF-8 as a whole keeps the bytes of its names, Windows-1251 mostly.
+TEST(Dxf, NamesAreWrittenInTheDeclaredCodePage) {
+  struct {
+    const char* what;
+    std::string fieldA, fieldB;  // the name fields of the list's two points, 8 bytes each
+    std::string labelA, labelB;  // their text values
+  } const cases[] = {
+      {"UTF-8 Cyrillic in Windows-1251", "Пунк", "    Ёж", " \xCF\xF3\xED\xEA", " \xA8\xE6"},
+      {"letters beyond the alphabet block", "   №12", "   ґ€", " \xB9" "12", " \xB4\x88"},
+      {"a character Windows-1251 lacks", "  Ω✓x", "     abc", " \\U+03A9\\U+2713x", " abc"},
+      {"beyond U+FFFF as its two halves", "    \xF0\x9F\x98\x80", "     abc", " \\U+D83D\\U+DE00", " abc"},
+      {"plain ASCII as it is", "  pp1111", "     123", " pp1111", " 123"},
+      {"Windows-1251 bytes as they are", "   \xD2\xEE\xF7\xEA\xE0", "     \xD0\xB9\xB9", " \xD2\xEE\xF7\xEA\xE0",
+       " \xD0\xB9\xB9"},
+      // One byte that is no UTF-8 decides for the whole list: the pair D0 B9, "й" in
+      // UTF-8, stays the two Windows-1251 letters "Р№" that it is there.
+      {"a UTF-8 letter in a list that is not UTF-8", "     \xD0\xB9x", "     \xFF" "ab", " \xD0\xB9x", " \xFF" "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.fieldA.size(), 8u);
+    ASSERT_EQ(c.fieldB.size(), 8u);
+    const std::string list = crlf({"2", c.fieldA + " 1 2 3", c.fieldB + " 4 5 6"});
+    EXPECT_EQ(dxf(list), crlf(beginning()) + insertRecord("       2.000", "      1.000") +
+                             insertRecord("       5.000", "      4.000") +
+                             textRecord("       2.000", "      1.000", c.labelA) +
+                             textRecord("       5.000", "      4.000", c.labelB) + kEnd);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ const char* const kConverted =
     "ctpp_321    594748.920   2326545.950   217.107\r\n"
     "     123    594168.040   2326359.540   217.114\r\n";
 
+// A list of UTF-8 names, as ordering leaves them: Cyrillic cut between letters, and a
+// letter that Windows-1251 lacks.
+const char* const kUtf8 =
+    "     3\r\n"
+    "  \xd0\xa2\xd1\x87\xd0\xba 116392.604   -3861.314 218.761\r\n"
+    " 1\xd0\x9f\xd1\x83\xd0\xbd 117656.262   -3933.068 217.119\r\n"
+    "  \xce\xa9-\xd0\xaf" "1 117954.046   -3081.364 217.107\r\n";
+
 void writeBoth(const std::string& folder, const std::string& stem, const std::string& list) {
   TextWriter dxf = TextWriter::createFile(folder + "/" + stem + ".dxf");
   writeDxf([&list] { return TextReader::fromString(list); }, dxf);
@@ -48,6 +56,7 @@ int main(int argc, char** argv) {
   try {
     writeBoth(argv[1], "ordered", kOrdered);
     writeBoth(argv[1], "converted", kConverted);
+    writeBoth(argv[1], "utf8", kUtf8);
   } catch (const std::exception& e) {
     std::cerr << "export_sample: " << e.what() << '\n';
     return 1;

@@ -195,7 +195,7 @@ TEST_F(OrderingFiles, TheOrderedListReplacesTheRawListInItsOwnFile) {
   for (int i = 0; i < 20000; ++i) {
     raw += "pt" + std::to_string(i % 1000) + " 116392.604 -3861.314 218.761\r\n";
     std::string line;
-    appendOrderedPoint(line, "pt" + std::to_string(i % 1000), 116392.604, -3861.314, 218.761);
+    appendOrderedPoint(line, "pt" + std::to_string(i % 1000), 116392.604, -3861.314, 218.761, false);
     ordered += line + "\r\n";
   }
   writeWholeFile(path("list.txt"), raw);

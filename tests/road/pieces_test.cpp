@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "batch/catalogue.h"
 #include "convert/convert_list.h"
 #include "pointlist/failure.h"
@@ -21,7 +24,15 @@ struct Whole {
   std::string ordered;
   std::int32_t count = 0;
   bool failed = false;
+  koordel::OrderingNotes notes;
 };
+
+// The cut name fields, in any order.
+std::vector<std::uint64_t> sortedCuts(const koordel::OrderingNotes& notes) {
+  std::vector<std::uint64_t> fields = notes.cuts.fields();
+  std::sort(fields.begin(), fields.end());
+  return fields;
+}
 
 Whole orderWhole(const std::string& raw) {
   Whole w;
@@ -35,6 +46,7 @@ Whole orderWhole(const std::string& raw) {
     w.failed = true;
   }
   out.close();
+  w.notes = ordering.notes();
   return w;
 }
 
@@ -52,8 +64,14 @@ std::optional<std::string> whole(Write&& write) {
 }
 
 TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
-  const bt::CatalogueKind kinds[] = {{0, 0, false}, {4, 0, false}, {10, 60, false}, {4, 0, true}};
-  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+  // The last three: long names cut inside a letter in UTF-8; the same in Windows-1251,
+  // cut by bytes; UTF-8 but for one byte near the end, which makes the whole list
+  // Windows-1251, though each piece but the last is UTF-8 by itself.
+  const bt::CatalogueKind kinds[] = {{0, 0, false},           {4, 0, false},
+                                     {10, 60, false},         {4, 0, true},
+                                     {4, 0, false, 30},       {4, 0, false, 30, true},
+                                     {4, 0, false, 30, false, true}};
+  for (std::uint64_t seed = 1; seed <= 14; ++seed) {
     const bt::CatalogueKind& kind = kinds[seed % std::size(kinds)];
     const std::string raw = bt::catalogue(6000, seed, kind);
     const Whole w = orderWhole(raw);
@@ -67,6 +85,9 @@ TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
       ASSERT_TRUE(ordered) << seed;
       EXPECT_EQ(ordered->list, w.ordered) << seed << " " << threads;
       EXPECT_EQ(ordered->count, w.count) << seed;
+      EXPECT_EQ(ordered->notes.utf8, w.notes.utf8) << seed;
+      EXPECT_EQ(ordered->notes.firstLineIsPoint, w.notes.firstLineIsPoint) << seed;
+      EXPECT_EQ(sortedCuts(ordered->notes), sortedCuts(w.notes)) << seed;
       for (const koordel::Transform* t : {&koordel::kCityToMsk, &koordel::kMskToCity}) {
         const auto converted = koordel::road::convertInPieces(w.ordered, *t, threads);
         const auto expected = whole([&](TextWriter& out) {
@@ -81,6 +102,49 @@ TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
           koordel::writeExport(f, [&] { return TextReader::fromString(w.ordered); }, out);
         });
         EXPECT_EQ(exported, expected) << seed << " format " << static_cast<int>(f);
+      }
+    }
+  }
+}
+
+// Lines that the one pass takes (one-word names, no quotes): the pieces cut their names
+// by what the whole list is, never by what they are themselves.
+TEST(ListsInPieces, PlainLinesCutNamesByTheWholeList) {
+  const struct {
+    const char* what;
+    std::string stray;  // in a name near the end
+  } cases[] = {{"UTF-8 throughout", ""}, {"one byte that is no UTF-8 near the end", "\xFF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string raw = "6000\r\n";
+    for (int i = 0; i < 6000; ++i) {
+      // "NПункт" is cut inside "к" by bytes, after "н" between letters.
+      raw += (i % 3 == 0 ? "NПункт" : i % 3 == 1 ? "Ж" : "pp") + std::to_string(i) + (i == 5990 ? c.stray : "") +
+             " 116392.604 -3861.314 218.761\r\n";
+    }
+    const Whole w = orderWhole(raw);
+    ASSERT_FALSE(w.failed);
+    const auto ordered = koordel::road::orderInPieces(raw, 8);
+    ASSERT_TRUE(ordered);
+    // Compared as a whole: a difference in lists of this size is no use to print.
+    EXPECT_TRUE(ordered->list == w.ordered);
+    EXPECT_EQ(ordered->notes.utf8, c.stray.empty());
+    EXPECT_EQ(sortedCuts(ordered->notes), sortedCuts(w.notes));
+    // A drawing's names by the whole list too: here every piece but the last is UTF-8 by
+    // itself, whatever the list is.
+    std::string list = koordel::orderedCountLine(6000);
+    for (int i = 0; i < 6000; ++i) {
+      koordel::appendOrderedPoint(list, "Ж" + std::to_string(i) + (i == 5990 ? c.stray : ""), 1, 2, 3, true);
+      list += "\r\n";
+    }
+    const std::string* const lists[] = {&w.ordered, &list};
+    for (const std::string* l : lists) {
+      for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Dxf}) {
+        const auto exported = koordel::road::exportInPieces(f, *l, 8);
+        const auto expected = whole([&](TextWriter& out) {
+          koordel::writeExport(f, [&] { return TextReader::fromString(*l); }, out);
+        });
+        EXPECT_TRUE(exported == expected) << "format " << static_cast<int>(f);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pointlist/code_page.h"
 #include "pointlist/failure.h"
 #include "pointlist/files.h"
 #include "pointlist/ordering.h"
@@ -250,6 +251,59 @@ TEST_F(WindowModel, OrderingShowsTheListWithItsTotalAndReplacesTheChosenFile) {
   EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
   EXPECT_EQ(files.files["pts.txt"], kOrdered);
   EXPECT_EQ(files.files["Lorvek_vsp_In.txt"], kOrdered);
+}
+
+// Under the total the pane says what the rules did that the user may not see coming: a
+// first line that was a point, names cut to 8 bytes, cut names now equal to another
+// point's. In the code page of the list, so that a pane, which reads a text by one code
+// page, shows the letters right; never in the file saved.
+TEST_F(WindowModel, TheTotalSaysWhatOrderingDidToTheNames) {
+  std::string many = "x\n";  // ordered in pieces side by side
+  for (int i = 0; i < 6000; ++i)
+    many += "NПункт" + std::to_string(i) + " 1 2 3\n" + "Ж" + std::to_string(i) + " 4 5 6\n";
+  std::string groups = "x\n";  // more names now equal than are listed
+  for (int i = 0; i < 7; ++i)
+    groups += "Talla" + std::to_string(i) + "xyz 1 2 3\nTalla" + std::to_string(i) + "xy 4 5 6\n";
+  const struct {
+    const char* what;
+    std::string raw;
+    koordel::TextCoding coding;  // of the lines below the list
+    std::vector<std::string> lines;  // in UTF-8
+  } cases[] = {
+      {"nothing to say", kRaw, koordel::TextCoding::Utf8, {"- Всего пунктов: 4"}},
+      {"UTF-8: the first line a point, names cut between letters, two now equal",
+       "1Пункт 1 2 3\n1Пунк 4 5 6\nТочка 7 8 9\nТочка1 1 1 1\nЯ 2 2 2\n",
+       koordel::TextCoding::Utf8,
+       {"- Всего пунктов: 4", msg::kFirstLineIsPoint, msg::kNamesCut + std::string("3"),
+        msg::kNamesNowEqual + std::string("2 (Точк)")}},
+      {"a cut name equal to one that was not cut", "x\nTalla12345 1 2 3\nTalla123 4 5 6\n", koordel::TextCoding::Utf8,
+       {"- Всего пунктов: 2", msg::kNamesCut + std::string("1"), msg::kNamesNowEqual + std::string("1 (Talla123)")}},
+      {"Windows-1251: cut by bytes, the lines in its letters",
+       "x\r\n\xcf\xf3\xed\xea\xf2\xcf\xf3\xed\xea\xf2" "1 1 2 3\r\n"
+       "\xcf\xf3\xed\xea\xf2\xcf\xf3\xed\xea\xf2" "2 4 5 6\r\n",
+       koordel::TextCoding::Windows1251,
+       {"- Всего пунктов: 2", msg::kNamesCut + std::string("2"), msg::kNamesNowEqual + std::string("2 (ПунктПун)")}},
+      {"more equal names than listed", groups, koordel::TextCoding::Utf8,
+       {"- Всего пунктов: 14", msg::kNamesCut + std::string("7"),
+        msg::kNamesNowEqual + std::string("7 (Talla0xy, Talla1xy, Talla2xy, Talla3xy, Talla4xy, …)")}},
+      {"in pieces", many, koordel::TextCoding::Utf8,
+       {"- Всего пунктов: 12000", msg::kNamesCut + std::string("6000"),
+        msg::kNamesNowEqual + std::string("6000 (NПун)")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    choose("pts.txt", c.raw);
+    w.press(Action::Order);
+    ASSERT_TRUE(user.failures.empty());
+    const std::string list = files.files["Lorvek_vsp_In.txt"];
+    EXPECT_EQ(files.files["pts.txt"], list) << "the total lines are never saved";
+    const std::string shown = pane(Side::Left);
+    ASSERT_EQ(shown.substr(0, list.size()), list);
+    std::string expected = "\r\n";
+    for (const std::string& l : c.lines) expected += l + "\r\n";
+    EXPECT_EQ(koordel::readableUtf8(shown.substr(list.size()), c.coding), expected);
+    EXPECT_EQ(koordel::isUtf8(shown), c.coding == koordel::TextCoding::Utf8) << "one code page for the whole pane";
+  }
 }
 
 // A conversion straight after choosing the file: its buttons are disabled, yet a click

@@ -231,6 +231,44 @@ class PanesTest : public QObject {
     QCOMPARE(koordel::ui::shownLength(s), shown.size());
   }
 
+  // A pane reads its whole text by one code page: the bytes of a UTF-8 letter in a file
+  // that is not UTF-8 are the Windows-1251 letters they are there, on screen and for a
+  // screen reader alike.
+  void aPaneReadsItsWholeTextByOneCodePage_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    const QByteArray utf8Line = "\xD0\xB9" "1 1 2 3";  // "й1 1 2 3" in UTF-8
+    QTest::newRow("UTF-8 throughout") << (utf8Line + "\r\n\xD0\xA2\xD0\xB5\r\n")
+                                      << QStringLiteral("й1 1 2 3\nТе\n");
+    QTest::newRow("a Windows-1251 line elsewhere") << (utf8Line + "\r\n" + raw(kTest1251) + "\r\n")
+                                                   << QStringLiteral("Р№1 1 2 3\nТест\n");
+    QTest::newRow("one byte that is no UTF-8, at the very end") << (utf8Line + "\r\nx\xFF")
+                                                                 << QStringLiteral("Р№1 1 2 3\nxя");
+    QTest::newRow("a sequence cut short") << (utf8Line + "\r\n\xD0") << QStringLiteral("Р№1 1 2 3\nР");
+    QTest::newRow("plain ASCII") << QByteArray("pt 1 2 3\r\n") << QStringLiteral("pt 1 2 3\n");
+  }
+
+  void aPaneReadsItsWholeTextByOneCodePage() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    auto pane = paneWith(bytes.toStdString());
+    QCOMPARE(pane->toPlainText(), shown);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(pane.get())->textInterface();
+    QCOMPARE(text->characterCount(), shown.size());
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+    // What is shown is saved as it came.
+    QCOMPARE(raw(pane->bytes()), bytes);
+  }
+
+  void linesAddedThatAreNotUtf8TurnTheWholePaneToWindows1251() {
+    auto pane = paneWith("\xD0\xB9\r\n", true);
+    QCOMPARE(pane->lineText(0), QStringLiteral("й"));
+    pane->setText(Text("\xD0\xB9\r\n" + kTest1251 + "\r\n"));
+    QCOMPARE(pane->lineText(0), QStringLiteral("Р№"));
+    QCOMPARE(pane->lineText(1), QStringLiteral("Тест"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(pane.get())->textInterface()->characterCount(), 8);
+  }
+
   // ---- Lines and edits
 
   void linesFollowTheLineEnds() {
@@ -272,7 +310,7 @@ class PanesTest : public QObject {
     QTest::newRow("a new line before a line keeps that line")
         << (mixed + "x\r\n") << TextPos{0, 0} << TextPos{0, 0} << QStringLiteral("\n") << ("\r\n" + mixed + "x\r\n");
     QTest::newRow("a new line after a line keeps that line")
-        << mixed << TextPos{0, 13} << TextPos{0, 13} << QStringLiteral("\n") << (mixed.chopped(2) + "\r\n\r\n");
+        << mixed << TextPos{0, 14} << TextPos{0, 14} << QStringLiteral("\n") << (mixed.chopped(2) + "\r\n\r\n");
     QTest::newRow("joining two lines writes the line they make")
         << raw(kTest1251 + "\r\n" + kTochka1251 + "\r\n") << TextPos{0, 4} << TextPos{1, 0} << QString()
         << raw(kTest1251 + kTochka1251 + "\r\n");
@@ -302,7 +340,9 @@ class PanesTest : public QObject {
     // type at the end of the first line, then take it back
     QTest::keyClick(pane.get(), Qt::Key_End);
     QTest::keyClicks(pane.get(), QStringLiteral("xyz"));
-    QCOMPARE(pane->lineText(0), QStringLiteral("Точка Ж 1 2 3xyz"));
+    // Not UTF-8 as a whole, the text shows the bytes of "Ж" as the two letters they are
+    // in Windows-1251.
+    QCOMPARE(pane->lineText(0), QStringLiteral("Точка Р– 1 2 3xyz"));
     for (int i = 0; i < 3; ++i) QTest::keyClick(pane.get(), Qt::Key_Backspace);
     QCOMPARE(raw(pane->bytes()), raw(original));
     // a line split by Enter and joined again by Delete is the line it was

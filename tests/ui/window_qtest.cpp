@@ -1,4 +1,5 @@
 // The window driven as a user would: controls by name, boxes replaced by a recorder.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -39,6 +40,7 @@
 using koordel::road::Action;
 using koordel::road::Side;
 using koordel::ui::TfMain;
+namespace msg = koordel::road::msg;
 
 namespace {
 
@@ -320,6 +322,35 @@ class WindowTest : public QObject {
     QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2", "Button3", "Button5", "Button10", "Button11"}));
     QVERIFY(!QFile::exists("ob.bak") && !QFile::exists("obv.txt"));
     QCOMPARE(QDir(w_->scratch().path().c_str()).entryList(QDir::Files), QStringList());
+  }
+
+  // The lines under the ordered list say what ordering did to the names, and read right
+  // on the screen and for a screen reader in a catalogue of either code page; the chosen
+  // file holds the list alone.
+  void theTotalSaysWhatOrderingDidToTheNames_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("names");
+    QTest::newRow("UTF-8") << QByteArray("1Пункт 1 2 3\n1Пунк 4 5 6\n1Пункт2 7 8 9\n") << QStringLiteral("1Пун");
+    QTest::newRow("Windows-1251")
+        << QByteArray("\xcf\xf3\xed\xea\xf2\xcf\xf3\xed\xea\xf2 1 2 3\r\n\xcf\xf3\xed\xea\xf2\xcf\xf3\xed\xea\xf2"
+                      "1 4 5 6\r\n\xcf\xf3\xed\xea\xf2\xcf\xf3\xed\xea\xf2" "2 7 8 9\r\n")
+        << QStringLiteral("ПунктПун");
+  }
+
+  void theTotalSaysWhatOrderingDidToTheNames() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, names);
+    QVERIFY(writeBytes("pts.txt", raw));
+    w_->FileNameEdit1->setText("pts.txt");
+    w_->Button2->click();
+    QCOMPARE(shell_->failures, QStringList());
+    QCOMPARE(bytesOf("pts.txt"), bytesOf("Lorvek_vsp_In.txt"));
+    const QString tail = QStringLiteral("\n\n- Всего пунктов: 2\n") + QString::fromUtf8(msg::kFirstLineIsPoint) + "\n" +
+                         QString::fromUtf8(msg::kNamesCut) + "2\n" + QString::fromUtf8(msg::kNamesNowEqual) + "2 (" +
+                         names + ")\n";
+    QVERIFY2(w_->Memo1->toPlainText().endsWith(tail), qPrintable(w_->Memo1->toPlainText()));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(w_->Memo1)->textInterface();
+    QVERIFY(text->text(0, text->characterCount()).endsWith(tail));
   }
 
   void orderingNeverTouchesTheUsersFilesNamedLikeScratchFiles() {
