@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "batch/platform.h"
 #include "batch/report.h"
 #include "pointlist/layout.h"
 #include "pointlist/scan.h"
@@ -16,14 +17,17 @@ namespace {
 // they here.
 std::string normal(const std::string& name) { return std::filesystem::path(name).lexically_normal().string(); }
 
-// The FILE of `files` that goes through and whose road writes `name`, if any.
-const std::string* madeBy(const std::string& name, const std::vector<std::string>& files) {
-  const std::string n = normal(name);
-  for (const std::string& f : files) {
-    const std::string chosen = normal(f);
-    if (f != "-" && !road::namedLikeOutput(chosen) && road::isOutputOf(n, chosen)) return &f;
-  }
-  return nullptr;
+// The catalogue that the FILE `name` is an output of, as the warning names it: a FILE
+// of the same run whose road writes `name`, or else such a catalogue beside it; none
+// when `name` is a catalogue itself, however it is named.
+std::optional<std::string> outputOf(const std::string& name, const std::vector<std::string>& files) {
+  const std::vector<std::string> catalogues = road::cataloguesOf(normal(name));
+  for (const std::string& c : catalogues)
+    for (const std::string& f : files)
+      if (f != "-" && normal(f) == c) return f;
+  for (const std::string& c : catalogues)
+    if (const std::optional<FileSeen> seen = seenAt(c); seen && seen->kind == FileKind::Regular) return c;
+  return std::nullopt;
 }
 
 struct Columns {
@@ -144,13 +148,12 @@ std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool 
   if (!skipOutputs) return files;
   std::vector<std::string> kept;
   for (const std::string& f : files) {
-    if (f == "-" || !road::namedLikeOutput(normal(f))) {
+    const std::optional<std::string> catalogue = f == "-" ? std::nullopt : outputOf(f, files);
+    if (!catalogue) {
       kept.push_back(f);
       continue;
     }
-    const std::string* maker = madeBy(f, files);
-    report(progress, "koordel-batch: skipping " + f + ": " +
-                         (maker ? "road writes it for " + *maker : std::string("named like an output of road")) +
+    report(progress, "koordel-batch: skipping " + f + ": road writes it for " + *catalogue +
                          " (--no-skip takes it as a raw list)");
   }
   return kept;

@@ -1,5 +1,7 @@
 #include "road/outputs.h"
 
+#include <algorithm>
+
 namespace koordel::road {
 
 namespace {
@@ -23,24 +25,22 @@ std::string csvOf(const std::string& name) { return name + std::string(kCsv); }
 std::string dxfOf(const std::string& name) { return name + std::string(kDxf); }
 std::string aktOf(const std::string& name) { return name + std::string(kAkt); }
 
-bool namedLikeOutput(std::string_view name) {
-  for (const std::string_view suffix : {kBackup, kCsv, kDxf, kAkt, kToMsk.suffix, kToCity.suffix})
-    if (name.ends_with(suffix)) return true;
-  return false;
-}
-
-bool isOutputOf(std::string_view name, std::string_view chosen) {
-  if (!name.starts_with(chosen)) return false;
-  const std::string_view suffix = name.substr(chosen.size());
-  // The ordered list's backup and exports.
-  if (suffix == kBackup || suffix == kCsv || suffix == kDxf) return true;
-  // The converted list and its exports.
+std::vector<std::string> cataloguesOf(std::string_view name) {
+  std::vector<std::string> found;
+  const auto take = [&](std::string_view ending) {
+    if (name.size() <= ending.size() || !name.ends_with(ending)) return;
+    const std::string_view x = name.substr(0, name.size() - ending.size());
+    // "dir/.bak" is no file of a catalogue "dir/".
+    if (x.back() != '/' && x.back() != '\\') found.emplace_back(x);
+  };
+  for (const std::string_view ending : {kBackup, kCsv, kDxf, kAkt}) take(ending);
   for (const Direction* d : {&kToMsk, &kToCity}) {
-    if (!suffix.starts_with(d->suffix)) continue;
-    const std::string_view rest = suffix.substr(d->suffix.size());
-    if (rest.empty() || rest == kAkt || rest == kCsv || rest == kDxf) return true;
+    take(d->suffix);
+    for (const std::string_view e : {kAkt, kCsv, kDxf}) take(std::string(d->suffix) + std::string(e));
   }
-  return false;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  return found;
 }
 
 }  // namespace koordel::road

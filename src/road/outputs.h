@@ -5,6 +5,7 @@
 // files live in a private folder.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/transform.h"
 
@@ -29,13 +30,14 @@ std::string csvOf(const std::string& name);
 std::string dxfOf(const std::string& name);
 std::string aktOf(const std::string& name);
 
-// True for a name that ends like one of the road's outputs: ".bak", ".csv", ".dxf",
-// ".akt", or a converted list's "_MCK742.txt" or "_CKChel.txt" (whose exports end in
-// ".akt", ".csv" and ".dxf" again). Such a file is most likely what an earlier road
-// wrote, not a raw list of the user's.
-bool namedLikeOutput(std::string_view name);
-// True when the road of the chosen name `chosen`, in either direction, writes `name`.
-bool isOutputOf(std::string_view name, std::string_view chosen);
+// The catalogues that a file named `name` may have been made of: every X that `name`
+// is X with an ending the road appends to a chosen name (".bak", ".csv", ".dxf",
+// "_MCK742.txt", "_CKChel.txt", and after either of the last two ".akt", ".csv" or
+// ".dxf") or that an export appends to a list's name (".akt" as well); the shortest
+// first. Such a name is an output only where one of them is a catalogue indeed:
+// "TEST_CKChel.txt" is the test list, not a converted list, unless "TEST" is there.
+// Empty for a name that ends like no output.
+std::vector<std::string> cataloguesOf(std::string_view name);
 
 // The working lists, in the current directory: other programs may read them by name.
 inline constexpr const char* kWorkingIn = "Lorvek_vsp_In.txt";    // the ordered list

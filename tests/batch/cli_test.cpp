@@ -586,20 +586,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a.txt"}},
         SkipCase{"one_folder_two_spellings", {"a.txt", "a.txt_MCK742.txt"}, {"./a.txt", "a.txt_MCK742.txt"}, 0,
                  "koordel-batch: skipping a.txt_MCK742.txt: road writes it for ./a.txt" + kSkipNote, {"./a.txt"}},
-        SkipCase{"output_of_no_input", {"a.txt", "old_CKChel.txt"}, {"a.txt", "old_CKChel.txt"}, 0,
-                 "koordel-batch: skipping old_CKChel.txt: named like an output of road" + kSkipNote, {"a.txt"}},
-        SkipCase{"everything_skipped", {"x.akt", "y_MCK742.txt"}, {"x.akt", "y_MCK742.txt"}, 1,
-                 "koordel-batch: skipping x.akt: named like an output of road" + kSkipNote +
-                     "koordel-batch: skipping y_MCK742.txt: named like an output of road" + kSkipNote +
+        // No catalogue "old" is there: a catalogue, whatever its name; so is the test list.
+        SkipCase{"named_like_an_output_without_its_catalogue", {"a.txt", "old_CKChel.txt"}, {"a.txt", "old_CKChel.txt"},
+                 0, "", {"a.txt", "old_CKChel.txt"}},
+        SkipCase{"the_test_list", {"TEST_CKChel.txt"}, {"TEST_CKChel.txt"}, 0, "", {"TEST_CKChel.txt"}},
+        // The catalogue is beside its output, though not given.
+        SkipCase{"catalogue_beside_but_not_given", {"a.txt", "a.txt.bak", "b.txt"}, {"a.txt.bak", "b.txt"}, 0,
+                 "koordel-batch: skipping a.txt.bak: road writes it for a.txt" + kSkipNote, {"b.txt"}},
+        // Given, though not there: its road fails, and the file named after it is left.
+        SkipCase{"catalogue_given_but_missing", {"m.txt.bak"}, {"m.txt", "m.txt.bak"}, 1,
+                 "koordel-batch: skipping m.txt.bak: road writes it for m.txt" + kSkipNote +
+                     "koordel-batch: cannot open m.txt: no such file\n",
+                 {}},
+        SkipCase{"everything_skipped", {"x", "x.akt", "y.txt", "y.txt_MCK742.txt"}, {"x.akt", "y.txt_MCK742.txt"}, 1,
+                 "koordel-batch: skipping x.akt: road writes it for x" + kSkipNote +
+                     "koordel-batch: skipping y.txt_MCK742.txt: road writes it for y.txt" + kSkipNote +
                      "koordel-batch: road: every FILE was skipped; nothing was done\n",
                  {}},
-        // A skipped FILE makes nothing, so it is named as no file's maker.
-        SkipCase{"output_of_a_skipped_output", {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"},
-                 {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"}, 1,
-                 "koordel-batch: skipping a.txt_MCK742.txt: named like an output of road" + kSkipNote +
-                     "koordel-batch: skipping a.txt_MCK742.txt.csv: named like an output of road" + kSkipNote +
-                     "koordel-batch: road: every FILE was skipped; nothing was done\n",
-                 {}},
+        // A catalogue named like a converted list goes through; its own CSV does not.
+        SkipCase{"output_of_a_catalogue_named_like_an_output", {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"},
+                 {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"}, 0,
+                 "koordel-batch: skipping a.txt_MCK742.txt.csv: road writes it for a.txt_MCK742.txt" + kSkipNote,
+                 {"a.txt_MCK742.txt"}},
         SkipCase{"no_skip", {"old_CKChel.txt"}, {"--no-skip", "old_CKChel.txt"}, 0, "", {"old_CKChel.txt"}}),
     [](const testing::TestParamInfo<SkipCase>& i) { return i.param.name; });
 
@@ -614,6 +622,29 @@ TEST_F(BatchCli, RoadRunTwiceConvertsNothingTwice) {
   EXPECT_EQ(files(), made);
   EXPECT_EQ(readAll(path("a.txt")), kOrdered);
   EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
+}
+
+// What ./run.sh shows where there is no display: the road of the window's test list,
+// which is a catalogue though named like a converted list, and the files it wrote.
+TEST_F(BatchCli, TheDemoShowsTheRoadOfTheTestList) {
+  const std::string command = "TMPDIR='" + dir_.string() + "' '" KOORDEL_SOURCE_DIR "/tools/demo.sh' '" + kBatch +
+                              "' 2>&1 </dev/null";
+  std::string shown;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) shown.append(buf, n);
+  const int status = ::pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const auto lf = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"TEST_CKChel.txt", kOrdered},
+                                    {"TEST_CKChel.txt_MCK742.txt", kToMsk},
+                                    {"TEST_CKChel.txt_MCK742.txt.akt", kAkt}})
+    EXPECT_NE(shown.find("\n== " + file + "\n" + lf(bytes)), std::string::npos) << file << " in:\n" << shown;
+  EXPECT_EQ(shown.find("skipping"), std::string::npos) << shown;
 }
 
 // Lists that an export refuses, as a file and from a pipe: the first line that is not in
