@@ -1,12 +1,15 @@
 #include "batch/inputs.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <string_view>
 
 #include "batch/platform.h"
 #include "batch/report.h"
 #include "pointlist/layout.h"
 #include "pointlist/scan.h"
+#include "pointlist/stamp.h"
 #include "road/outputs.h"
 
 namespace koordel::batch {
@@ -145,16 +148,28 @@ class ShapeCheck {
 }  // namespace
 
 std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool skipOutputs, Progress& progress) {
-  if (!skipOutputs) return files;
   std::vector<std::string> kept;
+  // The FILEs kept so far, by the file they lead to: one file under two names (a link,
+  // or the same name twice) would be ordered twice, and its second backup would hold
+  // the ordered list.
+  std::vector<std::pair<FileStamp, const std::string*>> taken;
   for (const std::string& f : files) {
-    const std::optional<std::string> catalogue = f == "-" ? std::nullopt : outputOf(f, files);
-    if (!catalogue) {
-      kept.push_back(f);
-      continue;
+    if (f != "-") {
+      if (const std::optional<std::string> catalogue = skipOutputs ? outputOf(f, files) : std::nullopt) {
+        report(progress, "koordel-batch: skipping " + f + ": road writes it for " + *catalogue +
+                             " (--no-skip takes it as a raw list)");
+        continue;
+      }
+      if (const std::optional<FileStamp> stamp = stampOf(f)) {
+        const auto same = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first.sameFileAs(*stamp); });
+        if (same != taken.end()) {
+          report(progress, "koordel-batch: skipping " + f + ": the same file as " + *same->second);
+          continue;
+        }
+        taken.emplace_back(*stamp, &f);
+      }
     }
-    report(progress, "koordel-batch: skipping " + f + ": road writes it for " + *catalogue +
-                         " (--no-skip takes it as a raw list)");
+    kept.push_back(f);
   }
   return kept;
 }

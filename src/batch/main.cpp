@@ -42,6 +42,8 @@ constexpr const char* kHelp =
     "            and the next FILE goes on. Every file is written beside its target\n"
     "            before the first one is put in place; should putting them in place\n"
     "            fail, the message names the files that were replaced already.\n"
+    "            A file given twice, by the same name or another (a link), goes\n"
+    "            through once; the other name is skipped with a warning.\n"
     "  order     a raw list in, the ordered list out.\n"
     "  convert   a raw list in; it is ordered first, as the window's conversion does;\n"
     "            the converted list out.\n"

@@ -624,6 +624,37 @@ TEST_F(BatchCli, RoadRunTwiceConvertsNothingTwice) {
   EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
 }
 
+// One file under two names goes through once, so that its backup keeps the catalogue
+// as it was given, not the list that the first pass ordered.
+TEST_F(BatchCli, RoadTakesAFileOnceUnderWhateverNames) {
+  const struct {
+    const char* how;
+    void (*link)(const fs::path& target, const fs::path& link);
+    std::vector<std::string> args;
+  } cases[] = {
+      {"symbolic link", [](const fs::path&, const fs::path& l) { fs::create_symlink("a.txt", l); }, {"a.txt", "l.txt"}},
+      {"hard link", [](const fs::path& a, const fs::path& l) { fs::create_hard_link(a, l); }, {"a.txt", "l.txt"}},
+      {"symbolic link in another spelling", [](const fs::path&, const fs::path& l) { fs::create_symlink("./a.txt", l); },
+       {"a.txt", "./l.txt"}},
+      {"the same name twice", nullptr, {"a.txt", "a.txt"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& f : files()) fs::remove(path(f));
+    writeAll(path("a.txt"), kTestList);
+    if (c.link) c.link(path("a.txt"), path("l.txt"));
+    std::vector<std::string> args{"road", "--to", "msk"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 0) << c.how;
+    EXPECT_EQ(r.err, "koordel-batch: skipping " + c.args[1] + ": the same file as a.txt\n") << c.how;
+    EXPECT_EQ(readAll(path("a.txt")), kOrdered) << c.how;
+    EXPECT_EQ(readAll(path("a.txt.bak")), kTestList) << c.how;
+    EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk) << c.how;
+    EXPECT_FALSE(fs::exists(path("l.txt.bak"))) << c.how;
+    EXPECT_EQ(files().size(), c.link ? 9u : 8u) << c.how;  // a.txt, its 7 files, and the link
+  }
+}
+
 // What ./run.sh shows where there is no display: the road of the window's test list,
 // which is a catalogue though named like a converted list, and the files it wrote.
 TEST_F(BatchCli, TheDemoShowsTheRoadOfTheTestList) {
