@@ -92,10 +92,10 @@ Input rawInput(const std::string& file, ListScratch& scratch, Progress& progress
 // The filters that order a raw list, and convert it with `transform`.
 void orderFilter(const std::string& file, const Transform* transform, Progress& progress) {
   progress.begin(file == "-" ? kStandardInput : file);
+  std::unique_ptr<ByteSink> output = standardOutput();
   Scratch dir;
   ListScratch scratch(dir);
   const Input input = rawInput(file, scratch, progress);
-  std::unique_ptr<ByteSink> output = standardOutput();
   progress.step(transform ? "ordering and converting" : "ordering", 2 * input.size());  // counted, then made
   const Pieces pieces = orderInPieces(input, transform, *output, progress);
   if (pieces.done) {
@@ -246,6 +246,8 @@ int convert(const road::Direction& direction, const std::string& file, Progress&
 int exportAs(const ExportOptions& options, const std::string& file, Progress& progress) {
   const bool ok = attempt(progress, [&] {
     progress.begin(file == "-" ? kStandardInput : file);
+    // Before the check reads the list: there would be nowhere to write its export.
+    needStandardOutput();
     Scratch dir;
     ListScratch scratch(dir);
     // The check reads the list before the export does, and a pipe cannot be read twice:

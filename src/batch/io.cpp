@@ -96,6 +96,10 @@ Input Input::open(const std::string& arg) {
       throw systemFailure(err, arg, FileOp::Open);
     }
   }
+  // A closed standard input has the null device in its place: it would pass for an
+  // empty list.
+  if (standard && wasClosed(0))
+    throw Problem(std::string("koordel-batch: cannot read ") + kStandardInput + ": it is closed");
   const int fd = standard ? 0 : owned.get();
   Input input(std::move(owned), fd, standard ? kStandardInput : arg);
   const std::optional<FileSeen> seen = seenOn(fd);
@@ -208,7 +212,14 @@ TextReader countedReader(const std::string& path, Progress& progress) {
   return TextReader(scratchSource(path, progress));
 }
 
-std::unique_ptr<ByteSink> standardOutput() { return std::make_unique<DescriptorSink>(1, kStandardOutput); }
+void needStandardOutput() {
+  if (wasClosed(1)) throw Problem(std::string("koordel-batch: cannot write ") + kStandardOutput + ": it is closed");
+}
+
+std::unique_ptr<ByteSink> standardOutput() {
+  needStandardOutput();
+  return std::make_unique<DescriptorSink>(1, kStandardOutput);
+}
 
 DropFirstLine::DropFirstLine(std::unique_ptr<ByteSink> next) : next_(std::move(next)) {}
 

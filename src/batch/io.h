@@ -48,7 +48,8 @@ inline constexpr const char* kStandardOutput = "standard output";
 // The list a command reads: a named file, or standard input for "-".
 class Input {
  public:
-  // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder.
+  // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder,
+  // a Problem for standard input that was closed as the program started.
   // A device, which never ends (/dev/zero) or is no list at all, and a socket are
   // refused with a Problem before they are opened; pipes, named or on standard input,
   // are read, and so are a terminal and /dev/null.
@@ -148,7 +149,10 @@ TextReader countedReader(const std::string& path, Progress& progress);
 // Size of a file, 0 when it cannot be told.
 std::uint64_t fileSize(const std::string& path);
 
-// Standard output; write errors name it.
+// Throws a Problem when standard output was closed as the program started: what a
+// filter wrote there would be thrown away.
+void needStandardOutput();
+// Standard output, after needStandardOutput(); write errors name it.
 std::unique_ptr<ByteSink> standardOutput();
 
 // Passes everything after the first line end on to `next`.

@@ -21,6 +21,15 @@
 
 namespace koordel::batch {
 
+namespace {
+
+// The standard descriptors found closed at the start.
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
+
+bool wasClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
+
 #ifdef _WIN32
 
 namespace {
@@ -121,6 +130,7 @@ bool isTerminal(int fd) { return isConsole(handleOf(fd)); }
 void keepStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::_get_osfhandle(fd) < 0) {
+      closedAtStart[fd] = true;
       const int null = ::_open("NUL", _O_RDWR | _O_BINARY);
       if (null >= 0 && null != fd) {
         ::_dup2(null, fd);
@@ -193,6 +203,7 @@ bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 void keepStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd)
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      closedAtStart[fd] = true;
       const int null = ::open("/dev/null", O_RDWR);
       if (null >= 0 && null != fd) {
         ::dup2(null, fd);

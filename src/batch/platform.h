@@ -38,6 +38,10 @@ bool isTerminal(int fd);
 // on the null device instead. On Windows the three also pass bytes as they are (no
 // CR LF), and a console shows the messages' UTF-8 for the run.
 void keepStandardDescriptors();
+// True when the standard descriptor `fd` (0, 1 or 2) was closed as the program started,
+// before keepStandardDescriptors put the null device there: a list read from it would
+// be empty, and one written to it lost.
+bool wasClosed(int fd);
 
 // The arguments after the program's name, as UTF-8. On Windows they are taken from the
 // system's UTF-16 command line, and a FILE pattern with * or ? (which no Windows name

@@ -39,7 +39,7 @@ struct Result {
 
 // What standard input the program gets.
 struct Stdin {
-  enum Kind { Null, File, Pipe, Closed } kind = Null;  // File and Pipe give `file`
+  enum Kind { Null, File, Pipe } kind = Null;  // File and Pipe give `file`
   fs::path file;
 };
 
@@ -54,8 +54,9 @@ class BatchCli : public testing::Test {
 
   fs::path path(const std::string& name) const { return dir_ / name; }
 
-  // Runs koordel-batch in the test's folder.
-  Result run(const std::vector<std::string>& args, const Stdin& in = {}) const {
+  // Runs koordel-batch in the test's folder, with the standard descriptors `closed`
+  // closed.
+  Result run(const std::vector<std::string>& args, const Stdin& in = {}, const std::vector<int>& closed = {}) const {
     const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
     const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
     const pid_t pid = ::fork();
@@ -63,9 +64,7 @@ class BatchCli : public testing::Test {
       if (::chdir(dir_.c_str()) != 0) ::_exit(126);
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      if (in.kind == Stdin::Closed) {
-        ::close(0);
-      } else if (in.kind == Stdin::Pipe) {
+      if (in.kind == Stdin::Pipe) {
         int ends[2];
         if (::pipe(ends) != 0) ::_exit(126);
         if (::fork() == 0) {
@@ -83,6 +82,7 @@ class BatchCli : public testing::Test {
       } else {
         ::dup2(::open(in.kind == Stdin::File ? in.file.c_str() : "/dev/null", O_RDONLY), 0);
       }
+      for (const int fd : closed) ::close(fd);
       std::vector<char*> argv{const_cast<char*>(kBatch.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -213,11 +213,49 @@ TEST_F(BatchCli, DxfOfAListWithoutPointsIsTheFrameAlone) {
   EXPECT_EQ(r.out.substr(r.out.size() - 16), "ENDSEC\r\n0\r\nEOF\r\n");
 }
 
-TEST_F(BatchCli, AClosedStandardInputIsAnEmptyList) {
-  const Result r = run({"order"}, {Stdin::Closed, {}});
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "     0\r\n");
+// A closed standard input is no empty list, and output to a closed standard output
+// would be thrown away: both are failures, told before anything is read. Standard
+// error closed only keeps the messages unseen. A command that needs none of them
+// goes on.
+TEST_F(BatchCli, ClosedStandardDescriptors) {
+  writeAll(path("a.txt"), kTestList);
+  writeAll(path("ordered.txt"), kOrdered);
+  writeAll(path("bad.txt"), "2\r\nA 1 2 3\r\nB 7,5 2 3\r\n");
+  const std::string noInput = "koordel-batch: cannot read (standard input): it is closed\n";
+  const std::string noOutput = "koordel-batch: cannot write standard output: it is closed\n";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"order"}, {0}, 1, "", noInput},
+      {{"convert", "--to", "msk", "-"}, {0}, 1, "", noInput},
+      {{"export", "--as", "csv"}, {0}, 1, "", noInput},
+      {{"export", "--as", "csv", "--no-check"}, {0}, 1, "", noInput},
+      {{"order", "a.txt"}, {1}, 1, "", noOutput},
+      {{"convert", "--to", "city", "a.txt"}, {1}, 1, "", noOutput},
+      {{"export", "--as", "dxf", "ordered.txt"}, {1}, 1, "", noOutput},
+      {{"export", "--as", "txt", "--no-check", "ordered.txt"}, {1}, 1, "", noOutput},
+      {{"order", "a.txt"}, {0, 2}, 0, kOrdered, ""},
+      {{"export", "--as", "csv", "ordered.txt"}, {2}, 0, kOrderedCsv, ""},
+      {{"order", "missing.txt"}, {2}, 1, "", ""},
+      {{"road", "--to", "msk", "bad.txt"}, {2}, 1, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    for (const int fd : c.closed) shown += std::to_string(fd) + ">&- ";
+    const Result r = run(c.args, {}, c.closed);
+    EXPECT_EQ(r.code, c.code) << shown << r.err;
+    EXPECT_EQ(r.out, c.out) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.txt", "bad.txt", "ordered.txt"}));
+  // The road reads and writes files only.
+  const Result road = run({"road", "--to", "msk", "a.txt"}, {}, {0, 1, 2});
+  EXPECT_EQ(road.code, 0);
+  EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
 }
 
 TEST_F(BatchCli, HelpAndVersion) {
