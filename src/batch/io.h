@@ -68,7 +68,9 @@ class Input {
   // from its current position; read errors name the input.
   std::unique_ptr<ByteSource> source();
   // The bytes from `begin` up to `end`, read in place; only when rereadable(). The
-  // input starts at offset begin().
+  // input starts at offset begin(). Nothing past where the file ended when it was
+  // opened is read, and a file that ends before that was cut short meanwhile: a
+  // Failure of kind ChangedWhileRead on shown(). So do source() and reread().
   std::unique_ptr<ByteSource> range(off_t begin, off_t end) const;
   off_t begin() const { return start_.value_or(0); }
   // A new reader from the start, for looking up a line after a failure; only when

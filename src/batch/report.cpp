@@ -48,7 +48,11 @@ bool attempt(Progress& progress, const std::function<void()>& work) {
   } catch (const Problem& p) {
     report(progress, p.what());
   } catch (const Failure& f) {
-    report(progress, "koordel-batch: " + failureMessage(f));
+    // Told as a failure of the list, like the lines that do not read.
+    if (f.kind() == FailureKind::ChangedWhileRead && !f.path().empty())
+      report(progress, f.path() + ": changed while it was read");
+    else
+      report(progress, "koordel-batch: " + failureMessage(f));
   } catch (const std::bad_alloc&) {
     report(progress, "koordel-batch: out of memory");
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/staged_files.h"
+#include "pointlist/stamp.h"
 #include "road/window.h"
 
 namespace koordel::batch {
@@ -66,6 +67,7 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
   const bool regular = !seen || seen->kind == FileKind::Regular || seen->kind == FileKind::Folder;
   if (!regular) throw Problem("koordel-batch: cannot order " + file + " in place: it is no regular file");
   Input::open(file);  // says why a file cannot be read at all
+  const std::optional<FileStamp> before = stampOf(file);
 
   StagedFiles files(file);
   NobodyThere nobody;
@@ -96,6 +98,9 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
       throw;
     }
   } catch (const ListFault& f) {
+    // A catalogue cut short meanwhile fails to read where it was cut; that line is not
+    // what is wrong with it.
+    if (stampOf(file) != before) throw Problem(file + ": changed while it was read");
     throw placed(f, file);
   } catch (const Failure& f) {
     // Another program changed the catalogue meanwhile: it is left as that program made
