@@ -86,6 +86,8 @@ Input Input::open(const std::string& arg) {
   const bool standard = arg == "-";
   Fd owned;
   if (!standard) {
+    // Windows would call such a name invalid, which says nothing of the pattern.
+    if (isUnmatchedPattern(arg)) throw Problem("koordel-batch: cannot open " + arg + ": no file matches the pattern");
     // Looked at before it is opened: opening a device may itself do something.
     const std::optional<FileSeen> named = seenAt(arg);
     if (named) refuseDevices(*named, false, arg);

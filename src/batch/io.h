@@ -49,7 +49,8 @@ inline constexpr const char* kStandardOutput = "standard output";
 class Input {
  public:
   // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder,
-  // a Problem for standard input that was closed as the program started.
+  // a Problem for standard input that was closed as the program started, and for a
+  // pattern that matched no file (see isUnmatchedPattern).
   // A device, which never ends (/dev/zero) or is no list at all, and a socket are
   // refused with a Problem before they are opened; pipes, named or on standard input,
   // are read, and so are a terminal and /dev/null.

@@ -175,6 +175,8 @@ namespace {
 FileSeen seen(const struct stat& st, bool opened, int fd) {
   if (S_ISREG(st.st_mode)) return {FileKind::Regular, static_cast<std::uint64_t>(st.st_size)};
   if (S_ISDIR(st.st_mode)) return {FileKind::Folder, 0};
+bool isUnmatchedPattern(const std::string& file) { return file.find_first_of("*?") != std::string::npos; }
+
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
     if (S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 1 && ::minor(st.st_rdev) == 3) return {FileKind::NullDevice, 0};
     if (opened && ::isatty(fd) == 1) return {FileKind::Terminal, 0};
@@ -217,3 +219,5 @@ std::vector<std::string> commandLine(int argc, char** argv) { return std::vector
 #endif
 
 }  // namespace koordel::batch
+bool isUnmatchedPattern(const std::string&) { return false; }
+

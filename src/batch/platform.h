@@ -50,3 +50,7 @@ bool wasClosed(int fd);
 std::vector<std::string> commandLine(int argc, char** argv);
 
 }  // namespace koordel::batch
+// True for a FILE that is a pattern commandLine left as it was, matching nothing: on
+// Windows any with * or ?. On Linux the shell expands patterns, and a name may hold
+// either.
+bool isUnmatchedPattern(const std::string& file);

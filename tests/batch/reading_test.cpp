@@ -12,6 +12,7 @@
 
 #include "batch/io.h"
 #include "batch/pieces.h"
+#include "batch/problems.h"
 #include "batch/progress.h"
 #include "batch/report.h"
 #include "convert/transform.h"
@@ -164,6 +165,28 @@ TEST_F(Reading, AListChangedMeanwhileIsToldByItsName) {
     EXPECT_FALSE(koordel::batch::attempt(progress, [&] { throw Failure(FailureKind::ChangedWhileRead, shown); }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(shown) + ": changed while it was read\n");
   }
+}
+
+// On Windows the program expands * and ? itself; a pattern left as it was matched no
+// file, which is what the message says. On Linux the shell expands them, and a name
+// that holds one is a name.
+TEST_F(Reading, APatternThatMatchesNoFile) {
+  const std::string pattern = (dir_ / "nosuch*.txt").string();
+  try {
+    Input::open(pattern);
+    ADD_FAILURE() << "opened";
+#ifdef _WIN32
+  } catch (const koordel::batch::Problem& p) {
+    EXPECT_EQ(std::string(p.what()), "koordel-batch: cannot open " + pattern + ": no file matches the pattern");
+#else
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind(), FailureKind::FileNotFound);
+#endif
+  }
+#ifndef _WIN32
+  writeAll(pattern, "0\r\n");
+  EXPECT_EQ(drain(*Input::open(pattern).source()), "0\r\n");
+#endif
 }
 
 }  // namespace
