@@ -79,7 +79,7 @@ Input rawInput(const std::string& file, ListScratch& scratch, Progress& progress
   Input input = Input::open(file);
   if (input.rereadable()) return input;
   const std::string copy = scratch("input.txt");
-  progress.step("reading", 0);
+  progress.step("reading");
   {
     CountingSource from(input.source(), progress);
     auto to = scratchSink(copy);
@@ -96,7 +96,8 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   Scratch dir;
   ListScratch scratch(dir);
   const Input input = rawInput(file, scratch, progress);
-  progress.step(transform ? "ordering and converting" : "ordering", 2 * input.size());  // counted, then made
+  progress.expect(input.size(), 2);  // counted, then made
+  progress.step(transform ? "ordering and converting" : "ordering");
   const Pieces pieces = orderInPieces(input, transform, *output, progress);
   if (pieces.done) {
     output->close();
@@ -107,7 +108,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   const std::string reversed = scratch("reversed.txt");
   const std::string ordered = scratch("ordered.txt");
   try {
-    progress.step("ordering", 2 * input.size());
+    progress.step("ordering");
     TextReader in = wholeList(input, progress);
     if (!transform) {
       // The window saves the ordered list from its pane over the chosen file.
@@ -123,7 +124,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
       out.close();
     }
     // What the right pane shows and the TXT output saves.
-    progress.step("converting", fileSize(ordered));
+    progress.step("converting");
     TextWriter out = paneWriter(std::move(output));
     convertOrdered(ordered, *transform, out, progress);
     out.close();
@@ -163,7 +164,7 @@ void checkGiven(const Input& input, Progress& progress) {
 
 // The window's TXT file is its right pane saved: the list as the pane holds it.
 void exportTxt(Input& input, Progress& progress) {
-  progress.step("TXT", input.size());
+  progress.step("TXT");
   CountingSource read(input.source(), progress);
   PaneSource pane(std::make_unique<BorrowedSource>(read));
   std::unique_ptr<ByteSink> output = standardOutput();
@@ -174,7 +175,7 @@ void exportTxt(Input& input, Progress& progress) {
 // A workbook is a zip archive, written to a file by its library: it is made in the
 // scratch folder, so that a failure leaves nothing on standard output, and then copied.
 void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
-  progress.step("XLSX", input.size());
+  progress.step("XLSX");
   const std::string book = scratch("list.xlsx");
   {
     CountingSource read(input.source(), progress);
@@ -198,7 +199,7 @@ void exportText(Format format, bool decimalComma, Input& input, ListScratch& scr
   std::unique_ptr<ByteSink> output = standardOutput();
   // Each comma takes the place of a point, so the bytes already written count the same.
   if (decimalComma) output = decimalCommas(std::move(output));
-  progress.step(formatName(format), (format == Format::Dxf ? 2 : 1) * input.size());
+  progress.step(formatName(format));
   // The export reads the pane's copy of the list, and the file is saved from the pane
   // that the export result fills.
   const Pieces pieces = exportInPieces(input, format, true, *output, progress);
@@ -253,8 +254,10 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
     // The check reads the list before the export does, and a pipe cannot be read twice:
     // it is kept in the scratch folder, on disk, where a list of any length fits.
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
+    // The check reads the list once, the export once, a drawing twice.
+    progress.expect(input.size(), (options.check ? 1u : 0u) + (options.as == Output::Dxf ? 2u : 1u));
     if (options.check) {
-      progress.step("checking", input.size());
+      progress.step("checking");
       checkGiven(input, progress);
     }
     switch (options.as) {

@@ -228,11 +228,6 @@ std::unique_ptr<ByteSink> scratchSink(const std::string& path) {
   return fileSink(path, 0600);
 }
 
-std::uint64_t fileSize(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
 std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress) {
   return std::make_unique<CountingSource>(fileSource(path), progress);
 }

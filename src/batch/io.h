@@ -149,8 +149,6 @@ std::unique_ptr<ByteSink> scratchSink(const std::string& path);
 // A scratch file read from its start, the progress line counting.
 std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress);
 TextReader countedReader(const std::string& path, Progress& progress);
-// Size of a file, 0 when it cannot be told.
-std::uint64_t fileSize(const std::string& path);
 
 // Throws a Problem when standard output was closed as the program started: what a
 // filter wrote there would be thrown away.

@@ -55,7 +55,12 @@ constexpr const char* kHelp =
     "order, convert and export read FILE, or standard input when FILE is missing or\n"
     "\"-\", and write standard output; either of them closed is a failure. Output\n"
     "stops short where a list fails to read.\n"
-    "While long work runs, a progress line shows on standard error if it is a terminal.\n"
+    "\n"
+    "On a terminal, standard error shows while long work runs how much of all the\n"
+    "FILEs is done and about how long the rest takes, and road tells at its end\n"
+    "what it wrote for each FILE that went through, as in: pts.txt: 8 files,\n"
+    "1,000,000 points. Standard error that is no terminal gets warnings and\n"
+    "failures only.\n"
     "\n"
     "Options:\n"
     "  --to msk     from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)\n"
@@ -248,7 +253,7 @@ int main(int argc, char** argv) {
       say(stdout, kVersion);
       return 0;
     }
-    Progress progress(isTerminal(2));
+    Progress progress(terminalOnStandardError());
     guardTemporaries(command.files);
     return run(command, progress);
   } catch (const Usage& u) {

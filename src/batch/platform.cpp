@@ -14,6 +14,7 @@
 #include "pointlist/wide.h"
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -127,6 +128,12 @@ std::optional<FileSeen> seenOn(int fd) {
 
 bool isTerminal(int fd) { return isConsole(handleOf(fd)); }
 
+unsigned columnsOf(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(handleOf(fd), &info) || info.srWindow.Right < info.srWindow.Left) return 0;
+  return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 void keepStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::_get_osfhandle(fd) < 0) {
@@ -168,6 +175,8 @@ std::vector<std::string> commandLine(int, char**) {
   return args;
 }
 
+bool isUnmatchedPattern(const std::string& file) { return file.find_first_of("*?") != std::string::npos; }
+
 #else
 
 namespace {
@@ -175,8 +184,6 @@ namespace {
 FileSeen seen(const struct stat& st, bool opened, int fd) {
   if (S_ISREG(st.st_mode)) return {FileKind::Regular, static_cast<std::uint64_t>(st.st_size)};
   if (S_ISDIR(st.st_mode)) return {FileKind::Folder, 0};
-bool isUnmatchedPattern(const std::string& file) { return file.find_first_of("*?") != std::string::npos; }
-
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
     if (S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 1 && ::minor(st.st_rdev) == 3) return {FileKind::NullDevice, 0};
     if (opened && ::isatty(fd) == 1) return {FileKind::Terminal, 0};
@@ -202,6 +209,11 @@ std::optional<FileSeen> seenOn(int fd) {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
+unsigned columnsOf(int fd) {
+  winsize size{};
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0u;
+}
+
 void keepStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd)
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
@@ -216,8 +228,8 @@ void keepStandardDescriptors() {
 
 std::vector<std::string> commandLine(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
+bool isUnmatchedPattern(const std::string&) { return false; }
+
 #endif
 
 }  // namespace koordel::batch
-bool isUnmatchedPattern(const std::string&) { return false; }
-

@@ -32,6 +32,8 @@ std::optional<FileSeen> seenOn(int fd);
 
 // A terminal (on Windows a console) on the descriptor `fd`.
 bool isTerminal(int fd);
+// The width in columns of the terminal on `fd`; 0 when it does not say.
+unsigned columnsOf(int fd);
 
 // Called first in main. A closed standard descriptor would be taken by the next file
 // opened, and a list would then be written where the output should go: each is opened
@@ -48,9 +50,9 @@ bool wasClosed(int fd);
 // holds) is expanded there, as a shell on Linux would: the names it matches in its
 // folder, sorted; a pattern that matches nothing stays as it is.
 std::vector<std::string> commandLine(int argc, char** argv);
-
-}  // namespace koordel::batch
 // True for a FILE that is a pattern commandLine left as it was, matching nothing: on
 // Windows any with * or ?. On Linux the shell expands patterns, and a name may hold
 // either.
 bool isUnmatchedPattern(const std::string& file);
+
+}  // namespace koordel::batch

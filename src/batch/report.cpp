@@ -8,12 +8,7 @@
 
 namespace koordel::batch {
 
-void report(Progress& progress, const std::string& message) {
-  progress.clear();
-  const std::string line = message + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
+void report(Progress& progress, const std::string& message) { progress.print(message + "\n"); }
 
 // A failed file operation as the batch tells it: "cannot read cat.txt: permission
 // denied"; the core's words alone where no system error says more.

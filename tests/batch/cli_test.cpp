@@ -879,4 +879,42 @@ TEST_F(BatchCli, AWorkbookGoesToNoTerminal) {
   EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
 }
 
+// On a terminal, a road tells at its end what it wrote, a line per FILE that went
+// through, before the count of those that failed. (Where standard error is no
+// terminal, every other test sees it quiet.)
+TEST_F(BatchCli, ARoadTellsATerminalWhatItWrote) {
+  const ListCase& bad = kBadLists[0];
+  writeAll(path("a.txt"), kTestList);
+  writeAll(path("bad.txt"), bad.list);
+  writeAll(path("b.txt"), "2\r\np1 1 2 3\r\np2 4 5 6\r\n");
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string screen = ::ptsname(terminal);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::dup2(::open("/dev/null", O_RDWR), 0);
+    ::dup2(::open("/dev/null", O_RDWR), 1);
+    ::dup2(::open(screen.c_str(), O_RDWR | O_NOCTTY), 2);
+    ::execl(kBatch.c_str(), kBatch.c_str(), "road", "--to", "msk", "a.txt", "bad.txt", "b.txt",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(terminal, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
+  ::close(terminal);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  // The terminal ends each line with CR LF.
+  EXPECT_EQ(shown, "bad.txt:" + bad.message + "\r\n" +
+                       "a.txt: 8 files, 4 points\r\n"
+                       "b.txt: 8 files, 2 points\r\n"
+                       "koordel-batch: 1 of 3 files failed and are left as they were\r\n");
+}
+
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(Reading, PiecesOfAFileCutShortGiveNoList) {
       const Input input = Input::open(file);
       cutShort(file, midLine(list, at));
       Discard out;
-      Progress progress(false);
+      Progress progress;
       expectChanged([&] { w.work(input, out, progress); }, file, std::string(w.what) + " cut at " + std::to_string(at));
     }
   }
@@ -160,7 +160,7 @@ TEST_F(Reading, PiecesOfAFileCutShortGiveNoList) {
 // As the road tells it of its catalogue: the list by its name, like a line that fails.
 TEST_F(Reading, AListChangedMeanwhileIsToldByItsName) {
   for (const char* shown : {"list.txt", "(standard input)"}) {
-    Progress progress(false);
+    Progress progress;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(koordel::batch::attempt(progress, [&] { throw Failure(FailureKind::ChangedWhileRead, shown); }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(shown) + ": changed while it was read\n");
