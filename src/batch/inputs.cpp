@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "batch/platform.h"
 #include "batch/report.h"
@@ -161,7 +161,8 @@ std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool 
         continue;
       }
       if (const std::optional<FileStamp> stamp = stampOf(f)) {
-        const auto same = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first.sameFileAs(*stamp); });
+        const auto same =
+            std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first.sameFileAs(*stamp); });
         if (same != taken.end()) {
           report(progress, "koordel-batch: skipping " + f + ": the same file as " + *same->second);
           continue;

@@ -41,7 +41,9 @@ class StandardError : public Terminal {
 bool startsCodePoint(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 // The columns that UTF-8 text takes, one a code point.
-std::size_t widthOf(std::string_view s) { return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), startsCodePoint)); }
+std::size_t widthOf(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), startsCodePoint));
+}
 
 // The first `n` code points of `s`, or the last.
 std::string_view headOf(std::string_view s, std::size_t n) {

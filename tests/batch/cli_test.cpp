@@ -672,7 +672,8 @@ TEST_F(BatchCli, RoadTakesAFileOnceUnderWhateverNames) {
   } cases[] = {
       {"symbolic link", [](const fs::path&, const fs::path& l) { fs::create_symlink("a.txt", l); }, {"a.txt", "l.txt"}},
       {"hard link", [](const fs::path& a, const fs::path& l) { fs::create_hard_link(a, l); }, {"a.txt", "l.txt"}},
-      {"symbolic link in another spelling", [](const fs::path&, const fs::path& l) { fs::create_symlink("./a.txt", l); },
+      {"symbolic link in another spelling",
+       [](const fs::path&, const fs::path& l) { fs::create_symlink("./a.txt", l); },
        {"a.txt", "./l.txt"}},
       {"the same name twice", nullptr, {"a.txt", "a.txt"}},
   };
