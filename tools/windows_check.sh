@@ -5,7 +5,7 @@
 # catalogue (seed $KOORDEL_CHECK_SEED, else a new one, printed) with names in
 # Windows-1251, under a Cyrillic file name with a blank in it; and a FILE pattern,
 # which koordel-batch.exe expands itself. Also: --as xlsx is
-# refused on Windows and writes nothing.
+# refused on Windows and writes nothing, and a pattern that matches nothing is told so.
 #   tools/windows_check.sh [LINUX_KOORDEL_BATCH]
 # The Linux program defaults to build/src/batch/koordel-batch, the Windows one is
 # build-windows/src/batch/koordel-batch.exe (or under $KOORDEL_WINDOWS_BUILD).
@@ -142,6 +142,20 @@ if [ "$(cat "$work/windows.xlsx.status")" != 2 ] || [ -s "$work/windows.xlsx.out
   cat "$work/windows.xlsx.err" >&2
   failed=1
 fi
+
+# A FILE pattern that matches nothing (the Windows program's to expand): told as that,
+# not as an invalid name, exit status 1, nothing written.
+for c in "no-match|nosuch*.txt|order" "no-match-road|nosuch?.txt|road --to msk"; do
+  IFS='|' read -r name pattern command <<<"$c"
+  # shellcheck disable=SC2086
+  run windows "$name" $command "$pattern"
+  if [ "$(cat "$work/windows.$name.status")" != 1 ] || [ -s "$work/windows.$name.out" ] ||
+     [ "$(cat "$work/windows.$name.err")" != "koordel-batch: cannot open $pattern: no file matches the pattern" ]; then
+    echo "windows_check: $command with the pattern $pattern that matches nothing:" >&2
+    cat "$work/windows.$name.err" >&2
+    failed=1
+  fi
+done
 
 if [ "$failed" -ne 0 ]; then
   echo "windows_check: FAILED (seed $seed)" >&2

@@ -80,7 +80,7 @@ Input rawInput(const std::string& file, ListScratch& scratch, Progress& progress
   Input input = Input::open(file);
   if (input.rereadable()) return input;
   const std::string copy = scratch("input.txt");
-  progress.step("reading", 0);
+  progress.step("reading");
   {
     CountingSource from(input.source(), progress);
     auto to = scratchSink(copy);
@@ -95,7 +95,7 @@ Input rawInput(const std::string& file, ListScratch& scratch, Progress& progress
 // what went to standard output cannot be read back.
 void warnOfNames(const Input& input, const OrderingNotes& notes, ListScratch& scratch, Progress& progress) {
   const OrderingReport report = reportOf(notes, [&](ByteSink& names) {
-    progress.step("looking for equal names", 2 * input.size());
+    progress.step("looking for equal names");
     const Pieces again = orderInPieces(input, nullptr, names, progress);
     if (again.done) return;
     std::unique_ptr<ByteSink> rest = std::make_unique<BorrowedSink>(names);
@@ -111,11 +111,12 @@ void warnOfNames(const Input& input, const OrderingNotes& notes, ListScratch& sc
 // The filters that order a raw list, and convert it with `transform`.
 void orderFilter(const std::string& file, const Transform* transform, Progress& progress) {
   progress.begin(file == "-" ? kStandardInput : file);
+  std::unique_ptr<ByteSink> output = standardOutput();
   Scratch dir;
   ListScratch scratch(dir);
   const Input input = rawInput(file, scratch, progress);
-  std::unique_ptr<ByteSink> output = standardOutput();
-  progress.step(transform ? "ordering and converting" : "ordering", 2 * input.size());  // counted, then made
+  progress.expect(input.size(), 2);  // counted, then made
+  progress.step(transform ? "ordering and converting" : "ordering");
   const Pieces pieces = orderInPieces(input, transform, *output, progress);
   if (pieces.done) {
     output->close();
@@ -128,7 +129,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   const std::string ordered = scratch("ordered.txt");
   OrderingNotes notes;
   try {
-    progress.step("ordering", 2 * input.size());
+    progress.step("ordering");
     TextReader in = wholeList(input, progress);
     if (!transform) {
       // The window saves the ordered list from its pane over the chosen file.
@@ -143,7 +144,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
         out.close();
       }
       // What the right pane shows and the TXT output saves.
-      progress.step("converting", fileSize(ordered));
+      progress.step("converting");
       TextWriter out = paneWriter(std::move(output));
       convertOrdered(ordered, *transform, out, progress);
       out.close();
@@ -185,7 +186,7 @@ void checkGiven(const Input& input, Progress& progress) {
 
 // The window's TXT file is its right pane saved: the list as the pane holds it.
 void exportTxt(Input& input, Progress& progress) {
-  progress.step("TXT", input.size());
+  progress.step("TXT");
   CountingSource read(input.source(), progress);
   PaneSource pane(std::make_unique<BorrowedSource>(read));
   std::unique_ptr<ByteSink> output = standardOutput();
@@ -196,7 +197,7 @@ void exportTxt(Input& input, Progress& progress) {
 // A workbook is a zip archive, written to a file by its library: it is made in the
 // scratch folder, so that a failure leaves nothing on standard output, and then copied.
 void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
-  progress.step("XLSX", input.size());
+  progress.step("XLSX");
   const std::string book = scratch("list.xlsx");
   {
     CountingSource read(input.source(), progress);
@@ -220,7 +221,7 @@ void exportText(Format format, bool decimalComma, Input& input, ListScratch& scr
   std::unique_ptr<ByteSink> output = standardOutput();
   // Each comma takes the place of a point, so the bytes already written count the same.
   if (decimalComma) output = decimalCommas(std::move(output));
-  progress.step(formatName(format), (format == Format::Dxf ? 2 : 1) * input.size());
+  progress.step(formatName(format));
   // The export reads the pane's copy of the list, and the file is saved from the pane
   // that the export result fills.
   const Pieces pieces = exportInPieces(input, format, true, *output, progress);
@@ -268,13 +269,17 @@ int convert(const road::Direction& direction, const std::string& file, Progress&
 int exportAs(const ExportOptions& options, const std::string& file, Progress& progress) {
   const bool ok = attempt(progress, [&] {
     progress.begin(file == "-" ? kStandardInput : file);
+    // Before the check reads the list: there would be nowhere to write its export.
+    needStandardOutput();
     Scratch dir;
     ListScratch scratch(dir);
     // The check reads the list before the export does, and a pipe cannot be read twice:
     // it is kept in the scratch folder, on disk, where a list of any length fits.
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
+    // The check reads the list once, the export once, a drawing twice.
+    progress.expect(input.size(), (options.check ? 1u : 0u) + (options.as == Output::Dxf ? 2u : 1u));
     if (options.check) {
-      progress.step("checking", input.size());
+      progress.step("checking");
       checkGiven(input, progress);
     }
     switch (options.as) {

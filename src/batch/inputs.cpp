@@ -1,11 +1,15 @@
 #include "batch/inputs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
+#include "batch/platform.h"
 #include "batch/report.h"
 #include "pointlist/layout.h"
 #include "pointlist/scan.h"
+#include "pointlist/stamp.h"
 #include "road/outputs.h"
 
 namespace koordel::batch {
@@ -16,14 +20,17 @@ namespace {
 // they here.
 std::string normal(const std::string& name) { return std::filesystem::path(name).lexically_normal().string(); }
 
-// The FILE of `files` that goes through and whose road writes `name`, if any.
-const std::string* madeBy(const std::string& name, const std::vector<std::string>& files) {
-  const std::string n = normal(name);
-  for (const std::string& f : files) {
-    const std::string chosen = normal(f);
-    if (f != "-" && !road::namedLikeOutput(chosen) && road::isOutputOf(n, chosen)) return &f;
-  }
-  return nullptr;
+// The catalogue that the FILE `name` is an output of, as the warning names it: a FILE
+// of the same run whose road writes `name`, or else such a catalogue beside it; none
+// when `name` is a catalogue itself, however it is named.
+std::optional<std::string> outputOf(const std::string& name, const std::vector<std::string>& files) {
+  const std::vector<std::string> catalogues = road::cataloguesOf(normal(name));
+  for (const std::string& c : catalogues)
+    for (const std::string& f : files)
+      if (f != "-" && normal(f) == c) return f;
+  for (const std::string& c : catalogues)
+    if (const std::optional<FileSeen> seen = seenAt(c); seen && seen->kind == FileKind::Regular) return c;
+  return std::nullopt;
 }
 
 struct Columns {
@@ -141,17 +148,29 @@ class ShapeCheck {
 }  // namespace
 
 std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool skipOutputs, Progress& progress) {
-  if (!skipOutputs) return files;
   std::vector<std::string> kept;
+  // The FILEs kept so far, by the file they lead to: one file under two names (a link,
+  // or the same name twice) would be ordered twice, and its second backup would hold
+  // the ordered list.
+  std::vector<std::pair<FileStamp, const std::string*>> taken;
   for (const std::string& f : files) {
-    if (f == "-" || !road::namedLikeOutput(normal(f))) {
-      kept.push_back(f);
-      continue;
+    if (f != "-") {
+      if (const std::optional<std::string> catalogue = skipOutputs ? outputOf(f, files) : std::nullopt) {
+        report(progress, "koordel-batch: skipping " + f + ": road writes it for " + *catalogue +
+                             " (--no-skip takes it as a raw list)");
+        continue;
+      }
+      if (const std::optional<FileStamp> stamp = stampOf(f)) {
+        const auto same =
+            std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first.sameFileAs(*stamp); });
+        if (same != taken.end()) {
+          report(progress, "koordel-batch: skipping " + f + ": the same file as " + *same->second);
+          continue;
+        }
+        taken.emplace_back(*stamp, &f);
+      }
     }
-    const std::string* maker = madeBy(f, files);
-    report(progress, "koordel-batch: skipping " + f + ": " +
-                         (maker ? "road writes it for " + *maker : std::string("named like an output of road")) +
-                         " (--no-skip takes it as a raw list)");
+    kept.push_back(f);
   }
   return kept;
 }

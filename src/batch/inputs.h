@@ -13,7 +13,10 @@ namespace koordel::batch {
 // The FILEs of a road to work on, in their order. Run again over `*.txt`, a road would
 // take the converted lists it wrote the first time for raw lists and convert them once
 // more, so with `skipOutputs` a FILE named like one of its outputs is left out, with a
-// warning on standard error that says whose output it is when another FILE made it.
+// warning on standard error that names its catalogue, where that catalogue is a FILE
+// too or is there beside it; with no catalogue, a FILE is a catalogue whatever its name.
+// A FILE that leads to a file taken already, under another name or the same, is left
+// out as well, with a warning.
 std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool skipOutputs, Progress& progress);
 
 // The first line of a list that is not as order or convert writes it.

@@ -86,6 +86,8 @@ Input Input::open(const std::string& arg) {
   const bool standard = arg == "-";
   Fd owned;
   if (!standard) {
+    // Windows would call such a name invalid, which says nothing of the pattern.
+    if (isUnmatchedPattern(arg)) throw Problem("koordel-batch: cannot open " + arg + ": no file matches the pattern");
     // Looked at before it is opened: opening a device may itself do something.
     const std::optional<FileSeen> named = seenAt(arg);
     if (named) refuseDevices(*named, false, arg);
@@ -96,6 +98,10 @@ Input Input::open(const std::string& arg) {
       throw systemFailure(err, arg, FileOp::Open);
     }
   }
+  // A closed standard input has the null device in its place: it would pass for an
+  // empty list.
+  if (standard && wasClosed(0))
+    throw Problem(std::string("koordel-batch: cannot read ") + kStandardInput + ": it is closed");
   const int fd = standard ? 0 : owned.get();
   Input input(std::move(owned), fd, standard ? kStandardInput : arg);
   const std::optional<FileSeen> seen = seenOn(fd);
@@ -123,8 +129,35 @@ Input Input::copied(const std::string& copy) {
   return input;
 }
 
+namespace {
+
+// The bytes of a file from `begin` up to `end`, where it ended when it was opened. It
+// ends earlier only when another program cut it short meanwhile: what was read of it
+// then is no list, neither the old one nor the new one.
+class KnownRange : public ByteSource {
+ public:
+  KnownRange(int fd, const std::string& shown, off_t begin, off_t end)
+      : bytes_(fd, shown, begin, end), shown_(shown), at_(begin), end_(end) {}
+  std::size_t read(char* buf, std::size_t n) override {
+    const std::size_t got = bytes_.read(buf, n);
+    if (got == 0 && n > 0 && at_ < end_) throw Failure(FailureKind::ChangedWhileRead, shown_);
+    at_ += static_cast<off_t>(got);
+    return got;
+  }
+
+ private:
+  DescriptorSource bytes_;
+  std::string shown_;
+  off_t at_, end_;
+};
+
+}  // namespace
+
 std::unique_ptr<ByteSource> Input::range(off_t begin, off_t end) const {
-  return std::make_unique<DescriptorSource>(fd_, shown_, begin, end);
+  // Bytes appended meanwhile are not read: the list is the file as it was opened.
+  const off_t known = start_.value_or(0) + static_cast<off_t>(size_);
+  end = std::min(end, known);
+  return std::make_unique<KnownRange>(fd_, shown_, std::min(begin, end), end);
 }
 
 std::unique_ptr<ByteSource> Input::source() {
@@ -135,7 +168,7 @@ std::unique_ptr<ByteSource> Input::source() {
 }
 
 TextReader Input::reread() const {
-  if (start_) return TextReader(std::make_unique<DescriptorSource>(fd_, shown_, *start_));
+  if (start_) return TextReader(range(*start_, DescriptorSource::kToTheEnd));
   return TextReader(std::make_unique<DescriptorSource>(fd_, shown_));
 }
 
@@ -195,11 +228,6 @@ std::unique_ptr<ByteSink> scratchSink(const std::string& path) {
   return fileSink(path, 0600);
 }
 
-std::uint64_t fileSize(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
 std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress) {
   return std::make_unique<CountingSource>(fileSource(path), progress);
 }
@@ -208,7 +236,14 @@ TextReader countedReader(const std::string& path, Progress& progress) {
   return TextReader(scratchSource(path, progress));
 }
 
-std::unique_ptr<ByteSink> standardOutput() { return std::make_unique<DescriptorSink>(1, kStandardOutput); }
+void needStandardOutput() {
+  if (wasClosed(1)) throw Problem(std::string("koordel-batch: cannot write ") + kStandardOutput + ": it is closed");
+}
+
+std::unique_ptr<ByteSink> standardOutput() {
+  needStandardOutput();
+  return std::make_unique<DescriptorSink>(1, kStandardOutput);
+}
 
 DropFirstLine::DropFirstLine(std::unique_ptr<ByteSink> next) : next_(std::move(next)) {}
 

@@ -48,7 +48,9 @@ inline constexpr const char* kStandardOutput = "standard output";
 // The list a command reads: a named file, or standard input for "-".
 class Input {
  public:
-  // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder.
+  // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder,
+  // a Problem for standard input that was closed as the program started, and for a
+  // pattern that matched no file (see isUnmatchedPattern).
   // A device, which never ends (/dev/zero) or is no list at all, and a socket are
   // refused with a Problem before they are opened; pipes, named or on standard input,
   // are read, and so are a terminal and /dev/null.
@@ -67,7 +69,9 @@ class Input {
   // from its current position; read errors name the input.
   std::unique_ptr<ByteSource> source();
   // The bytes from `begin` up to `end`, read in place; only when rereadable(). The
-  // input starts at offset begin().
+  // input starts at offset begin(). Nothing past where the file ended when it was
+  // opened is read, and a file that ends before that was cut short meanwhile: a
+  // Failure of kind ChangedWhileRead on shown(). So do source() and reread().
   std::unique_ptr<ByteSource> range(off_t begin, off_t end) const;
   off_t begin() const { return start_.value_or(0); }
   // A new reader from the start, for looking up a line after a failure; only when
@@ -155,10 +159,11 @@ std::unique_ptr<ByteSink> scratchSink(const std::string& path);
 // A scratch file read from its start, the progress line counting.
 std::unique_ptr<ByteSource> scratchSource(const std::string& path, Progress& progress);
 TextReader countedReader(const std::string& path, Progress& progress);
-// Size of a file, 0 when it cannot be told.
-std::uint64_t fileSize(const std::string& path);
 
-// Standard output; write errors name it.
+// Throws a Problem when standard output was closed as the program started: what a
+// filter wrote there would be thrown away.
+void needStandardOutput();
+// Standard output, after needStandardOutput(); write errors name it.
 std::unique_ptr<ByteSink> standardOutput();
 
 // Passes everything after the first line end on to `next`.

@@ -43,6 +43,8 @@ constexpr const char* kHelp =
     "            and the next FILE goes on. Every file is written beside its target\n"
     "            before the first one is put in place; should putting them in place\n"
     "            fail, the message names the files that were replaced already.\n"
+    "            A file given twice, by the same name or another (a link), goes\n"
+    "            through once; the other name is skipped with a warning.\n"
     "  order     a raw list in, the ordered list out.\n"
     "  convert   a raw list in; it is ordered first, as the window's conversion does;\n"
     "            the converted list out.\n"
@@ -52,8 +54,14 @@ constexpr const char* kHelp =
     "            not in the fixed columns, and nothing is written.\n"
     "\n"
     "order, convert and export read FILE, or standard input when FILE is missing or\n"
-    "\"-\", and write standard output. Output stops short where a list fails to read.\n"
-    "While long work runs, a progress line shows on standard error if it is a terminal.\n"
+    "\"-\", and write standard output; either of them closed is a failure. Output\n"
+    "stops short where a list fails to read.\n"
+    "\n"
+    "On a terminal, standard error shows while long work runs how much of all the\n"
+    "FILEs is done and about how long the rest takes, and road tells at its end\n"
+    "what it wrote for each FILE that went through, as in: pts.txt: 8 files,\n"
+    "1,000,000 points. Standard error that is no terminal gets warnings and\n"
+    "failures only.\n"
     "\n"
     "Options:\n"
     "  --to msk     from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)\n"
@@ -81,16 +89,18 @@ constexpr const char* kHelp =
     "decimal separator is a point.\n"
     "\n"
     "Running road again: road skips, with a warning, every FILE named like one of\n"
-    "its outputs (ending in .bak, .csv, .dxf, .akt, _MCK742.txt or _CKChel.txt), so\n"
-    "that \"koordel-batch road --to msk *.txt\" run twice in one folder does not\n"
-    "convert the converted lists once more. A skipped FILE is no failure; when every\n"
-    "FILE is skipped, nothing is done and the exit status is 1. Safest is to name\n"
-    "the raw lists: koordel-batch road --to msk pts1.txt pts2.txt. A FILE that went\n"
-    "through before is ordered already and gives the same files again, and its\n"
-    "FILE.bak keeps the raw list: road notes which lists it wrote from which backup\n"
-    "in the user's state folder ($XDG_STATE_HOME/koordel, else\n"
-    "~/.local/state/koordel), the window does too, and a FILE changed since is a new\n"
-    "raw list. --no-skip takes a raw list whose name looks like an output.\n"
+    "its outputs whose catalogue is there: X.bak, X.csv, X.dxf, X.akt, X_MCK742.txt\n"
+    "or X_CKChel.txt (and the last two with .akt, .csv or .dxf appended) where X is\n"
+    "beside it or a FILE as well. So \"koordel-batch road --to msk *.txt\" run twice\n"
+    "in one folder does not convert the converted lists once more, while a catalogue\n"
+    "such as TEST_CKChel.txt, with no TEST beside it, is taken as one. A skipped FILE\n"
+    "is no failure; when every FILE is skipped, nothing is done and the exit status\n"
+    "is 1. Safest is to name the raw lists: koordel-batch road --to msk pts1.txt\n"
+    "pts2.txt. A FILE that went through before is ordered already and gives the same\n"
+    "files again, and its FILE.bak keeps the raw list: road notes which lists it\n"
+    "wrote from which backup in the user's state folder ($XDG_STATE_HOME/koordel,\n"
+    "else ~/.local/state/koordel), the window does too, and a FILE changed since is a\n"
+    "new raw list. --no-skip takes a raw list whose name looks like an output.\n"
     "\n"
     "In a folder that takes no new file, the files are written in place. A run that\n"
     "was ended while it wrote one is told by the next start, which puts FILE back\n"
@@ -259,7 +269,7 @@ int main(int argc, char** argv) {
       say(stdout, kVersion);
       return 0;
     }
-    Progress progress(isTerminal(2));
+    Progress progress(terminalOnStandardError());
     guardTemporaries(command.files);
     tellInterruptedWrites(progress);
     return run(command, progress);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "export/dxf.h"
 #include "pointlist/code_page.h"
 #include "pointlist/descriptor.h"
+#include "pointlist/failure.h"
 #include "pointlist/layout.h"
 #include "pointlist/list_reader.h"
 #include "pointlist/ordering.h"
@@ -138,15 +140,32 @@ std::optional<off_t> blockCut(const Input& input, off_t from, off_t end, LineTes
   return cutAfter(input, from, end, readsAlone);
 }
 
+// A piece that fails sends the list the whole way, which tells what and where; but a
+// list that another program changed meanwhile is no list either way. Keeps the first
+// such failure of the pieces in `changed`.
+void noteChange(std::mutex& lock, std::exception_ptr& changed) {
+  try {
+    throw;
+  } catch (const Failure& f) {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (f.kind() == FailureKind::ChangedWhileRead && !changed) changed = std::current_exception();
+  } catch (...) {
+  }
+}
+
 // Runs work(k) for k from 0 to n - 1 on up to `threads` threads, this one among them
-// (alone when no other is to be had); false when a work(k) failed.
+// (alone when no other is to be had); false when a work(k) failed. Throws when one
+// found the list changed.
 bool forEach(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
+  std::mutex lock;
+  std::exception_ptr changed;
   const auto run = [&] {
     try {
       for (std::size_t k; !failed && (k = next++) < n;) work(k);
     } catch (...) {
+      noteChange(lock, changed);
       failed = true;
     }
   };
@@ -157,6 +176,7 @@ bool forEach(std::size_t n, unsigned threads, const std::function<void(std::size
   }
   run();
   for (std::thread& t : crew) t.join();
+  if (changed) std::rethrow_exception(changed);
   return !failed;
 }
 
@@ -304,7 +324,8 @@ struct Made {
 
 // Makes the blocks side by side with make(k) and writes them to `out` in order, counted
 // into `done`; a block that ends the list is the last. False when a block up to that
-// one failed; one after it does not count, not being in the list.
+// one failed; one after it does not count, not being in the list. Throws when a block
+// found the list changed.
 bool inBlocks(std::size_t blocks, unsigned threads, const std::function<Made(std::size_t)>& make, ByteSink& out,
               Pieces& done, Progress& progress) {
   // A block waits for its turn on the slot of its place in the window, so that a block
@@ -318,6 +339,8 @@ bool inBlocks(std::size_t blocks, unsigned threads, const std::function<Made(std
   std::size_t failedAt = blocks;  // the first block that failed; the blocks after it go unmade
   bool stopped = false;           // all is out, or writing failed
   std::atomic<std::size_t> next{0};
+  std::mutex changedLock;
+  std::exception_ptr changed;
   const auto wakeAll = [&] {
     outReady.notify_all();
     for (std::condition_variable& slot : slots) slot.notify_all();
@@ -336,6 +359,7 @@ bool inBlocks(std::size_t blocks, unsigned threads, const std::function<Made(std
       try {
         result = make(k);
       } catch (...) {
+        noteChange(changedLock, changed);
         // The whole list, read again in one piece, tells what and where.
         std::lock_guard<std::mutex> hold(lock);
         failedAt = std::min(failedAt, k);
@@ -393,6 +417,7 @@ bool inBlocks(std::size_t blocks, unsigned threads, const std::function<Made(std
     throw;
   }
   finish();
+  if (changed) std::rethrow_exception(changed);
   return ok;
 }
 

@@ -39,8 +39,10 @@ struct Pieces {
 
 // Both write what the whole list gives to `out`. Not done when the list is too small to
 // be worth pieces or a piece fails: the caller then works on the list whole, which
-// reports a failure at its exact place, and leaves out the bytes already written. The
-// bytes read count for the progress line. They work on up to `threads` threads.
+// reports a failure at its exact place, and leaves out the bytes already written. A
+// list cut short meanwhile by another program throws the Failure of kind
+// ChangedWhileRead that reading it met: no way gives its list. The bytes read count
+// for the progress line. They work on up to `threads` threads.
 
 // The ordered list of the raw list `input` as the window's pane saves it, or, with
 // `transform`, the converted list as the window's pane shows it; read twice, once for

@@ -14,12 +14,22 @@
 #include "pointlist/wide.h"
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
 namespace koordel::batch {
+
+namespace {
+
+// The standard descriptors found closed at the start.
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
+
+bool wasClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
 
 #ifdef _WIN32
 
@@ -118,9 +128,16 @@ std::optional<FileSeen> seenOn(int fd) {
 
 bool isTerminal(int fd) { return isConsole(handleOf(fd)); }
 
+unsigned columnsOf(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(handleOf(fd), &info) || info.srWindow.Right < info.srWindow.Left) return 0;
+  return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 void keepStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::_get_osfhandle(fd) < 0) {
+      closedAtStart[fd] = true;
       const int null = ::_open("NUL", _O_RDWR | _O_BINARY);
       if (null >= 0 && null != fd) {
         ::_dup2(null, fd);
@@ -158,6 +175,8 @@ std::vector<std::string> commandLine(int, char**) {
   return args;
 }
 
+bool isUnmatchedPattern(const std::string& file) { return file.find_first_of("*?") != std::string::npos; }
+
 #else
 
 namespace {
@@ -190,9 +209,15 @@ std::optional<FileSeen> seenOn(int fd) {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
+unsigned columnsOf(int fd) {
+  winsize size{};
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0u;
+}
+
 void keepStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd)
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      closedAtStart[fd] = true;
       const int null = ::open("/dev/null", O_RDWR);
       if (null >= 0 && null != fd) {
         ::dup2(null, fd);
@@ -202,6 +227,8 @@ void keepStandardDescriptors() {
 }
 
 std::vector<std::string> commandLine(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+
+bool isUnmatchedPattern(const std::string&) { return false; }
 
 #endif
 

@@ -8,12 +8,7 @@
 
 namespace koordel::batch {
 
-void report(Progress& progress, const std::string& message) {
-  progress.clear();
-  const std::string line = message + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
+void report(Progress& progress, const std::string& message) { progress.print(message + "\n"); }
 
 // A failed file operation as the batch tells it: "cannot read cat.txt: permission
 // denied"; the core's words alone where no system error says more.
@@ -48,7 +43,11 @@ bool attempt(Progress& progress, const std::function<void()>& work) {
   } catch (const Problem& p) {
     report(progress, p.what());
   } catch (const Failure& f) {
-    report(progress, "koordel-batch: " + failureMessage(f));
+    // Told as a failure of the list, like the lines that do not read.
+    if (f.kind() == FailureKind::ChangedWhileRead && !f.path().empty())
+      report(progress, f.path() + ": changed while it was read");
+    else
+      report(progress, "koordel-batch: " + failureMessage(f));
   } catch (const std::bad_alloc&) {
     report(progress, "koordel-batch: out of memory");
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "pointlist/replace.h"
 #include "road/outputs.h"
 #include "batch/warnings.h"
+#include "pointlist/stamp.h"
 #include "road/window.h"
 
 namespace koordel::batch {
@@ -31,6 +32,32 @@ class NobodyThere : public road::User {
   std::string typedText(road::Side) override { return {}; }
   void endProgram(int) override {}
 };
+
+// The batch's engine, noting the points that ordering counted, for what the road tells
+// at its end.
+class CountingPoints : public road::Engine {
+ public:
+  explicit CountingPoints(road::Engine& engine) : engine_(engine) {}
+  Ordered order(road::Files& files, const std::string& list) override {
+    Ordered ordered = engine_.order(files, list);
+    points = ordered.count;
+    return ordered;
+  }
+  void convert(road::Files& files, const std::string& ordered, const std::string& converted,
+               const Transform& t) override {
+    engine_.convert(files, ordered, converted, t);
+  }
+  road::Text exportOf(Format format, const road::Text& list) override { return engine_.exportOf(format, list); }
+
+  std::int32_t points = 0;
+
+ private:
+  road::Engine& engine_;
+};
+
+// The road reads a raw catalogue some 14 times over, in the ordering, the conversion
+// and the exports and in the checks between them, for the progress line's estimate.
+constexpr unsigned kRoadReads = 14;
 
 struct Step {
   Action action;
@@ -78,15 +105,18 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
       throw Problem("koordel-batch: cannot write " + name + ": " + nameTooLongWords(e));
     }
   }
+  progress.expect(seen && seen->kind == FileKind::Regular ? seen->size : 0, kRoadReads);
+  const std::optional<FileStamp> before = stampOf(file);
 
   StagedFiles files(file);
   NobodyThere nobody;
   PieceEngine engine(files, progress);
-  road::Window window(files, nobody, engine);
+  CountingPoints counted(engine);
+  road::Window window(files, nobody, counted);
   window.setChosenName(file);
   try {
     for (const Step& step : stepsOf(direction)) {
-      progress.step(step.shown, 0);
+      progress.step(step.shown);
       engine.step(step.reads);
       try {
         window.run(step.action);
@@ -101,14 +131,18 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
     // The files are written as soon as each is made; none replaces its target before
     // all are written. A failure is told as the window would have met it: the earliest
     // step's first.
-    progress.step("writing the files", 0);
+    progress.step("writing the files");
     try {
       files.place(file);
     } catch (...) {
       engine.settle();
       throw;
     }
+    progress.wrote(file, files.saving(), counted.points);
   } catch (const ListFault& f) {
+    // A catalogue cut short meanwhile fails to read where it was cut; that line is not
+    // what is wrong with it.
+    if (stampOf(file) != before) throw Problem(file + ": changed while it was read");
     throw placed(f, file);
   } catch (const Failure& f) {
     // Another program changed the catalogue meanwhile: it is left as that program made
@@ -121,9 +155,14 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
 }  // namespace
 
 int road(const road::Direction& direction, const std::vector<std::string>& files, Progress& progress) {
+  std::uint64_t bytes = 0;
+  for (const std::string& file : files)
+    if (const std::optional<FileSeen> seen = seenAt(file); seen && seen->kind == FileKind::Regular) bytes += seen->size;
+  progress.plan(bytes, files.size());
   int failed = 0;
   for (const std::string& file : files)
     if (!attempt(progress, [&] { roadOf(file, direction, progress); })) ++failed;
+  progress.summarize();
   if (failed > 0 && files.size() > 1)
     report(progress, "koordel-batch: " + std::to_string(failed) + " of " + std::to_string(files.size()) +
                          " files failed and are left as they were");

@@ -185,7 +185,7 @@ road::Text StagedFiles::fromDisk(const std::string& name, bool asPane) {
   if (before && static_cast<std::uint64_t>(before->size) >= readInPlace_) {
     // Read where it is written on; a change meanwhile is seen when the files are placed.
     firstRead_.try_emplace(name, before);
-    return road::Text::streamed(std::make_shared<FileText>(name, asPane));
+    return road::Text::streamed(std::make_shared<FileText>(name, asPane, before));
   }
   std::string bytes = readFromDisk(name);
   if (!asPane) return road::Text(std::move(bytes));

@@ -65,6 +65,8 @@ class StagedFiles : public road::Files {
   // be written leaves every file as it was. A failure names the file: "cannot write
   // X: …".
   void place(const std::string& list);
+  // The files saved under a user's name, which place() puts in place.
+  std::size_t saving() const { return writing_.size(); }
 
  private:
   struct Held {

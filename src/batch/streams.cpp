@@ -25,10 +25,18 @@ Fd opened(const std::string& path) {
   return fd;
 }
 
-void copyFile(const std::string& path, ByteSink& out) {
+// Copies the file `path` to `out`; with `asRead`, a file that is not as it was then,
+// before the copy or after it, is a failure.
+void copyFile(const std::string& path, ByteSink& out, const std::optional<FileStamp>& asRead = std::nullopt) {
   DescriptorSource from(opened(path), path, 0);
   std::string buf(std::size_t{1} << 20, '\0');
-  while (const std::size_t got = from.read(buf.data(), buf.size())) out.write(buf.data(), got);
+  std::uint64_t copied = 0;
+  while (const std::size_t got = from.read(buf.data(), buf.size())) {
+    out.write(buf.data(), got);
+    copied += got;
+  }
+  if (asRead && (copied != static_cast<std::uint64_t>(asRead->size) || stampOf(path) != *asRead))
+    throw Failure(FailureKind::ChangedWhileRead, path);
 }
 
 std::optional<bool> fileEndsWith(const std::string& path, std::string_view suffix) {
@@ -47,9 +55,9 @@ std::optional<bool> fileEndsWith(const std::string& path, std::string_view suffi
 }  // namespace
 
 void FileText::writeTo(ByteSink& out) const {
-  if (!throughPane_) return copyFile(path_, out);
+  if (!throughPane_) return copyFile(path_, out, asRead_);
   const std::unique_ptr<ByteSink> pane = throughPaneInto(std::make_unique<BorrowedSink>(out));
-  copyFile(path_, *pane);
+  copyFile(path_, *pane, asRead_);
   pane->close();
 }
 

@@ -11,16 +11,19 @@
 #include <string>
 #include <string_view>
 
+#include "pointlist/stamp.h"
 #include "road/text.h"
 
 namespace koordel::batch {
 
 // The bytes of the file `path`, as they are or, `throughPane`, as a pane takes them
-// (every line end CR LF).
+// (every line end CR LF). With `asRead`, the stamp of a user's file when the road first
+// read it: a file that is not so when its bytes have been written on was changed by
+// another program meanwhile, and the bytes are a Failure of kind ChangedWhileRead.
 class FileText : public road::Text::Stream {
  public:
-  explicit FileText(std::string path, bool throughPane = false)
-      : path_(std::move(path)), throughPane_(throughPane) {}
+  explicit FileText(std::string path, bool throughPane = false, std::optional<FileStamp> asRead = std::nullopt)
+      : path_(std::move(path)), throughPane_(throughPane), asRead_(asRead) {}
   void writeTo(ByteSink& out) const override;
   std::string file() const override { return throughPane_ ? std::string() : path_; }
   std::optional<bool> endsWith(std::string_view suffix) const override;
@@ -31,6 +34,7 @@ class FileText : public road::Text::Stream {
  private:
   std::string path_;
   bool throughPane_;
+  std::optional<FileStamp> asRead_;
 };
 
 // The bytes that `make` writes, made anew each time they are written, until they went

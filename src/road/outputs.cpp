@@ -50,24 +50,22 @@ std::vector<std::string> roadFiles(const std::string& chosen, const Direction& d
           dxfOf(converted)};
 }
 
-bool namedLikeOutput(std::string_view name) {
-  for (const std::string_view suffix : {kBackup, kCsv, kDxf, kAkt, kToMsk.suffix, kToCity.suffix})
-    if (name.ends_with(suffix)) return true;
-  return false;
-}
-
-bool isOutputOf(std::string_view name, std::string_view chosen) {
-  if (!name.starts_with(chosen)) return false;
-  const std::string_view suffix = name.substr(chosen.size());
-  // The ordered list's backup and exports.
-  if (suffix == kBackup || suffix == kCsv || suffix == kDxf) return true;
-  // The converted list and its exports.
+std::vector<std::string> cataloguesOf(std::string_view name) {
+  std::vector<std::string> found;
+  const auto take = [&](std::string_view ending) {
+    if (name.size() <= ending.size() || !name.ends_with(ending)) return;
+    const std::string_view x = name.substr(0, name.size() - ending.size());
+    // "dir/.bak" is no file of a catalogue "dir/".
+    if (x.back() != '/' && x.back() != '\\') found.emplace_back(x);
+  };
+  for (const std::string_view ending : {kBackup, kCsv, kDxf, kAkt}) take(ending);
   for (const Direction* d : {&kToMsk, &kToCity}) {
-    if (!suffix.starts_with(d->suffix)) continue;
-    const std::string_view rest = suffix.substr(d->suffix.size());
-    if (rest.empty() || rest == kAkt || rest == kCsv || rest == kDxf) return true;
+    take(d->suffix);
+    for (const std::string_view e : {kAkt, kCsv, kDxf}) take(std::string(d->suffix) + std::string(e));
   }
-  return false;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  return found;
 }
 
 std::optional<std::string_view> quotedName(std::string_view text) {

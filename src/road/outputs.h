@@ -35,13 +35,14 @@ std::string aktOf(const std::string& name);
 // the chosen file itself, its backup and exports, the converted list and its exports.
 std::vector<std::string> roadFiles(const std::string& chosen, const Direction& d);
 
-// True for a name that ends like one of the road's outputs: ".bak", ".csv", ".dxf",
-// ".akt", or a converted list's "_MCK742.txt" or "_CKChel.txt" (whose exports end in
-// ".akt", ".csv" and ".dxf" again). Such a file is most likely what an earlier road
-// wrote, not a raw list of the user's.
-bool namedLikeOutput(std::string_view name);
-// True when the road of the chosen name `chosen`, in either direction, writes `name`.
-bool isOutputOf(std::string_view name, std::string_view chosen);
+// The catalogues that a file named `name` may have been made of: every X that `name`
+// is X with an ending the road appends to a chosen name (".bak", ".csv", ".dxf",
+// "_MCK742.txt", "_CKChel.txt", and after either of the last two ".akt", ".csv" or
+// ".dxf") or that an export appends to a list's name (".akt" as well); the shortest
+// first. Such a name is an output only where one of them is a catalogue indeed:
+// "TEST_CKChel.txt" is the test list, not a converted list, unless "TEST" is there.
+// Empty for a name that ends like no output.
+std::vector<std::string> cataloguesOf(std::string_view name);
 
 // The name inside the double quotes of a field's text that is one name in quotes, as
 // Explorer's "Copy as path" puts it on the clipboard ("C:\data\pts.txt"), blanks

@@ -41,15 +41,20 @@ struct Text::Kept {
 struct Text::Streamed {
   explicit Streamed(std::shared_ptr<const Stream> stream) : stream(std::move(stream)) {}
   const std::string& whole() const {
-    std::call_once(read, [this] {
+    // Not std::call_once: a stream that fails (a file changed meanwhile, a read error)
+    // throws through it, which hangs the Windows build's call_once for good.
+    const std::lock_guard<std::mutex> hold(reading);
+    if (!read) {
       CollectingSink sink([this](std::string bytes) { inMemory = std::move(bytes); });
       stream->writeTo(sink);
       sink.close();
-    });
+      read = true;
+    }
     return inMemory;
   }
   std::shared_ptr<const Stream> stream;
-  mutable std::once_flag read;
+  mutable std::mutex reading;
+  mutable bool read = false;
   mutable std::string inMemory;
 };
 

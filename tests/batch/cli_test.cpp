@@ -42,7 +42,7 @@ struct Result {
 
 // What standard input the program gets.
 struct Stdin {
-  enum Kind { Null, File, Pipe, Closed } kind = Null;  // File and Pipe give `file`
+  enum Kind { Null, File, Pipe } kind = Null;  // File and Pipe give `file`
   fs::path file;
 };
 
@@ -57,8 +57,9 @@ class BatchCli : public testing::Test {
 
   fs::path path(const std::string& name) const { return dir_ / name; }
 
-  // Runs koordel-batch in the test's folder.
-  Result run(const std::vector<std::string>& args, const Stdin& in = {}) const {
+  // Runs koordel-batch in the test's folder, with the standard descriptors `closed`
+  // closed.
+  Result run(const std::vector<std::string>& args, const Stdin& in = {}, const std::vector<int>& closed = {}) const {
     const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
     const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
     const pid_t pid = ::fork();
@@ -66,9 +67,7 @@ class BatchCli : public testing::Test {
       if (::chdir(dir_.c_str()) != 0) ::_exit(126);
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      if (in.kind == Stdin::Closed) {
-        ::close(0);
-      } else if (in.kind == Stdin::Pipe) {
+      if (in.kind == Stdin::Pipe) {
         int ends[2];
         if (::pipe(ends) != 0) ::_exit(126);
         if (::fork() == 0) {
@@ -86,6 +85,7 @@ class BatchCli : public testing::Test {
       } else {
         ::dup2(::open(in.kind == Stdin::File ? in.file.c_str() : "/dev/null", O_RDONLY), 0);
       }
+      for (const int fd : closed) ::close(fd);
       std::vector<char*> argv{const_cast<char*>(kBatch.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -216,11 +216,49 @@ TEST_F(BatchCli, DxfOfAListWithoutPointsIsTheFrameAlone) {
   EXPECT_EQ(r.out.substr(r.out.size() - 16), "ENDSEC\r\n0\r\nEOF\r\n");
 }
 
-TEST_F(BatchCli, AClosedStandardInputIsAnEmptyList) {
-  const Result r = run({"order"}, {Stdin::Closed, {}});
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "     0\r\n");
+// A closed standard input is no empty list, and output to a closed standard output
+// would be thrown away: both are failures, told before anything is read. Standard
+// error closed only keeps the messages unseen. A command that needs none of them
+// goes on.
+TEST_F(BatchCli, ClosedStandardDescriptors) {
+  writeAll(path("a.txt"), kTestList);
+  writeAll(path("ordered.txt"), kOrdered);
+  writeAll(path("bad.txt"), "2\r\nA 1 2 3\r\nB 7,5 2 3\r\n");
+  const std::string noInput = "koordel-batch: cannot read (standard input): it is closed\n";
+  const std::string noOutput = "koordel-batch: cannot write standard output: it is closed\n";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"order"}, {0}, 1, "", noInput},
+      {{"convert", "--to", "msk", "-"}, {0}, 1, "", noInput},
+      {{"export", "--as", "csv"}, {0}, 1, "", noInput},
+      {{"export", "--as", "csv", "--no-check"}, {0}, 1, "", noInput},
+      {{"order", "a.txt"}, {1}, 1, "", noOutput},
+      {{"convert", "--to", "city", "a.txt"}, {1}, 1, "", noOutput},
+      {{"export", "--as", "dxf", "ordered.txt"}, {1}, 1, "", noOutput},
+      {{"export", "--as", "txt", "--no-check", "ordered.txt"}, {1}, 1, "", noOutput},
+      {{"order", "a.txt"}, {0, 2}, 0, kOrdered, ""},
+      {{"export", "--as", "csv", "ordered.txt"}, {2}, 0, kOrderedCsv, ""},
+      {{"order", "missing.txt"}, {2}, 1, "", ""},
+      {{"road", "--to", "msk", "bad.txt"}, {2}, 1, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    for (const int fd : c.closed) shown += std::to_string(fd) + ">&- ";
+    const Result r = run(c.args, {}, c.closed);
+    EXPECT_EQ(r.code, c.code) << shown << r.err;
+    EXPECT_EQ(r.out, c.out) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.txt", "bad.txt", "ordered.txt"}));
+  // The road reads and writes files only.
+  const Result road = run({"road", "--to", "msk", "a.txt"}, {}, {0, 1, 2});
+  EXPECT_EQ(road.code, 0);
+  EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
 }
 
 TEST_F(BatchCli, HelpAndVersion) {
@@ -589,20 +627,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a.txt"}},
         SkipCase{"one_folder_two_spellings", {"a.txt", "a.txt_MCK742.txt"}, {"./a.txt", "a.txt_MCK742.txt"}, 0,
                  "koordel-batch: skipping a.txt_MCK742.txt: road writes it for ./a.txt" + kSkipNote, {"./a.txt"}},
-        SkipCase{"output_of_no_input", {"a.txt", "old_CKChel.txt"}, {"a.txt", "old_CKChel.txt"}, 0,
-                 "koordel-batch: skipping old_CKChel.txt: named like an output of road" + kSkipNote, {"a.txt"}},
-        SkipCase{"everything_skipped", {"x.akt", "y_MCK742.txt"}, {"x.akt", "y_MCK742.txt"}, 1,
-                 "koordel-batch: skipping x.akt: named like an output of road" + kSkipNote +
-                     "koordel-batch: skipping y_MCK742.txt: named like an output of road" + kSkipNote +
+        // No catalogue "old" is there: a catalogue, whatever its name; so is the test list.
+        SkipCase{"named_like_an_output_without_its_catalogue", {"a.txt", "old_CKChel.txt"}, {"a.txt", "old_CKChel.txt"},
+                 0, "", {"a.txt", "old_CKChel.txt"}},
+        SkipCase{"the_test_list", {"TEST_CKChel.txt"}, {"TEST_CKChel.txt"}, 0, "", {"TEST_CKChel.txt"}},
+        // The catalogue is beside its output, though not given.
+        SkipCase{"catalogue_beside_but_not_given", {"a.txt", "a.txt.bak", "b.txt"}, {"a.txt.bak", "b.txt"}, 0,
+                 "koordel-batch: skipping a.txt.bak: road writes it for a.txt" + kSkipNote, {"b.txt"}},
+        // Given, though not there: its road fails, and the file named after it is left.
+        SkipCase{"catalogue_given_but_missing", {"m.txt.bak"}, {"m.txt", "m.txt.bak"}, 1,
+                 "koordel-batch: skipping m.txt.bak: road writes it for m.txt" + kSkipNote +
+                     "koordel-batch: cannot open m.txt: no such file\n",
+                 {}},
+        SkipCase{"everything_skipped", {"x", "x.akt", "y.txt", "y.txt_MCK742.txt"}, {"x.akt", "y.txt_MCK742.txt"}, 1,
+                 "koordel-batch: skipping x.akt: road writes it for x" + kSkipNote +
+                     "koordel-batch: skipping y.txt_MCK742.txt: road writes it for y.txt" + kSkipNote +
                      "koordel-batch: road: every FILE was skipped; nothing was done\n",
                  {}},
-        // A skipped FILE makes nothing, so it is named as no file's maker.
-        SkipCase{"output_of_a_skipped_output", {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"},
-                 {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"}, 1,
-                 "koordel-batch: skipping a.txt_MCK742.txt: named like an output of road" + kSkipNote +
-                     "koordel-batch: skipping a.txt_MCK742.txt.csv: named like an output of road" + kSkipNote +
-                     "koordel-batch: road: every FILE was skipped; nothing was done\n",
-                 {}},
+        // A catalogue named like a converted list goes through; its own CSV does not.
+        SkipCase{"output_of_a_catalogue_named_like_an_output", {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"},
+                 {"a.txt_MCK742.txt", "a.txt_MCK742.txt.csv"}, 0,
+                 "koordel-batch: skipping a.txt_MCK742.txt.csv: road writes it for a.txt_MCK742.txt" + kSkipNote,
+                 {"a.txt_MCK742.txt"}},
         SkipCase{"no_skip", {"old_CKChel.txt"}, {"--no-skip", "old_CKChel.txt"}, 0, "", {"old_CKChel.txt"}}),
     [](const testing::TestParamInfo<SkipCase>& i) { return i.param.name; });
 
@@ -686,6 +732,60 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* p = i.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+// One file under two names goes through once, so that its backup keeps the catalogue
+// as it was given, not the list that the first pass ordered.
+TEST_F(BatchCli, RoadTakesAFileOnceUnderWhateverNames) {
+  const struct {
+    const char* how;
+    void (*link)(const fs::path& target, const fs::path& link);
+    std::vector<std::string> args;
+  } cases[] = {
+      {"symbolic link", [](const fs::path&, const fs::path& l) { fs::create_symlink("a.txt", l); }, {"a.txt", "l.txt"}},
+      {"hard link", [](const fs::path& a, const fs::path& l) { fs::create_hard_link(a, l); }, {"a.txt", "l.txt"}},
+      {"symbolic link in another spelling",
+       [](const fs::path&, const fs::path& l) { fs::create_symlink("./a.txt", l); },
+       {"a.txt", "./l.txt"}},
+      {"the same name twice", nullptr, {"a.txt", "a.txt"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& f : files()) fs::remove(path(f));
+    writeAll(path("a.txt"), kTestList);
+    if (c.link) c.link(path("a.txt"), path("l.txt"));
+    std::vector<std::string> args{"road", "--to", "msk"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 0) << c.how;
+    EXPECT_EQ(r.err, "koordel-batch: skipping " + c.args[1] + ": the same file as a.txt\n") << c.how;
+    EXPECT_EQ(readAll(path("a.txt")), kOrdered) << c.how;
+    EXPECT_EQ(readAll(path("a.txt.bak")), kTestList) << c.how;
+    EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk) << c.how;
+    EXPECT_FALSE(fs::exists(path("l.txt.bak"))) << c.how;
+    EXPECT_EQ(files().size(), c.link ? 9u : 8u) << c.how;  // a.txt, its 7 files, and the link
+  }
+}
+
+// What ./run.sh shows where there is no display: the road of the window's test list,
+// which is a catalogue though named like a converted list, and the files it wrote.
+TEST_F(BatchCli, TheDemoShowsTheRoadOfTheTestList) {
+  const std::string command = "TMPDIR='" + dir_.string() + "' '" KOORDEL_SOURCE_DIR "/tools/demo.sh' '" + kBatch +
+                              "' 2>&1 </dev/null";
+  std::string shown;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) shown.append(buf, n);
+  const int status = ::pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const auto lf = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"TEST_CKChel.txt", kOrdered},
+                                    {"TEST_CKChel.txt_MCK742.txt", kToMsk},
+                                    {"TEST_CKChel.txt_MCK742.txt.akt", kAkt}})
+    EXPECT_NE(shown.find("\n== " + file + "\n" + lf(bytes)), std::string::npos) << file << " in:\n" << shown;
+  EXPECT_EQ(shown.find("skipping"), std::string::npos) << shown;
+}
 
 // Lists that an export refuses, as a file and from a pipe: the first line that is not in
 // the fixed columns of the list its count line promises, and nothing on standard output.
@@ -923,5 +1023,43 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"a_large_list", manyCutNames(30000),
                     "PTS: 30000 names cut to 8 bytes, 30000 of them now equal to another point's name: NПун\n"}),
     [](const testing::TestParamInfo<WarningCase>& i) { return i.param.name; });
+
+// On a terminal, a road tells at its end what it wrote, a line per FILE that went
+// through, before the count of those that failed. (Where standard error is no
+// terminal, every other test sees it quiet.)
+TEST_F(BatchCli, ARoadTellsATerminalWhatItWrote) {
+  const ListCase& bad = kBadLists[0];
+  writeAll(path("a.txt"), kTestList);
+  writeAll(path("bad.txt"), bad.list);
+  writeAll(path("b.txt"), "2\r\np1 1 2 3\r\np2 4 5 6\r\n");
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string screen = ::ptsname(terminal);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::dup2(::open("/dev/null", O_RDWR), 0);
+    ::dup2(::open("/dev/null", O_RDWR), 1);
+    ::dup2(::open(screen.c_str(), O_RDWR | O_NOCTTY), 2);
+    ::execl(kBatch.c_str(), kBatch.c_str(), "road", "--to", "msk", "a.txt", "bad.txt", "b.txt",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(terminal, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
+  ::close(terminal);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  // The terminal ends each line with CR LF.
+  EXPECT_EQ(shown, "bad.txt:" + bad.message + "\r\n" +
+                       "a.txt: 8 files, 4 points\r\n"
+                       "b.txt: 8 files, 2 points\r\n"
+                       "koordel-batch: 1 of 3 files failed and are left as they were\r\n");
+}
 
 }  // namespace

@@ -2,13 +2,16 @@
 // files and outputs, links planted in shared folders, hard links, folders that take no
 // new file, devices and pipes as lists, and the ending signals and kill -9 at random
 // moments of a road on a large catalogue, after which every file is whole, old or new,
-// and nothing of the run is left once the next one has run. Runs the real program, as
+// and nothing of the run is left once the next one has run; a catalogue cut short by
+// another program while the road reads it. Runs the real program, as
 // the unprivileged user where a case needs one and the tests run as root.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -765,6 +768,44 @@ TEST_F(EndedHalfWay, InPlaceTheNextStartPutsBackTheCatalogueAndTellsTheRest) {
     if (testing::Test::HasFailure()) break;
   }
   ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+}
+
+// ---- Changed by another program meanwhile.
+
+// Another program cuts the catalogue short in the middle of a line while the road
+// reads it, at the moment of the road's k-th new file beside it (told by inotify): the
+// road has taken the catalogue's stamp by then and works on its bytes. A line cut in
+// two is no fault of the list's: the road says that the file changed, leaves it as the
+// other program made it and writes none of its files.
+TEST_F(Hostile, ACatalogueCutShortWhileTheRoadReadsItIsToldAsChanged) {
+  const std::string list = largeCatalogue(100000);
+  const std::size_t cut = list.find('\n', list.size() / 2) + 6;
+  for (const int k : {1, 3, 6}) {
+    const std::string when = "cut at the road's new file number " + std::to_string(k);
+    for (const std::string& f : files()) fs::remove(path(f));
+    writeAll(path("cat.txt"), list);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+    const pid_t pid = start({{"road", "--to", "msk", "cat.txt"}});
+    for (int created = 0; created < k;) {
+      pollfd ready{watch, POLLIN, 0};
+      ASSERT_EQ(::poll(&ready, 1, 20000), 1) << when;
+      alignas(inotify_event) char events[4096];
+      const ssize_t got = ::read(watch, events, sizeof events);
+      ASSERT_GT(got, 0);
+      for (ssize_t at = 0; at < got && created < k; ++created)
+        at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len);
+    }
+    ASSERT_EQ(::truncate(path("cat.txt").c_str(), static_cast<off_t>(cut)), 0);
+    ::close(watch);
+    const Result r = finish(pid);
+    EXPECT_EQ(r.code, 1) << when;
+    EXPECT_EQ(r.err, "cat.txt: changed while it was read\n") << when;
+    EXPECT_TRUE(readAll(path("cat.txt")) == list.substr(0, cut)) << when;
+    EXPECT_EQ(files(), std::vector<std::string>{"cat.txt"}) << when;
+    EXPECT_EQ(scratchLeft(), std::vector<std::string>{}) << when;
+  }
 }
 
 }  // namespace

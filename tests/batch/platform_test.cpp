@@ -104,6 +104,22 @@ TEST_F(Platform, TellsOpenFilesPipesAndTheNullDevice) {
   closeFd(ends[1]);
 }
 
+// A standard descriptor closed at the start is told as closed, and the null device
+// takes its place, so that the next file opened does not.
+TEST_F(Platform, AClosedStandardInputIsToldAndHeldByTheNullDevice) {
+  closeFd(0);
+  koordel::batch::keepStandardDescriptors();
+  EXPECT_TRUE(koordel::batch::wasClosed(0));
+  EXPECT_FALSE(koordel::batch::wasClosed(1));
+  EXPECT_FALSE(koordel::batch::wasClosed(2));
+  const auto seen = seenOn(0);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->kind, FileKind::NullDevice);
+  const int file = openRead(path("list.txt"));
+  EXPECT_GT(file, 2);
+  closeFd(file);
+}
+
 TEST_F(Platform, NamesInAnyLanguage) {
   const std::string name = path("каталог 1.txt");
   EXPECT_FALSE(seenAt(name));

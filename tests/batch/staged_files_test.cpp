@@ -94,6 +94,35 @@ TEST_F(Staged, ACatalogueChangedMeanwhileIsLeftWithNoFileOfItsOwn) {
   EXPECT_EQ(names(), std::vector<std::string>{"cat.txt"});
 }
 
+// A large catalogue is read where it lies, each time its bytes are wanted: changed by
+// another program after the road first read it, it gives no bytes, neither the old ones
+// nor the new.
+TEST_F(Staged, ACatalogueReadInPlaceAndChangedMeanwhileGivesNoBytes) {
+  const std::string raw = "3\npt1 1 2 3\npt2 4 5 6\npt3 7 8 9\n";
+  const struct {
+    const char* change;
+    void (*make)();
+  } changes[] = {
+      {"cut short", [] { fs::resize_file("cat.txt", 15); }},
+      {"appended to", [] { std::ofstream("cat.txt", std::ios::binary | std::ios::app) << "pt4 1 2 3\n"; }},
+  };
+  for (const auto& c : changes) {
+    for (const bool asPane : {false, true}) {
+      writeAll("cat.txt", raw);
+      StagedFiles files("cat.txt", 1);  // every file is read in place
+      const Text text = asPane ? files.readForPane("cat.txt") : files.bytesOf("cat.txt");
+      c.make();
+      try {
+        static_cast<void>(*text);
+        ADD_FAILURE() << c.change << (asPane ? ", as a pane takes it" : "") << ": read";
+      } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::ChangedWhileRead) << c.change;
+        EXPECT_EQ(f.path(), "cat.txt");
+      }
+    }
+  }
+}
+
 TEST_F(Staged, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
   writeAll("cat.txt", "raw\n");
   writeAll("cat.txt.bak", "old backup");

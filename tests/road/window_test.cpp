@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -680,6 +681,25 @@ TEST(KeptText, StaysInMemoryWhereNoFileCanBeMade) {
   }
   EXPECT_EQ(koordel::readWholeFile(taken), "someone's");
   EXPECT_FALSE(std::filesystem::exists(dir.file("empty")));
+}
+
+// A streamed text whose stream fails passes the failure on each time it is looked at,
+// and gives its bytes once the stream gives them: no look waits for ever.
+TEST(StreamedText, AFailingStreamFailsEachTimeItIsLookedAt) {
+  class Failing : public Text::Stream {
+   public:
+    void writeTo(koordel::ByteSink& out) const override {
+      if (fails_-- > 0) throw Failure(FailureKind::ChangedWhileRead, "cat.txt");
+      out.write("1\r\n", 3);
+    }
+
+   private:
+    mutable int fails_ = 2;
+  };
+  const Text t = Text::streamed(std::make_shared<Failing>());
+  for (int look = 0; look < 2; ++look) EXPECT_THROW(static_cast<void>(*t), Failure) << look;
+  EXPECT_EQ(*t, "1\r\n");
+  EXPECT_EQ(t.view(), "1\r\n");
 }
 
 // The window that keeps its panes in files writes every file and shows every pane
