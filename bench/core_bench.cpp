@@ -14,12 +14,12 @@
 #include "export/akt.h"
 #include "export/csv.h"
 #include "export/dxf.h"
-#include "pointlist/layout.h"
-#include "pointlist/list_reader.h"
-#include "pointlist/numbers.h"
-#include "pointlist/ordering.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/layout.h"
+#include "formats/list_reader.h"
+#include "formats/numbers.h"
+#include "formats/ordering.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 #include "points.h"
 
 namespace koordel::bench {

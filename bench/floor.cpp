@@ -31,7 +31,7 @@
 
 #include "convert/transform.h"
 #include "export/dxf.h"
-#include "pointlist/text_writer.h"
+#include "formats/text_writer.h"
 
 namespace {
 

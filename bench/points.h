@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pointlist/list_reader.h"
-#include "pointlist/numbers.h"
+#include "formats/list_reader.h"
+#include "formats/numbers.h"
 
 namespace koordel::bench {
 

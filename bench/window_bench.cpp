@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "points.h"
-#include "road/local_files.h"
-#include "road/window.h"
+#include "model/local_files.h"
+#include "model/window.h"
 #include "ui/FileNameEdit.h"
-#include "road/memory.h"
+#include "model/memory.h"
 #include "ui/Main.h"
 #include "ui/Shell.h"
 
 namespace {
 
-using koordel::road::Action;
+using koordel::model::Action;
 
 class QuietShell : public koordel::ui::Shell {
  public:
@@ -43,7 +43,7 @@ class QuietShell : public koordel::ui::Shell {
 };
 
 // The person at a window without a face: says nothing, types nothing.
-class QuietUser : public koordel::road::User {
+class QuietUser : public koordel::model::User {
  public:
   void message(const std::string&) override {}
   bool errorBox(const std::string& message) override {
@@ -52,7 +52,7 @@ class QuietUser : public koordel::road::User {
   }
   void focusFileName() override {}
   void busy(bool) override {}
-  std::string typedText(koordel::road::Side) override { return {}; }
+  std::string typedText(koordel::model::Side) override { return {}; }
   void endProgram(int) override {}
   std::vector<std::string> failures;
 };
@@ -118,7 +118,7 @@ void printPeak() { std::printf("  peak RSS  %6ld MiB\n", peakMiB()); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  koordel::road::returnLargeBlocksToTheSystem();  // as the program itself does
+  koordel::model::returnLargeBlocksToTheSystem();  // as the program itself does
   QApplication app(argc, argv);
   int points = 100000;
   bool modelOnly = false;
@@ -134,17 +134,17 @@ int main(int argc, char** argv) {
   std::printf("%d points, %s\n", points, modelOnly ? "the model alone" : "the window");
 
   if (modelOnly) {
-    koordel::road::LocalFiles files;
+    koordel::model::LocalFiles files;
     QuietUser user;
-    koordel::road::Window model(files, user);
+    koordel::model::Window model(files, user);
     // Where the window keeps its large panes.
     model.keepLargePanesIn([&files](std::string_view name) { return files.scratch(name); });
     model.setChosenName("big.txt");
     timeRoad([&](Action a) {
       model.press(a);
       // What a face would look at: waits for a text still in the making.
-      (void)model.pane(koordel::road::Side::Left).bytes()->size();
-      (void)model.pane(koordel::road::Side::Right).bytes()->size();
+      (void)model.pane(koordel::model::Side::Left).bytes()->size();
+      (void)model.pane(koordel::model::Side::Right).bytes()->size();
     });
     printPeak();
     if (!user.failures.empty()) {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pointlist/failure.h"
-#include "pointlist/numbers.h"
+#include "files/failure.h"
+#include "formats/numbers.h"
 
 namespace koordel::fuzz {
 

@@ -19,10 +19,10 @@
 #include "export/csv.h"
 #include "export/dxf.h"
 #include "model.h"
-#include "pointlist/code_page.h"
-#include "pointlist/numbers.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/code_page.h"
+#include "formats/numbers.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 
 namespace koordel::fuzz {
 namespace {

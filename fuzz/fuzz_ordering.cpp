@@ -13,11 +13,11 @@
 
 #include "checks.h"
 #include "model.h"
-#include "pointlist/list_reader.h"
-#include "pointlist/numbers.h"
-#include "pointlist/ordering.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/list_reader.h"
+#include "formats/numbers.h"
+#include "formats/ordering.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 
 namespace koordel::fuzz {
 namespace {

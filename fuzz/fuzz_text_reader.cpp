@@ -20,9 +20,9 @@
 
 #include "checks.h"
 #include "model.h"
-#include "pointlist/failure.h"
-#include "pointlist/numbers.h"
-#include "pointlist/text_reader.h"
+#include "files/failure.h"
+#include "formats/numbers.h"
+#include "formats/text_reader.h"
 
 namespace koordel::fuzz {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "checks.h"
 #include "model.h"
-#include "pointlist/ordering.h"
+#include "formats/ordering.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace koordel;

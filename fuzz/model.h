@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "checks.h"
-#include "pointlist/numbers.h"
+#include "formats/numbers.h"
 
 namespace koordel::fuzz {
 

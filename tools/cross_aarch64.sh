@@ -32,7 +32,7 @@ fi
 
 cmake -S "$root" -B "$build/koordel" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOORDEL_BUILD_UI=OFF -DGTest_DIR="$build/gtest/lib/cmake/GTest" >/dev/null
-cmake --build "$build/koordel" -j"$jobs" --target pointlist_tests convert_tests export_tests extended_compare
+cmake --build "$build/koordel" -j"$jobs" --target arithmetic_tests formats_tests convert_tests export_tests extended_compare
 
 # A test that hangs under the emulator fails the stage instead of stalling it.
 run() { timeout 300 qemu-aarch64 -L /usr/aarch64-linux-gnu "$@"; }
@@ -40,9 +40,11 @@ cd "$build/koordel/tests"
 # Of the list tests, those of numbers and list text: the rest are about processes,
 # signals and locks, which qemu-user does not model faithfully, and are the same C++ on
 # every CPU.
-echo "-- pointlist_tests (aarch64, qemu-user): numbers, list text, ordering"
-KOORDEL_TEST_DATA="$root/tests/data" run ./pointlist_tests --gtest_brief=1 \
-  --gtest_filter='*ExtendedArithmetic*:*FixedNumber*:*NumberToken*:*WholeToken*:*TextReader*:*ListReader*:*Ordering*:*WordReversal*'
+echo "-- arithmetic_tests and formats_tests (aarch64, qemu-user): numbers, list text, ordering"
+for t in arithmetic_tests formats_tests; do
+  KOORDEL_TEST_DATA="$root/tests/data" run "./$t" --gtest_brief=1 \
+    --gtest_filter='*ExtendedArithmetic*:*FixedNumber*:*NumberToken*:*WholeToken*:*TextReader*:*ListReader*:*Ordering*:*WordReversal*'
+done
 for t in convert_tests export_tests; do
   echo "-- $t (aarch64, qemu-user)"
   KOORDEL_TEST_DATA="$root/tests/data" run "./$t" --gtest_brief=1

@@ -27,12 +27,12 @@ mkdir -p "$work/in" "$work/linux" "$work/windows"
 # The test list as the TEST button writes it: the built-in lines, CR LF after each.
 cat >"$work/test_list.cpp" <<'CPP'
 #include <cstdio>
-#include "pointlist/test_list.h"
+#include "formats/test_list.h"
 int main() {
   for (const std::string& line : koordel::testListLines()) std::printf("%s\r\n", line.c_str());
 }
 CPP
-g++ -std=c++20 -I"$root/src" "$work/test_list.cpp" "$root/src/pointlist/test_list.cpp" -o "$work/test_list"
+g++ -std=c++20 -I"$root/src" "$work/test_list.cpp" "$root/src/formats/test_list.cpp" -o "$work/test_list"
 "$work/test_list" >"$work/in/TEST_CKChel.txt"
 
 # The random catalogue: generated points, every fifth named in Windows-1251, blanks

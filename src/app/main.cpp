@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/AppShell.h"
-#include "road/local_files.h"
-#include "road/memory.h"
-#include "road/messages.h"
-#include "road/start.h"
+#include "model/local_files.h"
+#include "model/memory.h"
+#include "model/messages.h"
+#include "model/start.h"
 #include "ui/Main.h"
 
 namespace {
@@ -30,27 +30,27 @@ std::string environment(const char* name) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  koordel::road::returnLargeBlocksToTheSystem();
+  koordel::model::returnLargeBlocksToTheSystem();
   // The command line is read before Qt sees it: --help and --version need no display,
   // and Qt takes none of its own options from it.
-  namespace road = koordel::road;
-  const road::WindowCommand command = road::windowCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
+  namespace model = koordel::model;
+  const model::WindowCommand command = model::windowCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
   switch (command.kind) {
-    case road::WindowCommand::Kind::Help:
-      say(stdout, road::msg::windowHelp());
+    case model::WindowCommand::Kind::Help:
+      say(stdout, model::msg::windowHelp());
       return 0;
-    case road::WindowCommand::Kind::Version:
-      say(stdout, road::msg::windowVersion());
+    case model::WindowCommand::Kind::Version:
+      say(stdout, model::msg::windowVersion());
       return 0;
-    case road::WindowCommand::Kind::Wrong:
-      say(stderr, road::msg::wrongCommandLine(command.problem));
+    case model::WindowCommand::Kind::Wrong:
+      say(stderr, model::msg::wrongCommandLine(command.problem));
       return 2;
-    case road::WindowCommand::Kind::Window:
+    case model::WindowCommand::Kind::Window:
       break;
   }
   // Without a display Qt aborts the program inside QApplication.
-  if (!road::hasDisplay(environment)) {
-    say(stderr, road::msg::noDisplay());
+  if (!model::hasDisplay(environment)) {
+    say(stderr, model::msg::noDisplay());
     return 1;
   }
   int qtArgc = 1;
@@ -69,10 +69,10 @@ int main(int argc, char* argv[]) {
   koordel::app::AppShell shell;
   // Started from a menu, in the home folder, the window works in ~/Koordel.
   const QByteArray home = QFile::encodeName(QDir::homePath());
-  const road::WorkPlace place = road::enterWorkFolder(home.toStdString(), home.toStdString(), command.file);
+  const model::WorkPlace place = model::enterWorkFolder(home.toStdString(), home.toStdString(), command.file);
   // One window at a time on this folder's working lists: a second one says so and ends.
-  const road::WindowStart start =
-      road::startWindow([&](const std::string& warning) { shell.message(QString::fromStdString(warning)); });
+  const model::WindowStart start =
+      model::startWindow([&](const std::string& warning) { shell.message(QString::fromStdString(warning)); });
   if (!start.refusal.empty()) {
     shell.message(QString::fromStdString(start.refusal));
     return 0;

@@ -23,9 +23,9 @@
 #include "batch/report.h"
 #include "batch/warnings.h"
 #include "export/xlsx.h"
-#include "pointlist/descriptor.h"
-#include "pointlist/files.h"
-#include "pointlist/list_reader.h"
+#include "files/descriptor.h"
+#include "files/files.h"
+#include "formats/list_reader.h"
 
 namespace koordel::batch {
 
@@ -262,7 +262,7 @@ int order(const std::string& file, Progress& progress) {
   return attempt(progress, [&] { orderFilter(file, nullptr, progress); }) ? 0 : 1;
 }
 
-int convert(const road::Direction& direction, const std::string& file, Progress& progress) {
+int convert(const model::Direction& direction, const std::string& file, Progress& progress) {
   return attempt(progress, [&] { orderFilter(file, direction.transform, progress); }) ? 0 : 1;
 }
 

@@ -6,13 +6,13 @@
 
 #include "batch/progress.h"
 #include "batch/steps.h"
-#include "road/outputs.h"
+#include "model/outputs.h"
 
 namespace koordel::batch {
 
 // Filters: the list in `file` ("-" for standard input), the result on standard output.
 int order(const std::string& file, Progress& progress);
-int convert(const road::Direction& direction, const std::string& file, Progress& progress);
+int convert(const model::Direction& direction, const std::string& file, Progress& progress);
 
 // What `export` writes: the window's three exports, its TXT file, or a workbook.
 enum class Output { Csv, Dxf, Akt, Txt, Xlsx };

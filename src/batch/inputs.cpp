@@ -7,10 +7,10 @@
 
 #include "batch/platform.h"
 #include "batch/report.h"
-#include "pointlist/layout.h"
-#include "pointlist/scan.h"
-#include "pointlist/stamp.h"
-#include "road/outputs.h"
+#include "formats/layout.h"
+#include "formats/scan.h"
+#include "files/stamp.h"
+#include "model/outputs.h"
 
 namespace koordel::batch {
 
@@ -24,7 +24,7 @@ std::string normal(const std::string& name) { return std::filesystem::path(name)
 // of the same run whose road writes `name`, or else such a catalogue beside it; none
 // when `name` is a catalogue itself, however it is named.
 std::optional<std::string> outputOf(const std::string& name, const std::vector<std::string>& files) {
-  const std::vector<std::string> catalogues = road::cataloguesOf(normal(name));
+  const std::vector<std::string> catalogues = model::cataloguesOf(normal(name));
   for (const std::string& c : catalogues)
     for (const std::string& f : files)
       if (f != "-" && normal(f) == c) return f;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "batch/progress.h"
-#include "pointlist/bytes.h"
+#include "files/bytes.h"
 
 namespace koordel::batch {
 

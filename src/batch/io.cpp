@@ -11,10 +11,10 @@
 
 #include "batch/platform.h"
 #include "batch/problems.h"
-#include "pointlist/cleanup.h"
-#include "pointlist/descriptor.h"
-#include "pointlist/failure.h"
-#include "pointlist/layout.h"
+#include "files/cleanup.h"
+#include "files/descriptor.h"
+#include "files/failure.h"
+#include "formats/layout.h"
 
 namespace koordel::batch {
 

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "batch/progress.h"
-#include "pointlist/files.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "files/files.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
+#include "formats/pane_filter.h"
 
 namespace koordel::batch {
 

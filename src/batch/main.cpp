@@ -16,9 +16,9 @@
 #include "batch/io.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
-#include "pointlist/records.h"
-#include "road/jobs.h"
-#include "road/memory.h"
+#include "files/records.h"
+#include "model/jobs.h"
+#include "model/memory.h"
 #include "batch/report.h"
 #include "batch/road_command.h"
 
@@ -201,9 +201,9 @@ int run(const Command& c, Progress& progress) {
   const bool wantsTo = c.name == "road" || c.name == "convert";
   const bool wantsAs = c.name == "export";
   if (c.jobs) {
-    const std::optional<unsigned> n = koordel::road::parseJobs(*c.jobs);
+    const std::optional<unsigned> n = koordel::model::parseJobs(*c.jobs);
     if (!n) throw Usage{"invalid number of jobs '" + *c.jobs + "': a whole number from 1 to 1024"};
-    koordel::road::setJobs(*n);
+    koordel::model::setJobs(*n);
   }
   if (c.to && !wantsTo) throw Usage{c.name + ": unknown option '--to'"};
   if (c.as && !wantsAs) throw Usage{c.name + ": unknown option '--as'"};
@@ -211,11 +211,11 @@ int run(const Command& c, Progress& progress) {
   if (c.noCheck && !wantsAs) throw Usage{c.name + ": unknown option '--no-check'"};
   if (c.decimalComma && !wantsAs) throw Usage{c.name + ": unknown option '--decimal-comma'"};
 
-  const koordel::road::Direction* direction = nullptr;
+  const koordel::model::Direction* direction = nullptr;
   if (wantsTo) {
     if (!c.to) throw Usage{c.name + ": the direction is missing: --to msk or --to city"};
     if (*c.to != "msk" && *c.to != "city") throw Usage{"invalid direction '" + *c.to + "': msk or city"};
-    direction = *c.to == "msk" ? &koordel::road::toMsk() : &koordel::road::toCity();
+    direction = *c.to == "msk" ? &koordel::model::toMsk() : &koordel::model::toCity();
   }
   ExportOptions exporting;
   if (wantsAs) {
@@ -257,7 +257,7 @@ int run(const Command& c, Progress& progress) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  koordel::road::returnLargeBlocksToTheSystem();
+  koordel::model::returnLargeBlocksToTheSystem();
   keepStandardDescriptors();
   try {
     const Command command = parse(commandLine(argc, argv));

@@ -8,20 +8,20 @@
 #include "batch/pieces.h"
 #include "batch/streams.h"
 #include "convert/convert_list.h"
-#include "road/jobs.h"
-#include "road/pieces.h"
+#include "model/jobs.h"
+#include "model/pieces.h"
 
 namespace koordel::batch {
 
 namespace {
 
-const MadeText* madeText(const road::Text& t) { return dynamic_cast<const MadeText*>(t.stream()); }
-const FileText* fileText(const road::Text& t) { return dynamic_cast<const FileText*>(t.stream()); }
+const MadeText* madeText(const model::Text& t) { return dynamic_cast<const MadeText*>(t.stream()); }
+const FileText* fileText(const model::Text& t) { return dynamic_cast<const FileText*>(t.stream()); }
 
 // The file that the bytes of `t` are read from in pieces, which read every line end
 // alike, so that a file read through the pane filter does as well as the pane's bytes;
 // empty when there is none.
-std::string pieceFile(const road::Text& t) {
+std::string pieceFile(const model::Text& t) {
   if (const FileText* f = fileText(t)) return f->path();
   return fileOf(t);
 }
@@ -33,28 +33,28 @@ void writeRest(ByteSink& out, std::uint64_t written, const std::string& whole) {
 }
 
 // The converted list of `list`, whole, in memory.
-road::Text convertedWhole(const road::Text& list, const Transform& t) {
-  if (std::optional<std::string> done = road::convertInPieces(*list, t, road::jobs()))
-    return road::Text(std::move(*done));
+model::Text convertedWhole(const model::Text& list, const Transform& t) {
+  if (std::optional<std::string> done = model::convertInPieces(*list, t, model::jobs()))
+    return model::Text(std::move(*done));
   std::string text;
-  TextReader in(std::make_unique<road::TextSource>(list));
+  TextReader in(std::make_unique<model::TextSource>(list));
   TextWriter out = TextWriter::toString(text);
   convertList(in, out, t);
   out.close();
-  return road::Text(std::move(text));
+  return model::Text(std::move(text));
 }
 
-road::Text exportWhole(road::Engine::Format format, const road::Text& list) {
-  if (std::optional<std::string> done = road::exportInPieces(format, *list, road::jobs()))
-    return road::Text(std::move(*done));
-  return road::lineEngine().exportOf(format, list);
+model::Text exportWhole(model::Engine::Format format, const model::Text& list) {
+  if (std::optional<std::string> done = model::exportInPieces(format, *list, model::jobs()))
+    return model::Text(std::move(*done));
+  return model::lineEngine().exportOf(format, list);
 }
 
 }  // namespace
 
 PieceEngine::~PieceEngine() {
   // The work ahead ends before the road that it works for.
-  for (const road::Text& t : ahead_) {
+  for (const model::Text& t : ahead_) {
     try {
       if (const MadeText* m = madeText(t)) static_cast<void>(m->failure());
       else static_cast<void>(*t);
@@ -64,11 +64,11 @@ PieceEngine::~PieceEngine() {
   }
 }
 
-unsigned PieceEngine::sideBySide() { return std::max(1u, road::jobs() / kSideBySide); }
+unsigned PieceEngine::sideBySide() { return std::max(1u, model::jobs() / kSideBySide); }
 
-road::Text PieceEngine::ahead(std::function<road::Text()> work) {
+model::Text PieceEngine::ahead(std::function<model::Text()> work) {
   const ListKind kind = kind_;
-  road::Text text = road::Text::later([work = std::move(work), kind] {
+  model::Text text = model::Text::later([work = std::move(work), kind] {
     try {
       return work();
     } catch (const InvalidInput& e) {
@@ -79,9 +79,9 @@ road::Text PieceEngine::ahead(std::function<road::Text()> work) {
   return text;
 }
 
-road::Text PieceEngine::madeAsWritten(std::function<void(ByteSink&)> make) {
+model::Text PieceEngine::madeAsWritten(std::function<void(ByteSink&)> make) {
   const ListKind kind = kind_;
-  road::Text text = road::Text::streamed(std::make_shared<MadeText>([make = std::move(make), kind](ByteSink& out) {
+  model::Text text = model::Text::streamed(std::make_shared<MadeText>([make = std::move(make), kind](ByteSink& out) {
     try {
       make(out);
     } catch (const InvalidInput& e) {
@@ -93,7 +93,7 @@ road::Text PieceEngine::madeAsWritten(std::function<void(ByteSink&)> make) {
 }
 
 void PieceEngine::settle() {
-  for (const road::Text& t : ahead_) {
+  for (const model::Text& t : ahead_) {
     if (const MadeText* m = madeText(t)) {
       // A number that did not read is the road's to tell; a file that could not be
       // written or read is told where the files are placed, with the file's name.
@@ -111,12 +111,12 @@ void PieceEngine::settle() {
   }
 }
 
-PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& list) {
-  const road::Text raw = files_.bytesOf(list);
+PieceEngine::Ordered PieceEngine::order(model::Files& files, const std::string& list) {
+  const model::Text raw = files_.bytesOf(list);
   if (const std::string from = pieceFile(raw); !from.empty()) {
     OrderingNotes notes;
     std::int32_t count = 0;
-    const std::optional<road::Text> ordered = files_.makeForCatalogue(list, [&](ByteSink& out) {
+    const std::optional<model::Text> ordered = files_.makeForCatalogue(list, [&](ByteSink& out) {
       Pieces done = orderInPieces(Input::open(from), nullptr, out, progress_);
       count = done.count;
       notes = std::move(done.notes);
@@ -128,15 +128,15 @@ PieceEngine::Ordered PieceEngine::order(road::Files& files, const std::string& l
     }
   }
   // Ordering gives the count that the road shows next, so it is done here and now.
-  std::optional<road::OrderedInPieces> done = road::orderInPieces(*raw, road::jobs());
-  if (!done) return road::lineEngine().order(files, list);
-  files_.keep(list, road::Text(std::move(done->list)), false);
+  std::optional<model::OrderedInPieces> done = model::orderInPieces(*raw, model::jobs());
+  if (!done) return model::lineEngine().order(files, list);
+  files_.keep(list, model::Text(std::move(done->list)), false);
   return {done->count, nullptr, std::move(done->notes)};
 }
 
-void PieceEngine::convert(road::Files&, const std::string& ordered, const std::string& converted,
+void PieceEngine::convert(model::Files&, const std::string& ordered, const std::string& converted,
                           const Transform& t) {
-  const road::Text list = files_.bytesOf(ordered);
+  const model::Text list = files_.bytesOf(ordered);
   const auto from = std::find_if(orderedFrom_.begin(), orderedFrom_.end(),
                                  [&](const auto& made) { return made.first.sameAs(list); });
   // The writers write nothing but pane text: the right pane takes it as it is.
@@ -153,7 +153,7 @@ void PieceEngine::convert(road::Files&, const std::string& ordered, const std::s
   files_.keep(converted, ahead([list, &t] { return convertedWhole(list, t); }), true);
 }
 
-road::Text PieceEngine::exportOf(Format format, const road::Text& list) {
+model::Text PieceEngine::exportOf(Format format, const model::Text& list) {
   if (list.stream())
     return madeAsWritten([format, list, this](ByteSink& out) {
       std::uint64_t written = 0;

@@ -17,11 +17,11 @@
 #include "batch/problems.h"
 #include "batch/progress.h"
 #include "batch/staged_files.h"
-#include "road/seams.h"
+#include "model/seams.h"
 
 namespace koordel::batch {
 
-class PieceEngine : public road::Engine {
+class PieceEngine : public model::Engine {
  public:
   PieceEngine(StagedFiles& files, Progress& progress) : files_(files), progress_(progress) {}
   ~PieceEngine() override;
@@ -35,16 +35,16 @@ class PieceEngine : public road::Engine {
   // passed on as a ListFault, the earliest step's first.
   void settle();
 
-  Ordered order(road::Files& files, const std::string& list) override;
-  void convert(road::Files& files, const std::string& ordered, const std::string& converted,
+  Ordered order(model::Files& files, const std::string& list) override;
+  void convert(model::Files& files, const std::string& ordered, const std::string& converted,
                const Transform& t) override;
-  road::Text exportOf(Format format, const road::Text& list) override;
+  model::Text exportOf(Format format, const model::Text& list) override;
 
  private:
   // Makes `work` into a text ahead of the road.
-  road::Text ahead(std::function<road::Text()> work);
+  model::Text ahead(std::function<model::Text()> work);
   // A text that `make` writes as it goes into its file, block by block.
-  road::Text madeAsWritten(std::function<void(ByteSink&)> make);
+  model::Text madeAsWritten(std::function<void(ByteSink&)> make);
   // The threads of each text made as it is written. The road's files are written a few
   // at a time: each takes a share of the threads, and the blocks in hand stay few.
   static constexpr unsigned kSideBySide = 3;
@@ -53,9 +53,9 @@ class PieceEngine : public road::Engine {
   StagedFiles& files_;
   Progress& progress_;
   ListKind kind_ = ListKind::Raw;
-  std::vector<road::Text> ahead_;  // in the order of the steps
+  std::vector<model::Text> ahead_;  // in the order of the steps
   // Lists ordered here, each with the file that it was ordered from.
-  std::vector<std::pair<road::Text, std::string>> orderedFrom_;
+  std::vector<std::pair<model::Text, std::string>> orderedFrom_;
 };
 
 }  // namespace koordel::batch

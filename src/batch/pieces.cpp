@@ -20,17 +20,17 @@
 #include "batch/inputs.h"
 #include "convert/convert_list.h"
 #include "export/dxf.h"
-#include "pointlist/code_page.h"
-#include "pointlist/descriptor.h"
-#include "pointlist/failure.h"
-#include "pointlist/layout.h"
-#include "pointlist/list_reader.h"
-#include "pointlist/ordering.h"
-#include "pointlist/pane_filter.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
-#include "road/jobs.h"
-#include "road/pieces.h"
+#include "formats/code_page.h"
+#include "files/descriptor.h"
+#include "files/failure.h"
+#include "formats/layout.h"
+#include "formats/list_reader.h"
+#include "formats/ordering.h"
+#include "formats/pane_filter.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
+#include "model/jobs.h"
+#include "model/pieces.h"
 
 namespace koordel::batch {
 
@@ -468,7 +468,7 @@ Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& o
     // Collected here and handed over once: the blocks' cuts side by side in one vector
     // would share cache lines between the threads.
     NameCuts cut;
-    if (!road::orderPlainLines(bytes, k == 0, transform, made.bytes, count, wholeLetters, &cut)) {
+    if (!model::orderPlainLines(bytes, k == 0, transform, made.bytes, count, wholeLetters, &cut)) {
       cut = NameCuts();
       made.bytes = orderExactBlock(bytes, k == 0, transform, wholeLetters, cut);
     }
@@ -504,7 +504,7 @@ Pieces drawingInBlocks(const Blocks& blocks, bool paneFirst, unsigned threads, B
         utf8[k] = isUtf8(std::string_view(bytes).substr(0, bytes.find(kCtrlZ))) ? 1 : 0;
         ends[k] = made.endsList ? 1 : 0;
       }
-      if (road::drawingPlainLines(bytes, k == 0, inserts ? &made.bytes : nullptr, inserts ? nullptr : &made.bytes,
+      if (model::drawingPlainLines(bytes, k == 0, inserts ? &made.bytes : nullptr, inserts ? nullptr : &made.bytes,
                                   namesUtf8))
         return made;
       if (paneFirst) bytes = throughPane(bytes);
@@ -557,7 +557,7 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSin
     Made made;
     made.endsList = bytes.find(kCtrlZ) != std::string::npos;
     // Plain lines go the quick way, which reads LF and CR LF alike, as a pane does.
-    if (road::exportPlainLines(format, bytes, k == 0, made.bytes)) return made;
+    if (model::exportPlainLines(format, bytes, k == 0, made.bytes)) return made;
     if (paneFirst) bytes = throughPane(bytes);
     if (k > 0) bytes.insert(0, standIn);
     std::string text = written([&](TextWriter& w) {
@@ -575,7 +575,7 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSin
 
 
 bool fitsInPieces(const Input& input, Progress& progress) {
-  const unsigned threads = road::jobs();
+  const unsigned threads = model::jobs();
   if (!input.rereadable() || input.size() < static_cast<std::uint64_t>(2 * kBlock)) return false;
   const off_t begin = input.begin();
   const off_t end = begin + static_cast<off_t>(input.size());

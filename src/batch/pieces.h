@@ -21,9 +21,9 @@
 #include "batch/progress.h"
 #include "batch/steps.h"
 #include "convert/transform.h"
-#include "pointlist/layout.h"
-#include "pointlist/ordering_notes.h"
-#include "road/jobs.h"
+#include "formats/layout.h"
+#include "formats/ordering_notes.h"
+#include "model/jobs.h"
 
 namespace koordel::batch {
 
@@ -48,13 +48,13 @@ struct Pieces {
 // `transform`, the converted list as the window's pane shows it; read twice, once for
 // the count.
 Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& out, Progress& progress,
-                     unsigned threads = road::jobs());
+                     unsigned threads = model::jobs());
 
 // The export of the list `input` (an ordered or converted list) as the window saves it
 // from its pane. The export reads the pane copy of the list: `paneFirst` for a list that
 // is not one already. Read once, a drawing twice.
 Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSink& out, Progress& progress,
-                      unsigned threads = road::jobs());
+                      unsigned threads = model::jobs());
 
 // True when every line of the list `input` (an ordered or converted list, read as a
 // pane holds it) is in the columns that its count line promises, as firstMisfit tells,

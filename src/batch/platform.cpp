@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "pointlist/wide.h"
+#include "files/wide.h"
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,7 +1,7 @@
 #include "batch/problems.h"
 
-#include "pointlist/code_page.h"
-#include "pointlist/descriptor.h"
+#include "formats/code_page.h"
+#include "files/descriptor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "pointlist/layout.h"
-#include "pointlist/numbers.h"
-#include "pointlist/pane_filter.h"
+#include "formats/layout.h"
+#include "formats/numbers.h"
+#include "formats/pane_filter.h"
 
 namespace koordel::batch {
 

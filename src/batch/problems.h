@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "pointlist/failure.h"
-#include "pointlist/replace.h"
-#include "pointlist/text_reader.h"
+#include "files/failure.h"
+#include "files/replace.h"
+#include "formats/text_reader.h"
 
 namespace koordel::batch {
 

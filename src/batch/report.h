@@ -4,7 +4,7 @@
 #include <string>
 
 #include "batch/progress.h"
-#include "pointlist/failure.h"
+#include "files/failure.h"
 
 namespace koordel::batch {
 

@@ -9,50 +9,50 @@
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/staged_files.h"
-#include "pointlist/replace.h"
-#include "road/outputs.h"
+#include "files/replace.h"
+#include "model/outputs.h"
 #include "batch/warnings.h"
-#include "pointlist/stamp.h"
-#include "road/window.h"
+#include "files/stamp.h"
+#include "model/window.h"
 
 namespace koordel::batch {
 
 namespace {
 
-using road::Action;
+using model::Action;
 
 // Nobody sits at the window: messages go unseen, and a failure passes on to the road,
 // which tells it in its own words.
-class NobodyThere : public road::User {
+class NobodyThere : public model::User {
  public:
   void message(const std::string&) override {}
   bool errorBox(const std::string&) override { return true; }
   void focusFileName() override {}
   void busy(bool) override {}
-  std::string typedText(road::Side) override { return {}; }
+  std::string typedText(model::Side) override { return {}; }
   void endProgram(int) override {}
 };
 
 // The batch's engine, noting the points that ordering counted, for what the road tells
 // at its end.
-class CountingPoints : public road::Engine {
+class CountingPoints : public model::Engine {
  public:
-  explicit CountingPoints(road::Engine& engine) : engine_(engine) {}
-  Ordered order(road::Files& files, const std::string& list) override {
+  explicit CountingPoints(model::Engine& engine) : engine_(engine) {}
+  Ordered order(model::Files& files, const std::string& list) override {
     Ordered ordered = engine_.order(files, list);
     points = ordered.count;
     return ordered;
   }
-  void convert(road::Files& files, const std::string& ordered, const std::string& converted,
+  void convert(model::Files& files, const std::string& ordered, const std::string& converted,
                const Transform& t) override {
     engine_.convert(files, ordered, converted, t);
   }
-  road::Text exportOf(Format format, const road::Text& list) override { return engine_.exportOf(format, list); }
+  model::Text exportOf(Format format, const model::Text& list) override { return engine_.exportOf(format, list); }
 
   std::int32_t points = 0;
 
  private:
-  road::Engine& engine_;
+  model::Engine& engine_;
 };
 
 // The road reads a raw catalogue some 14 times over, in the ordering, the conversion
@@ -67,8 +67,8 @@ struct Step {
 
 // The presses of the whole road, in the window's order. The conversion orders the
 // chosen file again, which holds the ordered list by then.
-std::vector<Step> stepsOf(const road::Direction& d) {
-  const Action conversion = &d == &road::toCity() ? Action::ToCity : Action::ToMsk;
+std::vector<Step> stepsOf(const model::Direction& d) {
+  const Action conversion = &d == &model::toCity() ? Action::ToCity : Action::ToMsk;
   return {{Action::Order, "ordering", ListKind::Raw},
           {Action::LeftCsv, "CSV of the ordered list", ListKind::Ordered},
           {Action::LeftDxf, "DXF of the ordered list", ListKind::Ordered},
@@ -88,7 +88,7 @@ Problem placed(const ListFault& f, const std::string& file) {
   return Problem(file + ":" + std::to_string(rawLineOfPoint(raw, k)) + ": " + f.wording());
 }
 
-void roadOf(const std::string& file, const road::Direction& direction, Progress& progress) {
+void roadOf(const std::string& file, const model::Direction& direction, Progress& progress) {
   progress.begin(file);
   // The road replaces the file, so it is a file of its own, not a pipe or a device.
   if (file == "-") throw Problem("koordel-batch: road: standard input cannot be ordered in place; use order");
@@ -98,7 +98,7 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
   Input::open(file);  // says why a file cannot be read at all
   // A name too long for its folder would be refused only when its file is placed, after
   // the files before it: every name of the road is tried before anything is written.
-  for (const std::string& name : road::roadFiles(file, direction)) {
+  for (const std::string& name : model::roadFiles(file, direction)) {
     try {
       checkNameFits(name);
     } catch (const NameTooLong& e) {
@@ -112,7 +112,7 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
   NobodyThere nobody;
   PieceEngine engine(files, progress);
   CountingPoints counted(engine);
-  road::Window window(files, nobody, counted);
+  model::Window window(files, nobody, counted);
   window.setChosenName(file);
   try {
     for (const Step& step : stepsOf(direction)) {
@@ -154,7 +154,7 @@ void roadOf(const std::string& file, const road::Direction& direction, Progress&
 
 }  // namespace
 
-int road(const road::Direction& direction, const std::vector<std::string>& files, Progress& progress) {
+int road(const model::Direction& direction, const std::vector<std::string>& files, Progress& progress) {
   std::uint64_t bytes = 0;
   for (const std::string& file : files)
     if (const std::optional<FileSeen> seen = seenAt(file); seen && seen->kind == FileKind::Regular) bytes += seen->size;

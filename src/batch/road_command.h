@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "batch/progress.h"
-#include "road/outputs.h"
+#include "model/outputs.h"
 
 namespace koordel::batch {
 
 // Returns the exit code: 0 when every file went through, 1 when one failed.
-int road(const road::Direction& direction, const std::vector<std::string>& files, Progress& progress);
+int road(const model::Direction& direction, const std::vector<std::string>& files, Progress& progress);
 
 }  // namespace koordel::batch

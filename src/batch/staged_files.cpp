@@ -8,18 +8,19 @@
 
 #include "batch/problems.h"
 #include "batch/streams.h"
-#include "pointlist/failure.h"
-#include "pointlist/files.h"
-#include "pointlist/replace.h"
-#include "road/local_files.h"
-#include "road/outputs.h"
+#include "files/failure.h"
+#include "files/files.h"
+#include "files/replace.h"
+#include "model/local_files.h"
+#include "model/outputs.h"
+#include "formats/pane_filter.h"
 
 namespace koordel::batch {
 
 namespace {
 
 bool isOwnName(const std::string& name) {
-  return name == road::kWorkingIn || name == road::kWorkingOut;
+  return name == model::kWorkingIn || name == model::kWorkingOut;
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ std::future<void> started(std::function<void()> work) {
 
 }  // namespace
 
-void StagedFiles::write(const std::string& name, const road::Text& bytes) {
+void StagedFiles::write(const std::string& name, const model::Text& bytes) {
   auto same = std::find_if(writing_.begin(), writing_.end(), [&](const Writing& w) { return w.name == name; });
   // Made for the catalogue already, straight into its file.
   const auto made = std::find_if(prepared_.begin(), prepared_.end(),
@@ -83,7 +84,7 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
   Writing& w = *same;
   w.bytes = bytes;
   try {
-    w.file = replaceFile(name, road::outputOptions(name, catalogue_));
+    w.file = replaceFile(name, model::outputOptions(name, catalogue_));
   } catch (const Failure&) {
     w.failure = std::current_exception();
     return;
@@ -93,7 +94,7 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
   const bool landing = making && making->setOut();
   // Only the catalogue's digest and its backup's are asked for (the record of what was
   // written from the backup): the outputs, the drawings above all, go as they are.
-  const bool digested = name == catalogue_ || name == road::backupOf(catalogue_);
+  const bool digested = name == catalogue_ || name == model::backupOf(catalogue_);
   w.done = started([file = w.file.get(), bytes, making = landing ? making : nullptr, written = w.written, digested] {
     DigestSink digest(file);
     ByteSink& out = digested ? static_cast<ByteSink&>(digest) : *file;
@@ -104,12 +105,12 @@ void StagedFiles::write(const std::string& name, const road::Text& bytes) {
   });
 }
 
-std::optional<road::Text> StagedFiles::makeForCatalogue(const std::string& name,
+std::optional<model::Text> StagedFiles::makeForCatalogue(const std::string& name,
                                                         const std::function<bool(ByteSink&)>& make) {
   if (catalogue_.empty()) return std::nullopt;
   std::unique_ptr<Replacement> file;
   try {
-    file = replaceFile(catalogue_, road::outputOptions(catalogue_, catalogue_));
+    file = replaceFile(catalogue_, model::outputOptions(catalogue_, catalogue_));
   } catch (const Failure&) {
     return std::nullopt;  // told when the list is saved
   }
@@ -117,7 +118,7 @@ std::optional<road::Text> StagedFiles::makeForCatalogue(const std::string& name,
   if (at.empty()) return std::nullopt;
   DigestSink digest(file.get());
   if (!make(digest)) return std::nullopt;
-  const road::Text text = road::Text::streamed(std::make_shared<FileText>(at));
+  const model::Text text = model::Text::streamed(std::make_shared<FileText>(at));
   Writing& w = prepared_.emplace_back(Writing{catalogue_, std::move(file), nullptr, {}, text});
   *w.written = Written{digest.size(), digest.digest()};
   w.done = started([file = w.file.get()] { file->ready(); });
@@ -125,35 +126,35 @@ std::optional<road::Text> StagedFiles::makeForCatalogue(const std::string& name,
   return text;
 }
 
-road::Text StagedFiles::readForPane(const std::string& name) {
+model::Text StagedFiles::readForPane(const std::string& name) {
   if (const Held* h = held(name)) {
     if (h->paneText) return h->bytes;
-    if (const road::Text::Stream* s = h->bytes.stream())
-      if (std::string at = s->file(); !at.empty()) return road::Text::streamed(std::make_shared<FileText>(at, true));
+    if (const model::Text::Stream* s = h->bytes.stream())
+      if (std::string at = s->file(); !at.empty()) return model::Text::streamed(std::make_shared<FileText>(at, true));
     if (h->bytes.made() && isPaneText(*h->bytes)) return h->bytes;
     // The bytes may be in the making still: so is their pane copy.
-    return road::Text::later([bytes = h->bytes] { return isPaneText(*bytes) ? bytes : road::Text(throughPane(*bytes)); });
+    return model::Text::later([bytes = h->bytes] { return isPaneText(*bytes) ? bytes : model::Text(throughPane(*bytes)); });
   }
   return fromDisk(name, true);
 }
 
-void StagedFiles::save(const std::string& name, const road::Text& bytes) {
+void StagedFiles::save(const std::string& name, const model::Text& bytes) {
   hold(name, {bytes, true});
   if (!isOwnName(name)) write(name, bytes);
 }
 
 TextReader StagedFiles::open(const std::string& name) {
   if (const Held* h = held(name)) {
-    if (const road::Text::Stream* s = h->bytes.stream())
+    if (const model::Text::Stream* s = h->bytes.stream())
       if (std::string at = s->file(); !at.empty()) return TextReader::openFile(at);
-    return TextReader(std::make_unique<road::TextSource>(h->bytes));
+    return TextReader(std::make_unique<model::TextSource>(h->bytes));
   }
   return TextReader::openFile(name);
 }
 
 TextWriter StagedFiles::create(const std::string& name) {
   return TextWriter(std::make_unique<CollectingSink>([this, name](std::string bytes) {
-    hold(name, {road::Text(std::move(bytes)), false});
+    hold(name, {model::Text(std::move(bytes)), false});
   }));
 }
 
@@ -175,21 +176,21 @@ bool StagedFiles::exists(const std::string& name) {
 void StagedFiles::erase(const std::string& name) { held_.erase(name); }
 
 
-road::Text StagedFiles::bytesOf(const std::string& name) {
+model::Text StagedFiles::bytesOf(const std::string& name) {
   if (const Held* h = held(name)) return h->bytes;
   return fromDisk(name, false);
 }
 
-road::Text StagedFiles::fromDisk(const std::string& name, bool asPane) {
+model::Text StagedFiles::fromDisk(const std::string& name, bool asPane) {
   const std::optional<FileStamp> before = stampOf(name);
   if (before && static_cast<std::uint64_t>(before->size) >= readInPlace_) {
     // Read where it is written on; a change meanwhile is seen when the files are placed.
     firstRead_.try_emplace(name, before);
-    return road::Text::streamed(std::make_shared<FileText>(name, asPane, before));
+    return model::Text::streamed(std::make_shared<FileText>(name, asPane, before));
   }
   std::string bytes = readFromDisk(name);
-  if (!asPane) return road::Text(std::move(bytes));
-  return isPaneText(bytes) ? road::Text(std::move(bytes)) : road::Text(throughPane(bytes));
+  if (!asPane) return model::Text(std::move(bytes));
+  return isPaneText(bytes) ? model::Text(std::move(bytes)) : model::Text(throughPane(bytes));
 }
 
 std::string StagedFiles::readFromDisk(const std::string& name) {
@@ -201,7 +202,7 @@ std::string StagedFiles::readFromDisk(const std::string& name) {
   return bytes;
 }
 
-void StagedFiles::saveMadeFrom(const std::string& name, const road::Text& bytes, const std::string& from,
+void StagedFiles::saveMadeFrom(const std::string& name, const model::Text& bytes, const std::string& from,
                                const std::function<void(const Saved&)>& noted) {
   save(name, bytes);
   for (Writing& w : writing_)

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "pointlist/replace.h"
-#include "road/seams.h"
+#include "files/replace.h"
+#include "model/seams.h"
 
 namespace koordel::batch {
 
-class StagedFiles : public road::Files {
+class StagedFiles : public model::Files {
  public:
   // Files from this size on are read where their bytes are written, not into memory.
   static constexpr std::uint64_t kReadInPlace = std::uint64_t{1} << 20;
@@ -34,8 +34,8 @@ class StagedFiles : public road::Files {
   StagedFiles(const StagedFiles&) = delete;
   StagedFiles& operator=(const StagedFiles&) = delete;
 
-  road::Text readForPane(const std::string& name) override;
-  void save(const std::string& name, const road::Text& bytes) override;
+  model::Text readForPane(const std::string& name) override;
+  void save(const std::string& name, const model::Text& bytes) override;
   TextReader open(const std::string& name) override;
   TextWriter create(const std::string& name) override;
   void copy(const std::string& from, const std::string& to) override;
@@ -46,19 +46,19 @@ class StagedFiles : public road::Files {
   // Of a file saved here, as it was written; else of the file on disk.
   std::optional<Digest> digestOf(const std::string& name) override;
   // The noting waits until the list is put in place with the others.
-  void saveMadeFrom(const std::string& name, const road::Text& bytes, const std::string& from,
+  void saveMadeFrom(const std::string& name, const model::Text& bytes, const std::string& from,
                     const std::function<void(const Saved&)>& noted) override;
 
   // The bytes of a file as the road left it: held aside, or else on disk.
-  road::Text bytesOf(const std::string& name) override;
+  model::Text bytesOf(const std::string& name) override;
   // Holds `bytes` as the file `name`; `paneText` when they are in the form a pane gives
   // text already, so that a pane takes them as they are.
-  void keep(const std::string& name, road::Text bytes, bool paneText) { hold(name, {std::move(bytes), paneText}); }
+  void keep(const std::string& name, model::Text bytes, bool paneText) { hold(name, {std::move(bytes), paneText}); }
   // Makes the list `name` with `make` straight into a new file beside the catalogue,
   // the one that replaces the catalogue once the list is saved under its name, and
   // holds it as `name`, read back from that file. None when no such file can be had or
   // `make` says false: nothing is kept then, and the caller makes the list its own way.
-  std::optional<road::Text> makeForCatalogue(const std::string& name, const std::function<bool(ByteSink&)>& make);
+  std::optional<model::Text> makeForCatalogue(const std::string& name, const std::function<bool(ByteSink&)>& make);
 
   // Waits until every file saved under a user's name is written beside its target,
   // then puts them in place, one after the other, `list` last; a file that could not
@@ -70,7 +70,7 @@ class StagedFiles : public road::Files {
 
  private:
   struct Held {
-    road::Text bytes;
+    model::Text bytes;
     bool paneText;  // as a pane holds text already, so a pane takes it unchanged
   };
   // The size and digest of what went into a file, once it is written.
@@ -84,7 +84,7 @@ class StagedFiles : public road::Files {
     std::unique_ptr<Replacement> file;  // none when it could not be made
     std::exception_ptr failure;          // why not
     std::future<void> done;
-    road::Text bytes;                    // what it is written with
+    model::Text bytes;                    // what it is written with
     std::shared_ptr<std::optional<Written>> written = std::make_shared<std::optional<Written>>();
     // For a list made from another file (saveMadeFrom): that file, and who is told.
     std::string from = {};
@@ -92,7 +92,7 @@ class StagedFiles : public road::Files {
   };
   const Held* held(const std::string& name) const;
   void hold(const std::string& name, Held h);
-  void write(const std::string& name, const road::Text& bytes);
+  void write(const std::string& name, const model::Text& bytes);
   // Puts the file in its target's place, telling of it where it was asked for.
   void commit(Writing& w);
 
@@ -100,7 +100,7 @@ class StagedFiles : public road::Files {
   std::string readFromDisk(const std::string& name);
   // The same as a text (as a pane takes it: `asPane`), one that is read where it is
   // written on when the file is large.
-  road::Text fromDisk(const std::string& name, bool asPane);
+  model::Text fromDisk(const std::string& name, bool asPane);
 
   std::string catalogue_;
   std::map<std::string, Held> held_;

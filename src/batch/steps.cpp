@@ -4,8 +4,8 @@
 
 #include "batch/io.h"
 #include "convert/convert_list.h"
-#include "pointlist/ordering.h"
-#include "pointlist/pane_filter.h"
+#include "formats/ordering.h"
+#include "formats/pane_filter.h"
 
 namespace koordel::batch {
 

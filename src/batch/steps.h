@@ -10,9 +10,9 @@
 #include "batch/progress.h"
 #include "convert/transform.h"
 #include "export/export.h"
-#include "pointlist/ordering_notes.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/ordering_notes.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 
 namespace koordel::batch {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "batch/io.h"
-#include "pointlist/descriptor.h"
-#include "pointlist/failure.h"
-#include "pointlist/pane_filter.h"
-#include "pointlist/stamp.h"
+#include "files/descriptor.h"
+#include "files/failure.h"
+#include "formats/pane_filter.h"
+#include "files/stamp.h"
 
 namespace koordel::batch {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "pointlist/stamp.h"
-#include "road/text.h"
+#include "files/stamp.h"
+#include "model/text.h"
 
 namespace koordel::batch {
 
@@ -20,7 +20,7 @@ namespace koordel::batch {
 // (every line end CR LF). With `asRead`, the stamp of a user's file when the road first
 // read it: a file that is not so when its bytes have been written on was changed by
 // another program meanwhile, and the bytes are a Failure of kind ChangedWhileRead.
-class FileText : public road::Text::Stream {
+class FileText : public model::Text::Stream {
  public:
   explicit FileText(std::string path, bool throughPane = false, std::optional<FileStamp> asRead = std::nullopt)
       : path_(std::move(path)), throughPane_(throughPane), asRead_(asRead) {}
@@ -39,7 +39,7 @@ class FileText : public road::Text::Stream {
 
 // The bytes that `make` writes, made anew each time they are written, until they went
 // into a file of their own once: from then on they are read from that file.
-class MadeText : public road::Text::Stream {
+class MadeText : public model::Text::Stream {
  public:
   explicit MadeText(std::function<void(ByteSink&)> make) : make_(std::move(make)) {}
   void writeTo(ByteSink& out) const override;
@@ -69,8 +69,8 @@ class MadeText : public road::Text::Stream {
 
 // The file that holds just the bytes of `t`, waited for while they are on their way
 // there; empty when there is none.
-inline std::string fileOf(const road::Text& t) {
-  const road::Text::Stream* s = t.stream();
+inline std::string fileOf(const model::Text& t) {
+  const model::Text::Stream* s = t.stream();
   return s ? s->file() : std::string();
 }
 

@@ -1,7 +1,7 @@
 #include "batch/warnings.h"
 
 #include "batch/report.h"
-#include "pointlist/code_page.h"
+#include "formats/code_page.h"
 
 namespace koordel::batch {
 

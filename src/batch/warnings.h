@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "batch/progress.h"
-#include "pointlist/ordering_notes.h"
+#include "formats/ordering_notes.h"
 
 namespace koordel::batch {
 

@@ -1,7 +1,7 @@
 #include "convert/convert_list.h"
 
-#include "pointlist/layout.h"
-#include "pointlist/list_reader.h"
+#include "formats/layout.h"
+#include "formats/list_reader.h"
 
 namespace koordel {
 

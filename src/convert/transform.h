@@ -6,7 +6,7 @@
 // this order, every step rounded to nearest: p = X * fX, s = p + c, q = Y * fY,
 // r = s + q; the result is r rounded to a double. The coefficients are held as the
 // extended values nearest to their decimal text.
-#include "pointlist/extended.h"
+#include "arithmetic/extended.h"
 
 namespace koordel {
 

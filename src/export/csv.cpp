@@ -1,7 +1,7 @@
 #include "export/csv.h"
 
-#include "pointlist/layout.h"
-#include "pointlist/list_reader.h"
+#include "formats/layout.h"
+#include "formats/list_reader.h"
 
 namespace koordel {
 

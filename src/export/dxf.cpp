@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "pointlist/code_page.h"
-#include "pointlist/layout.h"
-#include "pointlist/list_reader.h"
+#include "formats/code_page.h"
+#include "formats/layout.h"
+#include "formats/list_reader.h"
 
 namespace koordel {
 

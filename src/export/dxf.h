@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "pointlist/list_reader.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/list_reader.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 
 namespace koordel {
 

@@ -2,8 +2,8 @@
 // The three files made of an ordered or converted list, by one entry point.
 #include <functional>
 
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 
 namespace koordel {
 

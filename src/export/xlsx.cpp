@@ -1,6 +1,6 @@
 #include "export/xlsx.h"
 
-#include "pointlist/code_page.h"
+#include "formats/code_page.h"
 
 #include <locale.h>
 #include <xlsxwriter.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pointlist/list_reader.h"
+#include "formats/list_reader.h"
 
 namespace koordel {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pointlist/text_reader.h"
+#include "formats/text_reader.h"
 
 namespace koordel {
 

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "road/messages.h"
+#include "model/messages.h"
 
 namespace koordel::ui {
 
@@ -18,16 +18,16 @@ void name(QMessageBox& box, QMessageBox::StandardButton which, const char* text)
 
 std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& title, const QString& text) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-  name(*box, QMessageBox::Ok, road::msg::kOk);
+  name(*box, QMessageBox::Ok, model::msg::kOk);
   return box;
 }
 
 std::unique_ptr<QMessageBox> errorBox(QWidget* parent, const QString& title, const QString& message) {
-  const QString text = QString::fromStdString(road::errorBoxText(message.toStdString()));
+  const QString text = QString::fromStdString(model::errorBoxText(message.toStdString()));
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel,
                                            parent);
-  name(*box, QMessageBox::Ok, road::msg::kOk);
-  name(*box, QMessageBox::Cancel, road::msg::kCancel);
+  name(*box, QMessageBox::Ok, model::msg::kOk);
+  name(*box, QMessageBox::Cancel, model::msg::kCancel);
   box->setDefaultButton(QMessageBox::Ok);
   return box;
 }

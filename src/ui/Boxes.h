@@ -8,7 +8,7 @@ namespace koordel::ui {
 
 // No icon, the text and one button "OK".
 std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& title, const QString& text);
-// An error icon, road::errorBoxText(message), and the buttons "OK" (the default) and
+// An error icon, model::errorBoxText(message), and the buttons "OK" (the default) and
 // "Cancel", the words of its text, whatever language Qt speaks.
 std::unique_ptr<QMessageBox> errorBox(QWidget* parent, const QString& title, const QString& message);
 

@@ -15,8 +15,8 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include "road/controls.h"
-#include "road/messages.h"
+#include "model/controls.h"
+#include "model/messages.h"
 
 namespace koordel::ui {
 
@@ -61,12 +61,12 @@ TFileNameEdit::TFileNameEdit(QWidget* parent, QString filter, std::function<QStr
   row->addWidget(edit_);
   row->addWidget(browse_);
   browse_->setText(QStringLiteral("..."));
-  browse_->setFixedWidth(road::kBrowseButtonWidth);
+  browse_->setFixedWidth(model::kBrowseButtonWidth);
   // Reached by Tab after its field, or by F4 in the field, as a file field of the
   // desktop's own dialogs is.
   browse_->setFocusPolicy(Qt::TabFocus);
-  browse_->setToolTip(QString::fromUtf8(road::msg::kBrowseTip));
-  browse_->setAccessibleName(QString::fromUtf8(road::msg::kBrowse));
+  browse_->setToolTip(QString::fromUtf8(model::msg::kBrowseTip));
+  browse_->setAccessibleName(QString::fromUtf8(model::msg::kBrowse));
   setFocusProxy(edit_);
   // A file dropped on the line takes its place as a whole, as if chosen in the dialog;
   // dropped text is typing and goes where the line edit puts it.

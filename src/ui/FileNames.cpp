@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include "road/outputs.h"
+#include "model/outputs.h"
 #include "ui/PaneBytes.h"
 
 namespace koordel::ui {
@@ -54,7 +54,7 @@ std::string nameBytes(const QString& text) {
   std::string whole = utf8Of(text);
   if (isAscii(text) || exists(whole)) return whole;
   // A name pasted in quotes is found inside them; the model then takes them off.
-  if (const std::optional<std::string_view> inside = road::quotedName(whole))
+  if (const std::optional<std::string_view> inside = model::quotedName(whole))
     return '"' + nameBytes(QString::fromUtf8(inside->data(), static_cast<qsizetype>(inside->size()))) + '"';
   std::string path;
   const QStringList parts = text.split(QLatin1Char('/'));

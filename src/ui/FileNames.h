@@ -16,7 +16,7 @@ namespace koordel::ui {
 // (0xD2 as "Т") or as Qt decodes names (U+FFFD for each byte that is not UTF-8, as a
 // native file dialog hands them over). Two entries alike leave the UTF-8 bytes, so a
 // doubtful name fails to open rather than opening another file. A name in quotes
-// (road::quotedName) keeps them around the bytes of the name inside.
+// (model::quotedName) keeps them around the bytes of the name inside.
 std::string nameBytes(const QString& text);
 
 // A name's bytes for a field, readable as the panes show bytes.

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "road/messages.h"
+#include "model/messages.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FileNames.h"
 #include "ui/Pane.h"
@@ -32,18 +32,18 @@ namespace koordel::ui {
 
 namespace {
 
-using road::ControlKind;
-using road::ControlSpec;
+using model::ControlKind;
+using model::ControlSpec;
 
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QFont fontOf(road::Font f, const QFont& base) {
-  if (f == road::Font::Default) return base;
+QFont fontOf(model::Font f, const QFont& base) {
+  if (f == model::Font::Default) return base;
   // Where "Lucida Console" is missing, any fixed-pitch font of the system stands in.
-  QFont font(fromUtf8(road::kFixedFontFamily));
+  QFont font(fromUtf8(model::kFixedFontFamily));
   font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
   font.setFixedPitch(true);
-  font.setPixelSize(f == road::Font::Fixed16 ? 16 : 11);
+  font.setPixelSize(f == model::Font::Fixed16 ? 16 : 11);
   return font;
 }
 
@@ -76,7 +76,7 @@ int captionRoom(QPushButton* b) {
 // The dialog's filter as Qt writes it: "Description (*.txt);;…".
 QString qtFilter() {
   QStringList parts;
-  for (const road::FilterEntry& e : road::chosenFileFilter())
+  for (const model::FilterEntry& e : model::chosenFileFilter())
     parts << fromUtf8(e.description) + QStringLiteral(" (") + fromUtf8(e.pattern) + QLatin1Char(')');
   return parts.join(QStringLiteral(";;"));
 }
@@ -102,19 +102,19 @@ TfMain::TfMain(Shell& shell, QWidget* parent) : QWidget(parent, kWindowFlags), s
 TfMain::~TfMain() = default;
 
 void TfMain::buildControls() {
-  setObjectName(fromUtf8(road::kWindowName));
-  setWindowTitle(fromUtf8(road::kWindowTitle));
-  setFixedSize(road::kWindowWidth, road::kWindowHeight);
+  setObjectName(fromUtf8(model::kWindowName));
+  setWindowTitle(fromUtf8(model::kWindowTitle));
+  setFixedSize(model::kWindowWidth, model::kWindowHeight);
   QFont base = font();
-  base.setPixelSize(road::kWindowFontPixels);
+  base.setPixelSize(model::kWindowFontPixels);
   setFont(base);
 
   std::vector<QWidget*> tabOrder;
-  for (const ControlSpec& c : road::controls()) {
+  for (const ControlSpec& c : model::controls()) {
     QWidget* w = nullptr;
     switch (c.kind) {
       case ControlKind::FileName: {
-        const bool chosen = c.side == road::Side::Left;
+        const bool chosen = c.side == model::Side::Left;
         auto* field = new TFileNameEdit(this, chosen ? qtFilter() : QString(),
                                         [this](const QString& filter) { return shell_.chooseFile(this, filter); });
         fields_[chosen ? 0 : 1] = field;
@@ -129,7 +129,7 @@ void TfMain::buildControls() {
       }
       case ControlKind::Button: {
         auto* b = new QPushButton(fromUtf8(c.caption), this);
-        const road::Action a = *c.action;
+        const model::Action a = *c.action;
         buttons_[static_cast<std::size_t>(a)] = b;
         connect(b, &QPushButton::clicked, this, [this, a] { press(a); });
         w = b;
@@ -139,11 +139,11 @@ void TfMain::buildControls() {
         // No wrapping and both scroll bars always, as the layout asks; the widget lays
         // out only the lines in view, so a list of a million points stays quick.
         auto* m = new PaneEdit(this);
-        const bool left = c.side == road::Side::Left;
+        const bool left = c.side == model::Side::Left;
         // The input side shows lists the actions make, still selectable and copyable;
         // only the converted side takes typing.
         m->setReadOnly(left);
-        const road::Side side = *c.side;
+        const model::Side side = *c.side;
         panes_[left ? 0 : 1] = new PaneView(m, [this, side] { model_.paneTyped(side); });
         (left ? Memo1 : Memo2) = m;
         w = m;
@@ -160,9 +160,9 @@ void TfMain::buildControls() {
     w->setEnabled(c.enabled);
     w->setFont(fontOf(c.font, base));
     if (c.red) w->setStyleSheet(QStringLiteral("QPushButton { background-color: red; }"));
-    if (c.kind == ControlKind::Button && c.font == road::Font::Default)
+    if (c.kind == ControlKind::Button && c.font == model::Font::Default)
       fitText(w, fromUtf8(c.caption), captionRoom(static_cast<QPushButton*>(w)));
-    if (c.kind == ControlKind::Label && c.font == road::Font::Default) fitText(w, fromUtf8(c.caption), c.width);
+    if (c.kind == ControlKind::Label && c.font == model::Font::Default) fitText(w, fromUtf8(c.caption), c.width);
     if (c.kind == ControlKind::FileName) {
       // The field's browse button comes straight after it.
       auto* field = static_cast<TFileNameEdit*>(w);
@@ -176,28 +176,28 @@ void TfMain::buildControls() {
   // Tab moves on in the tab order in both panes, so that the buttons after them can be
   // reached and no tab character ends up in a saved file. Set by name and property, so
   // that it holds whichever text widget shows a pane.
-  for (const ControlSpec& c : road::controls())
+  for (const ControlSpec& c : model::controls())
     if (c.kind == ControlKind::Pane)
       if (QWidget* pane = findChild<QWidget*>(fromUtf8(c.name))) pane->setProperty("tabChangesFocus", true);
 
-  Button1 = button(road::Action::Load);
-  Button2 = button(road::Action::Order);
-  Button3 = button(road::Action::ToCity);
-  Button4 = button(road::Action::SaveTxt);
-  Button5 = button(road::Action::ToMsk);
-  Button6 = button(road::Action::RightCsv);
-  Button7 = button(road::Action::RightDxf);
-  Button8 = button(road::Action::TestList);
-  Button9 = button(road::Action::Exit);
-  Button10 = button(road::Action::LeftCsv);
-  Button11 = button(road::Action::LeftDxf);
-  Button12 = button(road::Action::Akt);
+  Button1 = button(model::Action::Load);
+  Button2 = button(model::Action::Order);
+  Button3 = button(model::Action::ToCity);
+  Button4 = button(model::Action::SaveTxt);
+  Button5 = button(model::Action::ToMsk);
+  Button6 = button(model::Action::RightCsv);
+  Button7 = button(model::Action::RightDxf);
+  Button8 = button(model::Action::TestList);
+  Button9 = button(model::Action::Exit);
+  Button10 = button(model::Action::LeftCsv);
+  Button11 = button(model::Action::LeftDxf);
+  Button12 = button(model::Action::Akt);
 }
 
 void TfMain::typeChosenName(const std::string& name) { FileNameEdit1->setText(shownName(name)); }
 
 void TfMain::showStatus(const std::string& status) {
-  auto* line = findChild<QLabel*>(fromUtf8(road::kStatusLine));
+  auto* line = findChild<QLabel*>(fromUtf8(model::kStatusLine));
   if (!line) return;
   const QString text = shownText(status);
   line->setFont(font());
@@ -215,23 +215,23 @@ void TfMain::showEvent(QShowEvent* event) {
 }
 
 void TfMain::showModel() {
-  for (std::size_t i = 0; i < road::kActions; ++i) {
-    const auto a = static_cast<road::Action>(i);
+  for (std::size_t i = 0; i < model::kActions; ++i) {
+    const auto a = static_cast<model::Action>(i);
     if (buttons_[i]) buttons_[i]->setEnabled(model_.enabled(a));
   }
-  panes_[0]->show(model_.pane(road::Side::Left));
-  panes_[1]->show(model_.pane(road::Side::Right));
+  panes_[0]->show(model_.pane(model::Side::Left));
+  panes_[1]->show(model_.pane(model::Side::Right));
   // The bottom field only shows what a conversion proposes.
-  const QString proposed = shownName(model_.fileName(road::Side::Right));
+  const QString proposed = shownName(model_.fileName(model::Side::Right));
   if (FileNameEdit2->Text() != proposed) FileNameEdit2->setText(proposed);
 }
 
-void TfMain::press(road::Action a) {
+void TfMain::press(model::Action a) {
   // The button with the focus when the action starts; Qt hands the focus on along the
   // focus chain as soon as a button is disabled, the model says where it goes.
-  std::optional<road::Action> had;
-  for (std::size_t i = 0; i < road::kActions; ++i)
-    if (buttons_[i] && buttons_[i] == focusWidget()) had = static_cast<road::Action>(i);
+  std::optional<model::Action> had;
+  for (std::size_t i = 0; i < model::kActions; ++i)
+    if (buttons_[i] && buttons_[i] == focusWidget()) had = static_cast<model::Action>(i);
   focusAsked_ = false;
   // The panes hold no text while the action makes new ones; showModel() gives it back.
   for (PaneView* pane : panes_) pane->letGo();
@@ -239,8 +239,8 @@ void TfMain::press(road::Action a) {
   showModel();
   takeKeptPanes();
   if (!had || focusAsked_) return;
-  const ControlSpec& next = road::focusAfter(
-      *had, [this](road::Action b) { return model_.enabled(b); }, model_.fileName(road::Side::Left));
+  const ControlSpec& next = model::focusAfter(
+      *had, [this](model::Action b) { return model_.enabled(b); }, model_.fileName(model::Side::Left));
   QWidget* to = findChild<QWidget*>(fromUtf8(next.name));
   if (to && !to->isAncestorOf(focusWidget()) && to != focusWidget()) to->setFocus(Qt::TabFocusReason);
 }
@@ -250,8 +250,8 @@ void TfMain::press(road::Action a) {
 // hold their bytes in memory until the next press.
 void TfMain::takeKeptPanes() {
   bool writing = false;
-  for (const road::Side side : {road::Side::Left, road::Side::Right})
-    writing = panes_[side == road::Side::Left ? 0 : 1]->takeKept(model_.paneAsHeld(side)) || writing;
+  for (const model::Side side : {model::Side::Left, model::Side::Right})
+    writing = panes_[side == model::Side::Left ? 0 : 1]->takeKept(model_.paneAsHeld(side)) || writing;
   if (writing) QTimer::singleShot(20, this, &TfMain::takeKeptPanes);
 }
 
@@ -292,13 +292,13 @@ void TfMain::busy(bool on) {
   }
 }
 
-std::string TfMain::typedText(road::Side side) { return panes_[side == road::Side::Left ? 0 : 1]->typedText(); }
+std::string TfMain::typedText(model::Side side) { return panes_[side == model::Side::Left ? 0 : 1]->typedText(); }
 
 void TfMain::endProgram(int code) { shell_.endProgram(code); }
 
 std::unique_ptr<QTranslator> qtTranslations() {
   auto translator = std::make_unique<QTranslator>();
-  const QString catalogue = QStringLiteral("qtbase_") + fromUtf8(road::kLanguage);
+  const QString catalogue = QStringLiteral("qtbase_") + fromUtf8(model::kLanguage);
   if (!translator->load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return nullptr;
   return translator;
 }

@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
-#include "road/local_files.h"
-#include "road/window.h"
+#include "model/local_files.h"
+#include "model/window.h"
 
 class QLabel;
 class QPushButton;
@@ -20,23 +20,23 @@ class PaneView;
 class Shell;
 class TFileNameEdit;
 
-class TfMain : public QWidget, private road::User {
+class TfMain : public QWidget, private model::User {
   Q_OBJECT
  public:
   explicit TfMain(Shell& shell, QWidget* parent = nullptr);
   ~TfMain() override;
 
-  road::Window& model() { return model_; }
+  model::Window& model() { return model_; }
   // The private folder of the scratch files.
   const ScratchDir& scratch() const { return files_.scratchFolder(); }
-  QPushButton* button(road::Action a) const { return buttons_[static_cast<std::size_t>(a)]; }
+  QPushButton* button(model::Action a) const { return buttons_[static_cast<std::size_t>(a)]; }
   // A press by the user, whether the button is enabled or not: a failure goes to the
   // top-level error handler.
-  void press(road::Action a);
+  void press(model::Action a);
   // A file name, as bytes, into the top field as if the user typed it there: the name
   // of the command line.
   void typeChosenName(const std::string& name);
-  // The window's status line (road::WorkPlace::status) in place of Label3's own line;
+  // The window's status line (model::WorkPlace::status) in place of Label3's own line;
   // a folder too long for it loses its middle, and its tip shows it whole.
   void showStatus(const std::string& status);
 
@@ -75,13 +75,13 @@ class TfMain : public QWidget, private road::User {
   bool errorBox(const std::string& message) override;
   void focusFileName() override;
   void busy(bool on) override;
-  std::string typedText(road::Side side) override;
+  std::string typedText(model::Side side) override;
   void endProgram(int code) override;
 
   Shell& shell_;
-  road::LocalFiles files_;
-  road::Window model_;
-  std::array<QPushButton*, road::kActions> buttons_{};
+  model::LocalFiles files_;
+  model::Window model_;
+  std::array<QPushButton*, model::kActions> buttons_{};
   std::array<PaneView*, 2> panes_{};
   std::array<TFileNameEdit*, 2> fields_{};
   int busyDepth_ = 0;

@@ -7,14 +7,14 @@ namespace koordel::ui {
 PaneView::PaneView(PaneEdit* view, std::function<void()> typed) : QObject(view), view_(view), typed_(std::move(typed)) {
   connect(view_, &PaneEdit::edited, this, [this] {
     shownVersion_ = ~std::uint64_t{0};  // the widget no longer shows the model's text
-    shown_ = road::Text();
+    shown_ = model::Text();
     typed_();
   });
 }
 
 std::string PaneView::typedText() {
   // The model takes this as the pane's text: the widget shows it already.
-  shown_ = road::Text(view_->bytes());
+  shown_ = model::Text(view_->bytes());
   return *shown_;
 }
 
@@ -23,14 +23,14 @@ void PaneView::letGo() {
   letGo_ = true;
   letGoVersion_ = shownVersion_;
   letGoView_ = view_->view();
-  view_->setText(road::Text(std::string()), false);
-  shown_ = road::Text();
+  view_->setText(model::Text(std::string()), false);
+  shown_ = model::Text();
   shownVersion_ = ~std::uint64_t{0};
 }
 
-bool PaneView::takeKept(const road::PaneText& pane) {
+bool PaneView::takeKept(const model::PaneText& pane) {
   if (pane.version() != shownVersion_) return false;
-  const road::Text& text = pane.bytes();
+  const model::Text& text = pane.bytes();
   if (!text.made()) return true;
   // The model keeps the same text elsewhere now (in a file): the widget takes it from
   // there, so that the bytes are not held twice.
@@ -38,8 +38,8 @@ bool PaneView::takeKept(const road::PaneText& pane) {
   return false;
 }
 
-void PaneView::show(const road::PaneText& pane) {
-  const road::Text& text = pane.bytes();
+void PaneView::show(const model::PaneText& pane) {
+  const model::Text& text = pane.bytes();
   if (pane.version() == shownVersion_) {
     takeKept(pane);
     return;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "road/window.h"
+#include "model/window.h"
 #include "ui/PaneEdit.h"
 
 namespace koordel::ui {
@@ -19,10 +19,10 @@ class PaneView : public QObject {
   PaneView(PaneEdit* view, std::function<void()> typed);
 
   // Shows the text unless the widget shows it already.
-  void show(const road::PaneText& text);
+  void show(const model::PaneText& text);
   // Where the widget shows this very text, it takes the bytes from the file the model
   // keeps them in, once they are there; true while they are still being written.
-  bool takeKept(const road::PaneText& text);
+  bool takeKept(const model::PaneText& text);
   // What the user has typed, in the bytes a save writes: the lines the user did not
   // touch as they came.
   std::string typedText();
@@ -38,7 +38,7 @@ class PaneView : public QObject {
   PaneEdit* view_;
   std::function<void()> typed_;
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
-  road::Text shown_;  // the bytes the widget shows, edits and all
+  model::Text shown_;  // the bytes the widget shows, edits and all
   bool letGo_ = false;
   std::uint64_t letGoVersion_ = 0;
   PaneEdit::View letGoView_;

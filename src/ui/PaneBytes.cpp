@@ -1,6 +1,6 @@
 #include "ui/PaneBytes.h"
 
-#include "pointlist/code_page.h"
+#include "formats/code_page.h"
 
 #include <array>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pointlist/code_page.h"
+#include "formats/code_page.h"
 
 namespace koordel::ui {
 

@@ -53,7 +53,7 @@ PaneEdit::PaneEdit(QWidget* parent) : QAbstractScrollArea(parent) {
 
 PaneEdit::~PaneEdit() = default;
 
-void PaneEdit::setText(const road::Text& text, bool tellTools) {
+void PaneEdit::setText(const model::Text& text, bool tellTools) {
   const bool tell = tellTools && QAccessible::isActive();
   const std::int64_t oldEnd = tell ? lines_.characterCount() : 0;
   if (lines_.extend(text)) {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "road/text.h"
+#include "model/text.h"
 #include "ui/PaneLines.h"
 
 class QTextLayout;
@@ -32,10 +32,10 @@ class PaneEdit : public QAbstractScrollArea {
   // Shows `text` from its start, the cursor at the start and no edits. A text that only
   // adds lines to the one shown keeps the view and the cursor where they are. Without
   // `tell`, assistive tools are not told: the text only comes back.
-  void setText(const road::Text& text, bool tell = true);
+  void setText(const model::Text& text, bool tell = true);
   // Shows the same bytes from `text` from now on, everything else as it is; false when
   // they are not the bytes shown.
-  bool takeSame(const road::Text& text) { return lines_.takeSame(text); }
+  bool takeSame(const model::Text& text) { return lines_.takeSame(text); }
 
   // Where the cursor, the selection and the view stand, to be put back after the text
   // was let go and given again.

@@ -23,9 +23,9 @@ qsizetype characterBound(std::string_view line, TextCoding coding) {
 
 }  // namespace
 
-PaneLines::PaneLines() { reset(road::Text(std::string())); }
+PaneLines::PaneLines() { reset(model::Text(std::string())); }
 
-void PaneLines::reset(road::Text text) {
+void PaneLines::reset(model::Text text) {
   text_ = std::move(text);
   map_.clear();
   edits_.clear();
@@ -46,7 +46,7 @@ void PaneLines::reset(road::Text text) {
   text_.mayLeaveMemory();
 }
 
-bool PaneLines::extend(const road::Text& text) {
+bool PaneLines::extend(const model::Text& text) {
   if (edited()) return false;
   if (text.sameAs(text_)) return true;
   const std::string_view shown = text_.view();
@@ -73,7 +73,7 @@ bool PaneLines::extend(const road::Text& text) {
   return true;
 }
 
-bool PaneLines::takeSame(const road::Text& text) {
+bool PaneLines::takeSame(const model::Text& text) {
   if (text.sameAs(text_)) return true;
   // A text still in the making is not waited for: the widget keeps what it has.
   if (!text.made() || (!text.sameBytesAs(text_) && text.view() != text_.view())) return false;

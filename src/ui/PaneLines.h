@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pointlist/code_page.h"
-#include "road/text.h"
+#include "formats/code_page.h"
+#include "model/text.h"
 
 namespace koordel::ui {
 
@@ -29,16 +29,16 @@ class PaneLines {
   PaneLines();  // one empty line
 
   // Shows `text`; the edits go.
-  void reset(road::Text text);
+  void reset(model::Text text);
   // Takes `text` when it only adds lines to the one shown and nothing was edited;
   // false (and nothing changed) otherwise.
-  bool extend(const road::Text& text);
+  bool extend(const model::Text& text);
   // Takes `text` in place of the text shown when it holds the same bytes (kept
   // elsewhere, say); the lines, the edits and all stay. False (and nothing changed)
   // otherwise.
-  bool takeSame(const road::Text& text);
+  bool takeSame(const model::Text& text);
 
-  const road::Text& original() const { return text_; }
+  const model::Text& original() const { return text_; }
   bool edited() const { return !map_.empty(); }
 
   // Never less than one: an empty text is one empty line, and a text that ends with a
@@ -90,7 +90,7 @@ class PaneLines {
   void indexFrom(std::uint64_t at);
   void measureFrom(std::int64_t line);
 
-  road::Text text_;
+  model::Text text_;
   // Where each original line starts; 32 bits for any text under 4 GiB.
   std::vector<std::uint32_t> starts32_;
   std::vector<std::uint64_t> starts64_;

@@ -1,6 +1,6 @@
 #pragma once
 // How the window's controls are found from outside (tests, accessibility tools): each
-// control's ID is its place in road::controls(), so a driver that has the same table
+// control's ID is its place in model::controls(), so a driver that has the same table
 // finds every control by name.
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "road/messages.h"
+#include "model/messages.h"
 #include "win/Encoding.h"
 
 namespace koordel::win32 {
@@ -40,8 +40,8 @@ thread_local HHOOK boxHook = nullptr;
 LRESULT CALLBACK nameButtons(int code, WPARAM w, LPARAM l) {
   if (code == HCBT_ACTIVATE) {
     const auto box = reinterpret_cast<HWND>(w);
-    if (HWND ok = GetDlgItem(box, IDOK)) SetWindowTextW(ok, wide(road::msg::kOk).c_str());
-    if (HWND cancel = GetDlgItem(box, IDCANCEL)) SetWindowTextW(cancel, wide(road::msg::kCancel).c_str());
+    if (HWND ok = GetDlgItem(box, IDOK)) SetWindowTextW(ok, wide(model::msg::kOk).c_str());
+    if (HWND cancel = GetDlgItem(box, IDCANCEL)) SetWindowTextW(cancel, wide(model::msg::kCancel).c_str());
     UnhookWindowsHookEx(boxHook);
     boxHook = nullptr;
     return 0;

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pointlist/code_page.h"
+#include "formats/code_page.h"
 
 namespace koordel::win32 {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "road/messages.h"
+#include "model/messages.h"
 #include "win/ControlIds.h"
 #include "win/Dialogs.h"
 #include "win/Encoding.h"
@@ -14,20 +14,20 @@ namespace koordel::win32 {
 
 namespace {
 
-using road::ControlKind;
-using road::ControlSpec;
+using model::ControlKind;
+using model::ControlSpec;
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // A tool window of fixed size: a small title bar with only a close button; still on
 // the task bar, as the program's one window.
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW;
 
-std::size_t sideIndex(road::Side side) { return side == road::Side::Left ? 0 : 1; }
+std::size_t sideIndex(model::Side side) { return side == model::Side::Left ? 0 : 1; }
 
 // The dialog's filter in its own form: description NUL pattern NUL …, NUL at the end.
 std::wstring dialogFilter() {
   std::wstring filter;
-  for (const road::FilterEntry& e : road::chosenFileFilter()) {
+  for (const model::FilterEntry& e : model::chosenFileFilter()) {
     filter += wide(e.description);
     filter.push_back(L'\0');
     filter += wide(e.pattern);
@@ -57,7 +57,7 @@ MainWindow::MainWindow(HINSTANCE instance) : model_(files_, *this), instance_(in
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
 
-  RECT frame{0, 0, road::kWindowWidth, road::kWindowHeight};
+  RECT frame{0, 0, model::kWindowWidth, model::kWindowHeight};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
@@ -66,7 +66,7 @@ MainWindow::MainWindow(HINSTANCE instance) : model_(files_, *this), instance_(in
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
-  hwnd_ = CreateWindowExW(kExStyle, kWindowClass, wide(road::kWindowTitle).c_str(), kStyle, x, y, width, height,
+  hwnd_ = CreateWindowExW(kExStyle, kWindowClass, wide(model::kWindowTitle).c_str(), kStyle, x, y, width, height,
                           nullptr, nullptr, instance, this);
   red_ = CreateSolidBrush(RGB(255, 0, 0));
   buildControls();
@@ -93,11 +93,11 @@ void MainWindow::show(int how) {
     }
 }
 
-HFONT MainWindow::fontOfSize(road::Font font, int pixels) {
+HFONT MainWindow::fontOfSize(model::Font font, int pixels) {
   const auto key = std::make_pair(font, pixels);
   if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   LOGFONTW lf{};
-  if (font == road::Font::Default) {
+  if (font == model::Font::Default) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) lf = metrics.lfMessageFont;
@@ -109,7 +109,7 @@ HFONT MainWindow::fontOfSize(road::Font font, int pixels) {
     lf.lfCharSet = RUSSIAN_CHARSET;
     lf.lfQuality = DRAFT_QUALITY;
     lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-    const std::wstring family = wide(road::kFixedFontFamily);
+    const std::wstring family = wide(model::kFixedFontFamily);
     family.copy(lf.lfFaceName, LF_FACESIZE - 1);
   }
   HFONT f = CreateFontIndirectW(&lf);
@@ -117,10 +117,10 @@ HFONT MainWindow::fontOfSize(road::Font font, int pixels) {
   return f;
 }
 
-HFONT MainWindow::fontFor(road::Font font, const std::wstring& text, int room, int height) {
-  int pixels = font == road::Font::Fixed11   ? 11
-               : font == road::Font::Fixed16 ? 16
-                                             : road::kWindowFontPixels;
+HFONT MainWindow::fontFor(model::Font font, const std::wstring& text, int room, int height) {
+  int pixels = font == model::Font::Fixed11   ? 11
+               : font == model::Font::Fixed16 ? 16
+                                             : model::kWindowFontPixels;
   HFONT f = fontOfSize(font, pixels);
   if (text.empty()) return f;
   // The layout was drawn for narrow fonts of a small cell: a caption wider than its
@@ -145,7 +145,7 @@ HFONT MainWindow::fontFor(road::Font font, const std::wstring& text, int room, i
 }
 
 void MainWindow::buildControls() {
-  const std::span<const ControlSpec> all = road::controls();
+  const std::span<const ControlSpec> all = model::controls();
   controls_.assign(all.size(), nullptr);
   for (std::size_t place = 0; place < all.size(); ++place) {
     const ControlSpec& c = all[place];
@@ -157,15 +157,15 @@ void MainWindow::buildControls() {
     switch (c.kind) {
       case ControlKind::FileName: {
         // The field and its browse button share the layout's place, the button at the end.
-        const int editWidth = c.width - road::kBrowseButtonWidth;
+        const int editWidth = c.width - model::kBrowseButtonWidth;
         w = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, c.x,
                             c.y, editWidth, c.height, hwnd_, id, instance_, nullptr);
         SendMessageW(w, EM_SETLIMITTEXT, 0, 0);
         // Reached by Tab after its field, or by F4 in the field.
         HWND b = CreateWindowExW(0, WC_BUTTONW, L"...", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                 c.x + editWidth, c.y, road::kBrowseButtonWidth, c.height, hwnd_,
+                                 c.x + editWidth, c.y, model::kBrowseButtonWidth, c.height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(browseId(place))), instance_, nullptr);
-        SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(fontOfSize(road::Font::Default, road::kWindowFontPixels)),
+        SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(fontOfSize(model::Font::Default, model::kWindowFontPixels)),
                      FALSE);
         EnableWindow(b, c.enabled);
         fields_[sideIndex(*c.side)] = w;
@@ -183,7 +183,7 @@ void MainWindow::buildControls() {
         // Both scroll bars and no wrapping; only the converted side takes typing.
         DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                       ES_AUTOHSCROLL | ES_NOHIDESEL | ES_WANTRETURN;
-        if (c.side == road::Side::Left) style |= ES_READONLY;
+        if (c.side == model::Side::Left) style |= ES_READONLY;
         w = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", style, c.x, c.y, c.width, c.height, hwnd_, id, instance_,
                             nullptr);
         SendMessageW(w, EM_SETLIMITTEXT, 0, 0);
@@ -192,7 +192,7 @@ void MainWindow::buildControls() {
       }
       case ControlKind::Label: {
         // One line each, cut nowhere: a folder too long for the status line loses its middle.
-        const DWORD ellipsis = c.name == road::kStatusLine ? SS_PATHELLIPSIS : 0;
+        const DWORD ellipsis = c.name == model::kStatusLine ? SS_PATHELLIPSIS : 0;
         w = CreateWindowExW(0, WC_STATICW, caption.c_str(),
                             WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | ellipsis, c.x, c.y, c.width,
                             c.height, hwnd_, id, instance_, nullptr);
@@ -212,7 +212,7 @@ bool MainWindow::isPane(HWND control) const {
 }
 
 HWND MainWindow::controlNamed(std::string_view name) const {
-  const std::span<const ControlSpec> all = road::controls();
+  const std::span<const ControlSpec> all = model::controls();
   for (std::size_t place = 0; place < all.size(); ++place)
     if (all[place].name == name) return controls_[place];
   return nullptr;
@@ -224,7 +224,7 @@ void MainWindow::typeChosenName(const std::string& name) {
 }
 
 void MainWindow::showStatus(const std::string& status) {
-  if (HWND line = controlNamed(road::kStatusLine)) SetWindowTextW(line, wide(status).c_str());
+  if (HWND line = controlNamed(model::kStatusLine)) SetWindowTextW(line, wide(status).c_str());
 }
 
 bool MainWindow::preTranslate(MSG& msg) {
@@ -239,13 +239,13 @@ bool MainWindow::preTranslate(MSG& msg) {
   if (msg.wParam == VK_RETURN)
     for (std::size_t i = 0; i < buttons_.size(); ++i)
       if (buttons_[i] && buttons_[i] == focus) {
-        press(static_cast<road::Action>(i));
+        press(static_cast<model::Action>(i));
         return true;
       }
   // A file field's dialog: Enter on its browse button, or F4 in the field, as in the
   // system's own file fields. (Alt+F4 comes as a system key and closes the window.)
   const bool plain = !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_SHIFT) & 0x8000);
-  for (const road::Side side : {road::Side::Left, road::Side::Right}) {
+  for (const model::Side side : {model::Side::Left, model::Side::Right}) {
     const std::size_t i = sideIndex(side);
     if ((msg.wParam == VK_RETURN && focus == browse_[i]) || (msg.wParam == VK_F4 && plain && focus == fields_[i])) {
       browse(side);
@@ -324,7 +324,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM w, LPARAM l) {
 }
 
 void MainWindow::command(int id, int code) {
-  const std::span<const ControlSpec> all = road::controls();
+  const std::span<const ControlSpec> all = model::controls();
   if (id >= kFirstBrowseId && id < kFirstBrowseId + static_cast<int>(all.size())) {
     const ControlSpec& c = all[static_cast<std::size_t>(id - kFirstBrowseId)];
     if (code == BN_CLICKED && c.side) browse(*c.side);
@@ -337,7 +337,7 @@ void MainWindow::command(int id, int code) {
       if (code == BN_CLICKED) press(*c.action);
       break;
     case ControlKind::FileName:
-      if (code == EN_CHANGE && !settingText_ && c.side == road::Side::Left) {
+      if (code == EN_CHANGE && !settingText_ && c.side == model::Side::Left) {
         model_.setTypedName(utf8(windowText(fields_[0])));
         showModel();
       }
@@ -374,12 +374,12 @@ void MainWindow::setText(HWND control, const std::wstring& text) {
   settingText_ = false;
 }
 
-void MainWindow::showPane(road::Side side) {
+void MainWindow::showPane(model::Side side) {
   Pane& p = panes_[sideIndex(side)];
-  const road::PaneText& text = model_.pane(side);
+  const model::PaneText& text = model_.pane(side);
   if (text.version() == p.version) return;
   p.version = text.version();
-  const road::Text& bytes = text.bytes();
+  const model::Text& bytes = text.bytes();
   // The model took what was typed: the control keeps its edits, caret and view.
   if (p.typedGiven && *bytes == p.typed) {
     p.typedGiven = false;
@@ -396,35 +396,35 @@ void MainWindow::showPane(road::Side side) {
 
 void MainWindow::showModel() {
   if (!hwnd_) return;
-  for (std::size_t i = 0; i < road::kActions; ++i)
-    if (buttons_[i]) EnableWindow(buttons_[i], model_.enabled(static_cast<road::Action>(i)));
-  showPane(road::Side::Left);
-  showPane(road::Side::Right);
+  for (std::size_t i = 0; i < model::kActions; ++i)
+    if (buttons_[i]) EnableWindow(buttons_[i], model_.enabled(static_cast<model::Action>(i)));
+  showPane(model::Side::Left);
+  showPane(model::Side::Right);
   // The bottom field only shows what a conversion proposes.
-  const std::wstring proposed = wide(model_.fileName(road::Side::Right));
+  const std::wstring proposed = wide(model_.fileName(model::Side::Right));
   if (windowText(fields_[1]) != proposed) setText(fields_[1], proposed);
 }
 
-void MainWindow::press(road::Action a) {
+void MainWindow::press(model::Action a) {
   // The button with the focus when the action starts; the model says where the focus
   // goes once the action disabled it.
-  std::optional<road::Action> had;
+  std::optional<model::Action> had;
   HWND focus = GetFocus();
-  for (std::size_t i = 0; i < road::kActions; ++i)
-    if (buttons_[i] && buttons_[i] == focus) had = static_cast<road::Action>(i);
+  for (std::size_t i = 0; i < model::kActions; ++i)
+    if (buttons_[i] && buttons_[i] == focus) had = static_cast<model::Action>(i);
   focusAsked_ = false;
   model_.press(a);
   showModel();
   if (!hwnd_ || ending_ || !had || focusAsked_) return;
-  const ControlSpec& next = road::focusAfter(
-      *had, [this](road::Action b) { return model_.enabled(b); }, model_.fileName(road::Side::Left));
-  const std::span<const ControlSpec> all = road::controls();
+  const ControlSpec& next = model::focusAfter(
+      *had, [this](model::Action b) { return model_.enabled(b); }, model_.fileName(model::Side::Left));
+  const std::span<const ControlSpec> all = model::controls();
   HWND to = controls_[static_cast<std::size_t>(&next - all.data())];
   if (to && to != GetFocus()) SetFocus(to);
 }
 
-void MainWindow::browse(road::Side side) {
-  const bool chosen = side == road::Side::Left;
+void MainWindow::browse(model::Side side) {
+  const bool chosen = side == model::Side::Left;
   const std::optional<std::wstring> file = chooseFile(hwnd_, chosen ? dialogFilter() : std::wstring());
   // The field's text changes as if typed: its change event forwards it.
   if (file) SetWindowTextW(fields_[sideIndex(side)], file->c_str());
@@ -442,7 +442,7 @@ bool MainWindow::errorBox(const std::string& message) {
   try {
     showModel();
     ++boxes_;
-    const bool ok = win32::errorBox(hwnd_, wide(road::errorBoxText(message)));
+    const bool ok = win32::errorBox(hwnd_, wide(model::errorBoxText(message)));
     --boxes_;
     return ok;
   } catch (...) {
@@ -470,7 +470,7 @@ void MainWindow::busy(bool on) {
   }
 }
 
-std::string MainWindow::typedText(road::Side side) {
+std::string MainWindow::typedText(model::Side side) {
   Pane& p = panes_[sideIndex(side)];
   const std::string_view shown = p.shown ? std::string_view(*p.shown) : std::string_view();
   p.typed = typedBytes(windowText(p.hwnd), shown, p.foreign);

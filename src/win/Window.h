@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "road/local_files.h"
-#include "road/window.h"
+#include "model/local_files.h"
+#include "model/window.h"
 
 namespace koordel::win32 {
 
-class MainWindow final : private road::User {
+class MainWindow final : private model::User {
  public:
   explicit MainWindow(HINSTANCE instance);
   ~MainWindow() override;
@@ -32,7 +32,7 @@ class MainWindow final : private road::User {
   // A file name (UTF-8) into the top field as if the user typed it there: the name of
   // the command line.
   void typeChosenName(const std::string& name);
-  // The window's status line (road::WorkPlace::status) in place of its label's own
+  // The window's status line (model::WorkPlace::status) in place of its label's own
   // line; a folder too long for it loses its middle.
   void showStatus(const std::string& status);
 
@@ -40,7 +40,7 @@ class MainWindow final : private road::User {
   struct Pane {
     HWND hwnd = nullptr;
     std::uint64_t version = ~std::uint64_t{0};
-    road::Text shown;      // the bytes the control shows
+    model::Text shown;      // the bytes the control shows
     bool foreign = false;  // some of them are shown through Windows-1251
     std::string typed;     // what typedText() last handed to the model
     bool typedGiven = false;
@@ -49,16 +49,16 @@ class MainWindow final : private road::User {
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
   void buildControls();
-  HFONT fontFor(road::Font font, const std::wstring& text, int room, int height);
-  HFONT fontOfSize(road::Font font, int pixels);
+  HFONT fontFor(model::Font font, const std::wstring& text, int room, int height);
+  HFONT fontOfSize(model::Font font, int pixels);
   void command(int id, int code);
   void drawButton(const DRAWITEMSTRUCT& item);
   // Brings every control up to date with the model.
   void showModel();
-  void showPane(road::Side side);
+  void showPane(model::Side side);
   void setText(HWND control, const std::wstring& text);
-  void press(road::Action a);
-  void browse(road::Side side);
+  void press(model::Action a);
+  void browse(model::Side side);
   bool isPane(HWND control) const;
   HWND controlNamed(std::string_view name) const;
 
@@ -67,19 +67,19 @@ class MainWindow final : private road::User {
   bool errorBox(const std::string& message) override;
   void focusFileName() override;
   void busy(bool on) override;
-  std::string typedText(road::Side side) override;
+  std::string typedText(model::Side side) override;
   void endProgram(int code) override;
 
-  road::LocalFiles files_;
-  road::Window model_;
+  model::LocalFiles files_;
+  model::Window model_;
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
-  std::vector<HWND> controls_;  // by place in road::controls()
-  std::array<HWND, road::kActions> buttons_{};
+  std::vector<HWND> controls_;  // by place in model::controls()
+  std::array<HWND, model::kActions> buttons_{};
   std::array<Pane, 2> panes_{};
   std::array<HWND, 2> fields_{};
   std::array<HWND, 2> browse_{};
-  std::map<std::pair<road::Font, int>, HFONT> fonts_;
+  std::map<std::pair<model::Font, int>, HFONT> fonts_;
   HBRUSH red_ = nullptr;
   HWND lastFocus_ = nullptr;  // the control with the focus when the window was left
   int busyDepth_ = 0;

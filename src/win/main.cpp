@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "road/local_files.h"
-#include "road/memory.h"
-#include "road/messages.h"
-#include "road/start.h"
+#include "model/local_files.h"
+#include "model/memory.h"
+#include "model/messages.h"
+#include "model/start.h"
 #include "win/Dialogs.h"
 #include "win/Encoding.h"
 #include "win/Window.h"
@@ -73,28 +73,28 @@ std::string userFolder() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  namespace road = koordel::road;
-  road::returnLargeBlocksToTheSystem();
-  const road::WindowCommand command = road::windowCommand(arguments());
+  namespace model = koordel::model;
+  model::returnLargeBlocksToTheSystem();
+  const model::WindowCommand command = model::windowCommand(arguments());
   switch (command.kind) {
-    case road::WindowCommand::Kind::Help:
-      say(road::msg::windowHelp(), false);
+    case model::WindowCommand::Kind::Help:
+      say(model::msg::windowHelp(), false);
       return 0;
-    case road::WindowCommand::Kind::Version:
-      say(road::msg::windowVersion(), false);
+    case model::WindowCommand::Kind::Version:
+      say(model::msg::windowVersion(), false);
       return 0;
-    case road::WindowCommand::Kind::Wrong:
-      say(road::msg::wrongCommandLine(command.problem), true);
+    case model::WindowCommand::Kind::Wrong:
+      say(model::msg::wrongCommandLine(command.problem), true);
       return 2;
-    case road::WindowCommand::Kind::Window:
+    case model::WindowCommand::Kind::Window:
       break;
   }
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   // Started in the user's folder, the window works in Documents\Koordel.
-  const road::WorkPlace place = road::enterWorkFolder(userFolder(), knownFolder(FOLDERID_Documents), command.file);
+  const model::WorkPlace place = model::enterWorkFolder(userFolder(), knownFolder(FOLDERID_Documents), command.file);
   // One window at a time on this folder's working lists: a second one says so and ends.
-  const road::WindowStart start = road::startWindow(
+  const model::WindowStart start = model::startWindow(
       [](const std::string& warning) { koordel::win32::messageBox(nullptr, koordel::win32::wide(warning)); });
   if (!start.refusal.empty()) {
     koordel::win32::messageBox(nullptr, koordel::win32::wide(start.refusal));

@@ -16,7 +16,7 @@
 #include "batch/progress.h"
 #include "batch/report.h"
 #include "convert/transform.h"
-#include "pointlist/failure.h"
+#include "files/failure.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "batch/streams.h"
-#include "pointlist/failure.h"
+#include "files/failure.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using koordel::Failure;
 using koordel::FailureKind;
 using koordel::batch::StagedFiles;
-using koordel::road::Text;
+using koordel::model::Text;
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

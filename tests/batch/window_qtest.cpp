@@ -15,7 +15,7 @@
 #include "ui/FakeShell.h"
 #include "ui/TestFiles.h"
 #include "ui/FileNameEdit.h"
-#include "pointlist/pane_filter.h"
+#include "formats/pane_filter.h"
 #include "ui/Main.h"
 #include "ui/PaneBytes.h"
 
@@ -49,7 +49,7 @@ class Window {
   TfMain* operator->() { return w_.get(); }
   // A press by the user, whether the button is enabled or not (a conversion straight
   // after choosing the file, say).
-  void press(koordel::road::Action a) { w_->press(a); }
+  void press(koordel::model::Action a) { w_->press(a); }
   const FakeShell& shell() const { return shell_; }
 
  private:
@@ -363,7 +363,7 @@ class BatchAgainstWindow : public QObject {
       w->Button11->click();
       // A conversion straight after the file is chosen, then the right pane's outputs.
       Window v(converting.path(), "cat.txt");
-      v.press(toMsk ? koordel::road::Action::ToMsk : koordel::road::Action::ToCity);
+      v.press(toMsk ? koordel::model::Action::ToMsk : koordel::model::Action::ToCity);
       for (QPushButton* b : {v->Button4, v->Button12, v->Button6, v->Button7}) b->click();
       QCOMPARE(w.shell().failures, QStringList());
       QCOMPARE(v.shell().failures, QStringList());

@@ -5,8 +5,8 @@
 
 #include "convert/convert_list.h"
 #include "convert/transform.h"
-#include "pointlist/failure.h"
-#include "pointlist/numbers.h"
+#include "files/failure.h"
+#include "formats/numbers.h"
 
 namespace koordel {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "export_util.h"
-#include "pointlist/failure.h"
+#include "files/failure.h"
 
 namespace koordel {
 namespace {

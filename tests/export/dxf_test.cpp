@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export_util.h"
-#include "pointlist/failure.h"
+#include "files/failure.h"
 
 namespace koordel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "export/csv.h"
 #include "export/dxf.h"
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "pointlist/text_reader.h"
-#include "pointlist/text_writer.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
 
 namespace koordel::testing_util {
 

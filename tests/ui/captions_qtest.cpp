@@ -14,11 +14,11 @@
 #include <string>
 
 #include "FakeShell.h"
-#include "road/controls.h"
-#include "road/messages.h"
+#include "model/controls.h"
+#include "model/messages.h"
 #include "ui/Main.h"
 
-using koordel::road::ControlKind;
+using koordel::model::ControlKind;
 using koordel::ui::TfMain;
 
 namespace {
@@ -67,7 +67,7 @@ class CaptionTest : public QObject {
 
   // Every caption whole, and on a button clear of its frame.
   static void everyCaptionFits(TfMain& w) {
-    for (const koordel::road::ControlSpec& c : koordel::road::controls()) {
+    for (const koordel::model::ControlSpec& c : koordel::model::controls()) {
       if (c.kind != ControlKind::Button && c.kind != ControlKind::Label) continue;
       auto* control = w.findChild<QWidget*>(QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size())));
       QVERIFY(control);
@@ -124,7 +124,7 @@ class CaptionTest : public QObject {
     // the status line of a window that works in a folder of its own, deep down
     std::string folder = "/home/surveyor";
     for (int i = 0; i < 12; ++i) folder += "/Объект_" + std::to_string(i);
-    w.showStatus(koordel::road::msg::workFolder(folder + "/Koordel"));
+    w.showStatus(koordel::model::msg::workFolder(folder + "/Koordel"));
     everyCaptionFits(w);
   }
 };

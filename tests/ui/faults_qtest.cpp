@@ -21,9 +21,9 @@
 
 #include "FakeShell.h"
 #include "TestFiles.h"
-#include "pointlist/lock.h"
-#include "road/local_files.h"
-#include "road/messages.h"
+#include "files/lock.h"
+#include "model/local_files.h"
+#include "model/messages.h"
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 #include "ui/Pane.h"
@@ -101,7 +101,7 @@ std::vector<Fault> faults() {
        [](World& x) { x.w.FileNameEdit1->setText("missing.txt"); }, &TfMain::Button1,
        "Unable to open file \"missing.txt\"",
        [](World& x) {
-         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::road::Side::Left).bytes()), QByteArray());
+         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::model::Side::Left).bytes()), QByteArray());
          QVERIFY(!QFile::exists("missing.txt.bak"));
        },
        [](World&) { QVERIFY(writeBytes("missing.txt", kRaw)); }},
@@ -147,7 +147,7 @@ std::vector<Fault> faults() {
        },
        &TfMain::Button1, "Unable to create file \"ro/pts.txt.bak\"",
        [](World& x) {
-         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::road::Side::Left).bytes()), kOrdered);  // loaded before the save
+         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::model::Side::Left).bytes()), kOrdered);  // loaded before the save
          QVERIFY(!x.w.Button2->isEnabled());
          QCOMPARE(bytesOf("ro/pts.txt"), kOrdered);
        },
@@ -340,7 +340,7 @@ std::vector<Fault> faults() {
        },
        &TfMain::Button1, "Unable to open file \"d\"",
        [](World& x) {
-         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::road::Side::Left).bytes()), QByteArray());
+         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::model::Side::Left).bytes()), QByteArray());
          QVERIFY(!QFile::exists("d.bak"));
        },
        [](World&) {
@@ -400,7 +400,7 @@ std::vector<Fault> faults() {
        "Unable to open file \"big.txt\": файл больше 1 ГиБ, столько окно не вмещает; такой каталог обработает "
        "koordel-batch",
        [](World& x) {
-         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::road::Side::Left).bytes()), QByteArray());
+         QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::model::Side::Left).bytes()), QByteArray());
          QVERIFY(!QFile::exists("big.txt.bak"));
        },
        [](World&) { QVERIFY(writeBytes("big.txt", kRaw)); }},
@@ -528,7 +528,7 @@ pid_t windowInAnotherProcess() {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ready[0]);
-    const koordel::road::WindowStart start = koordel::road::startWindow();
+    const koordel::model::WindowStart start = koordel::model::startWindow();
     const char state = start.refusal.empty() && start.lock.held() ? 'H' : 'N';
     if (::write(ready[1], &state, 1) != 1) ::_exit(1);
     for (;;) ::pause();
@@ -632,11 +632,11 @@ class FaultTest : public QObject {
     QVERIFY(first > 0);
     const QStringList before = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     {
-      const koordel::road::WindowStart second = koordel::road::startWindow();
+      const koordel::model::WindowStart second = koordel::model::startWindow();
       char cwd[4096];
       QVERIFY(::getcwd(cwd, sizeof cwd));
       QCOMPARE(QString::fromStdString(second.refusal),
-               QString::fromStdString(koordel::road::msg::folderInUse(cwd)));
+               QString::fromStdString(koordel::model::msg::folderInUse(cwd)));
       QVERIFY(!second.lock.held());
     }
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
@@ -646,11 +646,11 @@ class FaultTest : public QObject {
     ::kill(first, SIGKILL);
     ::waitpid(first, nullptr, 0);
     {
-      const koordel::road::WindowStart again = koordel::road::startWindow();
+      const koordel::model::WindowStart again = koordel::model::startWindow();
       QCOMPARE(QString::fromStdString(again.refusal), QString());
       QVERIFY(again.lock.held());
     }
-    QVERIFY(!QFile::exists(koordel::road::kWorkingListsLock));  // its lock file goes with it
+    QVERIFY(!QFile::exists(koordel::model::kWorkingListsLock));  // its lock file goes with it
     QDir::setCurrent(oldCwd);
   }
 
@@ -667,20 +667,20 @@ class FaultTest : public QObject {
     QVERIFY(first > 0);
     const QStringList before = folderNow();
     {
-      const koordel::road::WindowStart second = koordel::road::startWindow();
-      QCOMPARE(QString::fromStdString(second.refusal), QString::fromStdString(koordel::road::msg::folderInUse(here())));
+      const koordel::model::WindowStart second = koordel::model::startWindow();
+      QCOMPARE(QString::fromStdString(second.refusal), QString::fromStdString(koordel::model::msg::folderInUse(here())));
       QVERIFY(!second.lock.held());
     }
     QCOMPARE(folderNow(), before);  // the second window touched nothing
     ::kill(first, SIGKILL);
     ::waitpid(first, nullptr, 0);
-    QVERIFY(QFile::exists(koordel::road::kWorkingListsLock));  // kill -9 leaves it
+    QVERIFY(QFile::exists(koordel::model::kWorkingListsLock));  // kill -9 leaves it
     {
-      const koordel::road::WindowStart again = koordel::road::startWindow();
+      const koordel::model::WindowStart again = koordel::model::startWindow();
       QCOMPARE(QString::fromStdString(again.refusal), QString());
       QVERIFY(again.lock.held());
     }
-    QVERIFY(!QFile::exists(koordel::road::kWorkingListsLock));
+    QVERIFY(!QFile::exists(koordel::model::kWorkingListsLock));
     QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), kOrdered);
     koordel::pretendFileSystemWithoutLocks(false);
     QDir::setCurrent(oldCwd);
@@ -693,12 +693,12 @@ class FaultTest : public QObject {
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     koordel::pretendFileSystemWithoutLocks(true);
-    QVERIFY(writeBytes(koordel::road::kWorkingListsLock, QByteArray::number(::getpid()) + " survey-laptop 12345\n"));
+    QVERIFY(writeBytes(koordel::model::kWorkingListsLock, QByteArray::number(::getpid()) + " survey-laptop 12345\n"));
     const QStringList before = folderNow();
     {
-      const koordel::road::WindowStart start = koordel::road::startWindow();
+      const koordel::model::WindowStart start = koordel::model::startWindow();
       QCOMPARE(QString::fromStdString(start.refusal),
-               QString::fromStdString(koordel::road::msg::folderInUseOnHost(here(), "survey-laptop")));
+               QString::fromStdString(koordel::model::msg::folderInUseOnHost(here(), "survey-laptop")));
       QVERIFY(!start.lock.held());
     }
     QCOMPARE(folderNow(), before);
@@ -713,7 +713,7 @@ class FaultTest : public QObject {
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     koordel::pretendFileSystemWithoutLocks(true);
-    QVERIFY(QDir().mkdir(koordel::road::kWorkingListsLock));
+    QVERIFY(QDir().mkdir(koordel::model::kWorkingListsLock));
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
@@ -722,22 +722,22 @@ class FaultTest : public QObject {
     QStringList warnings;
     bool leftoverWhenWarned = false;
     {
-      const koordel::road::WindowStart start = koordel::road::startWindow([&](const std::string& warning) {
+      const koordel::model::WindowStart start = koordel::model::startWindow([&](const std::string& warning) {
         warnings << QString::fromStdString(warning);
         leftoverWhenWarned = QFile::exists(leftover);
       });
-      QCOMPARE(warnings, QStringList{QString::fromStdString(koordel::road::msg::folderNotTaken(here()))});
+      QCOMPARE(warnings, QStringList{QString::fromStdString(koordel::model::msg::folderNotTaken(here()))});
       QVERIFY(leftoverWhenWarned);
       QCOMPARE(QString::fromStdString(start.refusal), QString());
     }
     QVERIFY(!QFile::exists(leftover));
     // Where the folder is taken, nothing is said.
-    QVERIFY(QDir().rmdir(koordel::road::kWorkingListsLock));
+    QVERIFY(QDir().rmdir(koordel::model::kWorkingListsLock));
     koordel::pretendFileSystemWithoutLocks(false);
     warnings.clear();
     {
-      const koordel::road::WindowStart start =
-          koordel::road::startWindow([&](const std::string& warning) { warnings << QString::fromStdString(warning); });
+      const koordel::model::WindowStart start =
+          koordel::model::startWindow([&](const std::string& warning) { warnings << QString::fromStdString(warning); });
       QVERIFY(start.lock.held());
     }
     QCOMPARE(warnings, QStringList());

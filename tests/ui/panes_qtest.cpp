@@ -25,15 +25,15 @@
 #include "TestFiles.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FileNames.h"
-#include "pointlist/scratch.h"
+#include "files/scratch.h"
 #include "ui/Main.h"
 #include "ui/Pane.h"
 #include "ui/PaneBytes.h"
 #include "ui/PaneEdit.h"
 #include "ui/PaneLines.h"
 
-using koordel::road::Side;
-using koordel::road::Text;
+using koordel::model::Side;
+using koordel::model::Text;
 using koordel::ui::PaneEdit;
 using koordel::ui::PaneLines;
 using koordel::ui::TextPos;
@@ -482,7 +482,7 @@ class PanesTest : public QObject {
     std::string list;
     for (int i = 0; i < 1000; ++i) list += kTochka1251 + std::to_string(i) + " 1 2 3\r\n";
     koordel::ScratchDir dir;
-    koordel::road::PaneText model;
+    koordel::model::PaneText model;
     model.fill(Text(list));
     PaneEdit edit;
     edit.resize(300, 200);
@@ -603,7 +603,7 @@ class PanesTest : public QObject {
     QVERIFY(left.top > 0);
     w_->Memo2->setCursorPos({3, 0});
     QTest::keyClicks(w_->Memo2, QStringLiteral("my note "));
-    w_->press(koordel::road::Action::Load);  // nothing chosen: only a message
+    w_->press(koordel::model::Action::Load);  // nothing chosen: only a message
     QCOMPARE(shell_->messages.size(), 1);
     QCOMPARE(w_->Memo1->view().top, left.top);
     QCOMPARE(w_->Memo1->selectedText(), w_->Memo1->lines().text({200, 3}, {202, 1}));

@@ -34,13 +34,13 @@
 #include "ui/Main.h"
 #include "ui/Pane.h"
 #include "ui/PaneEdit.h"
-#include "road/messages.h"
-#include "road/pane_texts.h"
+#include "model/messages.h"
+#include "model/pane_texts.h"
 
-using koordel::road::Action;
-using koordel::road::Side;
+using koordel::model::Action;
+using koordel::model::Side;
 using koordel::ui::TfMain;
-namespace msg = koordel::road::msg;
+namespace msg = koordel::model::msg;
 
 namespace {
 
@@ -297,7 +297,7 @@ class WindowTest : public QObject {
     chooseInDialog("missing.txt");
     w_->Button1->click();
     QCOMPARE(shell_->failures, QStringList{"Unable to open file \"missing.txt\""});
-    QCOMPARE(QString::fromStdString(koordel::road::errorBoxText(shell_->failures.value(0).toStdString())),
+    QCOMPARE(QString::fromStdString(koordel::model::errorBoxText(shell_->failures.value(0).toStdString())),
              QStringLiteral("Unable to open file \"missing.txt\".\r\n\r\nPress OK to ignore and risk data "
                             "corruption.\r\nPress Cancel to kill the program."));
     QCOMPARE(paneText(w_->Memo1), QByteArray());
@@ -306,7 +306,7 @@ class WindowTest : public QObject {
   }
 
   void errorBoxAddsNoSecondFullStop() {
-    QCOMPARE(QString::fromStdString(koordel::road::errorBoxText("Disk Full.")), QStringLiteral("Disk Full.\r\n\r\nPress OK to ignore and "
+    QCOMPARE(QString::fromStdString(koordel::model::errorBoxText("Disk Full.")), QStringLiteral("Disk Full.\r\n\r\nPress OK to ignore and "
                                                                      "risk data corruption.\r\nPress Cancel to "
                                                                      "kill the program."));
   }
@@ -398,7 +398,7 @@ class WindowTest : public QObject {
     w_->FileNameEdit1->setText("Lorvek_vsp_In.txt");
     w_->Button2->click();
     QCOMPARE(shell_->failures, QStringList());
-    QCOMPARE(shell_->messages, QStringList{QString::fromUtf8(koordel::road::msg::kWorkingListChosen)});
+    QCOMPARE(shell_->messages, QStringList{QString::fromUtf8(koordel::model::msg::kWorkingListChosen)});
     // nothing is written
     QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), kTestList);
     QVERIFY(!QFile::exists("Lorvek_vsp_In.txt.bak"));
@@ -624,8 +624,8 @@ class WindowTest : public QObject {
   void theBrowseButtonIsReachedByTabAndByF4() {
     QVERIFY(showActive());
     QToolButton* browse = w_->FileNameEdit1->browseButton();
-    QCOMPARE(browse->accessibleName(), QString::fromUtf8(koordel::road::msg::kBrowse));
-    QCOMPARE(browse->toolTip(), QString::fromUtf8(koordel::road::msg::kBrowseTip));
+    QCOMPARE(browse->accessibleName(), QString::fromUtf8(koordel::model::msg::kBrowse));
+    QCOMPARE(browse->toolTip(), QString::fromUtf8(koordel::model::msg::kBrowseTip));
     shell_->nextChoice = dir_->path() + "/pts.txt";
     w_->FileNameEdit1->giveFocus();
     tab();
@@ -711,7 +711,7 @@ class WindowTest : public QObject {
   void theStatusLineSaysWhereTheWindowWorks() {
     auto* line = w_->findChild<QLabel*>(QStringLiteral("Label3"));
     QVERIFY(line);
-    const std::string status = koordel::road::msg::workFolder("/home/surveyor/Koordel");
+    const std::string status = koordel::model::msg::workFolder("/home/surveyor/Koordel");
     w_->showStatus(status);
     QCOMPARE(line->text(), QString::fromStdString(status));
     QCOMPARE(line->geometry(), QRect(2, 616, 582, 15));
@@ -722,7 +722,7 @@ class WindowTest : public QObject {
   void aLongFolderLosesItsMiddleNotItsEnd() {
     std::string folder = "/home/surveyor";
     for (int i = 0; i < 12; ++i) folder += "/Объект_" + std::to_string(i);
-    const std::string status = koordel::road::msg::workFolder(folder + "/Koordel");
+    const std::string status = koordel::model::msg::workFolder(folder + "/Koordel");
     w_->showStatus(status);
     auto* line = w_->findChild<QLabel*>(QStringLiteral("Label3"));
     const QString text = line->text();
@@ -821,7 +821,7 @@ class WindowTest : public QObject {
     QCOMPARE(box->icon(), QMessageBox::Critical);
     // the model's title and text stay as they are
     QCOMPARE(box->windowTitle(), QStringLiteral("window_qtest"));
-    QCOMPARE(box->text(), QString::fromStdString(koordel::road::errorBoxText("Disk Full")));
+    QCOMPARE(box->text(), QString::fromStdString(koordel::model::errorBoxText("Disk Full")));
     const auto message = koordel::ui::messageBox(nullptr, QStringLiteral("window_qtest"), QStringLiteral("См."));
     QCOMPARE(message->buttons().size(), 1);
     QCOMPARE(message->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));

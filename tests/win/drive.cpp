@@ -30,19 +30,19 @@
 #include <thread>
 #include <vector>
 
-#include "pointlist/failure.h"
-#include "road/controls.h"
-#include "road/local_files.h"
-#include "road/messages.h"
-#include "road/outputs.h"
+#include "files/failure.h"
+#include "model/controls.h"
+#include "model/local_files.h"
+#include "model/messages.h"
+#include "model/outputs.h"
 #include "win/ControlIds.h"
 
 namespace {
 
 using namespace koordel;
-using road::Action;
-using road::ControlKind;
-using road::StateRow;
+using model::Action;
+using model::ControlKind;
+using model::StateRow;
 
 int failures = 0;
 
@@ -124,9 +124,9 @@ HWND waitForBox(DWORD pid, std::chrono::milliseconds patience) {
 
 HWND control(const Target& t, std::size_t place) { return GetDlgItem(t.main, win32::controlId(place)); }
 
-std::size_t placeOf(Action a) { return static_cast<std::size_t>(&road::controlOf(a) - road::controls().data()); }
+std::size_t placeOf(Action a) { return static_cast<std::size_t>(&model::controlOf(a) - model::controls().data()); }
 std::size_t placeOf(std::string_view name) {
-  const auto all = road::controls();
+  const auto all = model::controls();
   for (std::size_t i = 0; i < all.size(); ++i)
     if (all[i].name == name) return i;
   return 0;
@@ -186,15 +186,15 @@ std::vector<Box> withBoxesAnswered(const Target& t, F act) {
 void checkLayout(const Target& t) {
   RECT client{};
   GetClientRect(t.main, &client);
-  check(client.right == road::kWindowWidth && client.bottom == road::kWindowHeight,
+  check(client.right == model::kWindowWidth && client.bottom == model::kWindowHeight,
         "client area " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
-  check(textOf(t.main) == wide(road::kWindowTitle), "window title " + narrow(textOf(t.main)));
+  check(textOf(t.main) == wide(model::kWindowTitle), "window title " + narrow(textOf(t.main)));
   const LONG style = GetWindowLongW(t.main, GWL_STYLE);
   check(!(style & WS_THICKFRAME) && !(style & WS_MAXIMIZEBOX), "the window can be resized or maximised");
 
-  const auto all = road::controls();
+  const auto all = model::controls();
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const road::ControlSpec& c = all[i];
+    const model::ControlSpec& c = all[i];
     const std::string name(c.name);
     HWND w = control(t, i);
     check(w != nullptr, name + " missing");
@@ -202,7 +202,7 @@ void checkLayout(const Target& t) {
     RECT r{};
     GetWindowRect(w, &r);
     MapWindowPoints(nullptr, t.main, reinterpret_cast<POINT*>(&r), 2);
-    const int width = c.kind == ControlKind::FileName ? c.width - road::kBrowseButtonWidth : c.width;
+    const int width = c.kind == ControlKind::FileName ? c.width - model::kBrowseButtonWidth : c.width;
     check(r.left == c.x && r.top == c.y && r.right - r.left == width && r.bottom - r.top == c.height,
           name + " at " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
@@ -214,7 +214,7 @@ void checkLayout(const Target& t) {
       RECT br{};
       GetWindowRect(b, &br);
       MapWindowPoints(nullptr, t.main, reinterpret_cast<POINT*>(&br), 2);
-      check(b && br.right == c.x + c.width && br.right - br.left == road::kBrowseButtonWidth, name + " browse button");
+      check(b && br.right == c.x + c.width && br.right - br.left == model::kBrowseButtonWidth, name + " browse button");
     }
   }
   // The tab order is the order of the controls that take the focus.
@@ -233,12 +233,12 @@ void checkLayout(const Target& t) {
     check(SendMessageW(control(t, placeOf(pane)), EM_GETLINECOUNT, 0, 0) > 3, std::string(pane) + " empty at start");
 }
 
-void checkStates(const Target& t, const road::ButtonStates& expected, const std::string& after) {
-  for (std::size_t i = 0; i < road::kActions; ++i) {
+void checkStates(const Target& t, const model::ButtonStates& expected, const std::string& after) {
+  for (std::size_t i = 0; i < model::kActions; ++i) {
     const auto a = static_cast<Action>(i);
     const bool on = IsWindowEnabled(control(t, placeOf(a))) != 0;
     check(on == expected.enabled(a),
-          std::string(road::controlOf(a).name) + (on ? " enabled" : " disabled") + " after " + after);
+          std::string(model::controlOf(a).name) + (on ? " enabled" : " disabled") + " after " + after);
   }
   check(!IsWindowEnabled(control(t, placeOf("FileNameEdit2"))), "FileNameEdit2 enabled after " + after);
   check(IsWindowEnabled(control(t, placeOf("FileNameEdit1"))) != 0, "FileNameEdit1 disabled after " + after);
@@ -272,10 +272,10 @@ void shiftTab(const Target& t) {
 // to the top field again; a field's browse button comes straight after it, and Tab
 // leaves the panes too.
 void checkTabWalk(const Target& t) {
-  const auto all = road::controls();
+  const auto all = model::controls();
   std::vector<std::pair<HWND, std::string>> ring;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const road::ControlSpec& c = all[i];
+    const model::ControlSpec& c = all[i];
     if (c.kind == ControlKind::Label || !c.enabled) continue;
     ring.emplace_back(control(t, i), std::string(c.name));
     if (c.kind == ControlKind::FileName)
@@ -305,13 +305,13 @@ void checkTabWalk(const Target& t) {
   check(memo2.find(L'\t') == std::wstring::npos, "a tab character in Memo2");
 }
 
-void checkStates(const Target& t, const road::ButtonStates& expected, const std::string& after);
+void checkStates(const Target& t, const model::ButtonStates& expected, const std::string& after);
 
 // The top field's browse button: the file dialog with the field's filter, the first
 // pair selected; the file chosen there goes into the field as typed, and the
 // process's current directory stays where it was (the road after this one writes
 // there by relative names).
-void checkBrowse(const Target& t, road::ButtonStates& states, const std::wstring& file) {
+void checkBrowse(const Target& t, model::ButtonStates& states, const std::wstring& file) {
   std::printf("step: the browse button\n");
   std::fflush(stdout);
   HWND browse = GetDlgItem(t.main, win32::browseId(placeOf("FileNameEdit1")));
@@ -337,7 +337,7 @@ void checkBrowse(const Target& t, road::ButtonStates& states, const std::wstring
       filter.emplace_back(item);
     }
     std::vector<std::wstring> expected;
-    for (const road::FilterEntry& e : road::chosenFileFilter()) expected.push_back(wide(e.description));
+    for (const model::FilterEntry& e : model::chosenFileFilter()) expected.push_back(wide(e.description));
     check(filter == expected, "the dialog's file types");
     check(SendMessageW(types, CB_GETCURSEL, 0, 0) == 0, "the dialog's first file type not selected");
     HWND name = GetDlgItem(dialog, 0x47C);  // the file name, a combo box
@@ -374,7 +374,7 @@ void checkSecondWindow(const std::wstring& exe, const std::wstring& workdir) {
   check(box != nullptr, "the second window showed no box");
   if (box) {
     // The message names the folder; what is around the name is the model's.
-    const std::string marked = road::msg::folderInUse("\x01");
+    const std::string marked = model::msg::folderInUse("\x01");
     const std::wstring before = wide(marked.substr(0, marked.find('\x01')));
     const std::wstring after = wide(marked.substr(marked.find('\x01') + 1));
     const std::wstring text = textOf(GetDlgItem(box, 0xFFFF));
@@ -412,12 +412,12 @@ std::string bytesOf(const std::wstring& path) {
   return bytes;
 }
 
-void checkStates(const Target& t, const road::ButtonStates& expected, const std::string& after);
+void checkStates(const Target& t, const model::ButtonStates& expected, const std::string& after);
 
 // A converted list whose names are in Windows-1251, a letter typed into the right pane,
 // then TXT: the file holds what was typed, in the pane's code page, and every other
 // byte as the pane was filled with it.
-void checkTypedPane(const Target& t, road::ButtonStates& states, const std::wstring& workdir,
+void checkTypedPane(const Target& t, model::ButtonStates& states, const std::wstring& workdir,
                     const std::wstring& sidedir) {
   std::printf("step: typing into Memo2\n");
   std::fflush(stdout);
@@ -431,7 +431,7 @@ void checkTypedPane(const Target& t, road::ButtonStates& states, const std::wstr
     std::fclose(f);
   }
   const std::string chosen = narrow(folder) + "\\pts.txt";
-  const std::string converted = road::convertedOf(chosen, road::toMsk());
+  const std::string converted = model::convertedOf(chosen, model::toMsk());
   const std::wstring name = wide(chosen);
   HWND field = control(t, placeOf("FileNameEdit1"));
   withBoxesAnswered(t, [field, &name] { SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str())); });
@@ -440,13 +440,13 @@ void checkTypedPane(const Target& t, road::ButtonStates& states, const std::wstr
   check(withBoxesAnswered(t, [toMsk] { SendMessageW(toMsk, BM_CLICK, 0, 0); }).empty(), "boxes in the conversion");
   for (StateRow row : {StateRow::Load, StateRow::Order, StateRow::Conversion}) states.apply(row);
   checkStates(t, states, "the conversion of a Windows-1251 list");
-  const std::string shown = bytesOf(workdir + L"\\" + wide(road::kWorkingOut));
+  const std::string shown = bytesOf(workdir + L"\\" + wide(model::kWorkingOut));
   HWND memo2 = control(t, placeOf("Memo2"));
   SendMessageW(memo2, EM_SETSEL, 0, 0);
   SendMessageW(memo2, WM_CHAR, 0x0422, 1);  // "Т" at the start of the first line
   HWND saveTxt = control(t, placeOf(Action::SaveTxt));
   const auto boxes = withBoxesAnswered(t, [saveTxt] { SendMessageW(saveTxt, BM_CLICK, 0, 0); });
-  check(boxes.size() == 1 && boxes[0].text == wide(std::string(road::msg::kSeeFile) + converted),
+  check(boxes.size() == 1 && boxes[0].text == wide(std::string(model::msg::kSeeFile) + converted),
         "the TXT of the typed pane: no box or another text");
   states.apply(StateRow::SaveTxt);
   checkStates(t, states, "the TXT of the typed pane");
@@ -561,11 +561,11 @@ std::string shown(const RECT& r) {
 void checkCaptions(const Target& t, const std::string& when) {
   std::printf("step: captions %s\n", when.c_str());
   std::fflush(stdout);
-  const auto all = road::controls();
+  const auto all = model::controls();
   HWND panes[2] = {control(t, placeOf("Memo1")), control(t, placeOf("Memo2"))};
   for (HWND pane : panes) ShowWindow(pane, SW_HIDE);
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const road::ControlSpec& c = all[i];
+    const model::ControlSpec& c = all[i];
     if (c.kind != ControlKind::Button && c.kind != ControlKind::Label) continue;
     HWND w = control(t, i);
     const std::string what = std::string(c.name) + " \"" + narrow(textOf(w)) + "\" " + when;
@@ -652,7 +652,7 @@ void checkFileOfTheCommandLine(const std::wstring& exe, const std::wstring& side
   if (!s) return;
   const std::wstring field = textOf(GetDlgItem(s->t.main, win32::controlId(placeOf("FileNameEdit1"))));
   check(field == file, "koordel.exe FILE: the top field holds " + narrow(field));
-  road::ButtonStates states;
+  model::ButtonStates states;
   states.apply(StateRow::FileNameChange);
   checkStates(s->t, states, "koordel.exe FILE");
   closeWindow(*s, "koordel.exe FILE");
@@ -677,7 +677,7 @@ void checkStartedInTheUsersFolder(const std::wstring& exe) {
   const std::wstring home = profile;
   const std::wstring own = knownFolder(FOLDERID_Documents) + L"\\Koordel";
   // As at the first start, with nothing of an earlier run in either folder.
-  for (const std::wstring& folder : {own, home}) DeleteFileW((folder + L"\\" + wide(road::kTestList)).c_str());
+  for (const std::wstring& folder : {own, home}) DeleteFileW((folder + L"\\" + wide(model::kTestList)).c_str());
   RemoveDirectoryW(own.c_str());
   check(GetFileAttributesW(own.c_str()) == INVALID_FILE_ATTRIBUTES, "Documents\\Koordel is there before the start");
   std::optional<Started> s = startWindow(exe, L"", home);
@@ -685,16 +685,16 @@ void checkStartedInTheUsersFolder(const std::wstring& exe) {
   if (!s) return;
   const DWORD made = GetFileAttributesW(own.c_str());
   check(made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY), "no folder " + narrow(own) + " made");
-  const std::wstring status = textOf(GetDlgItem(s->t.main, win32::controlId(placeOf(road::kStatusLine))));
-  check(status == wide(road::msg::workFolder(narrow(own))), "the status line says " + narrow(status));
-  check(isFile(own + L"\\" + wide(road::kWorkingListsLock)), "no lock on Documents\\Koordel");
-  check(!isFile(home + L"\\" + wide(road::kWorkingListsLock)), "a lock on the user's folder");
+  const std::wstring status = textOf(GetDlgItem(s->t.main, win32::controlId(placeOf(model::kStatusLine))));
+  check(status == wide(model::msg::workFolder(narrow(own))), "the status line says " + narrow(status));
+  check(isFile(own + L"\\" + wide(model::kWorkingListsLock)), "no lock on Documents\\Koordel");
+  check(!isFile(home + L"\\" + wide(model::kWorkingListsLock)), "a lock on the user's folder");
   HWND test = GetDlgItem(s->t.main, win32::controlId(placeOf(Action::TestList)));
   const auto boxes = withBoxesAnswered(s->t, [test] { SendMessageW(test, BM_CLICK, 0, 0); });
   check(boxes.size() == 1, "TEST in Documents\\Koordel showed " + std::to_string(boxes.size()) + " boxes");
   closeWindow(*s, "started in the user's folder");
-  check(isFile(own + L"\\" + wide(road::kTestList)), "the test list is not in Documents\\Koordel after ×");
-  check(!isFile(home + L"\\" + wide(road::kTestList)), "the test list landed in the user's folder");
+  check(isFile(own + L"\\" + wide(model::kTestList)), "the test list is not in Documents\\Koordel after ×");
+  check(!isFile(home + L"\\" + wide(model::kTestList)), "the test list landed in the user's folder");
 }
 
 // --help and --version print where the output goes, and end with 0; no window opens.
@@ -792,7 +792,7 @@ int wmain(int argc, wchar_t** argv) {
   Target t;
   t.pid = pi.dwProcessId;
   for (int i = 0; i < 600 && !t.main; ++i) {
-    HWND w = FindWindowW(win32::kWindowClass, wide(road::kWindowTitle).c_str());
+    HWND w = FindWindowW(win32::kWindowClass, wide(model::kWindowTitle).c_str());
     DWORD owner = 0;
     if (w) t.thread = GetWindowThreadProcessId(w, &owner);
     if (w && owner == t.pid && IsWindowVisible(w))
@@ -824,33 +824,33 @@ int wmain(int argc, wchar_t** argv) {
   checkLayout(t);
   checkCaptions(t, "at start");
   // The lock on the working lists is none of the user's files: Explorer hides it.
-  const DWORD lock = GetFileAttributesW((workdir + L"\\" + wide(road::kWorkingListsLock)).c_str());
+  const DWORD lock = GetFileAttributesW((workdir + L"\\" + wide(model::kWorkingListsLock)).c_str());
   check(lock != INVALID_FILE_ATTRIBUTES && (lock & FILE_ATTRIBUTE_HIDDEN), "the lock file is not hidden");
 
   checkTabWalk(t);
 
-  const std::string chosen = road::kTestList;
-  const std::string converted = road::convertedOf(chosen, road::toMsk());
-  const std::string see = road::msg::kSeeFile;
+  const std::string chosen = model::kTestList;
+  const std::string converted = model::convertedOf(chosen, model::toMsk());
+  const std::string see = model::msg::kSeeFile;
   const std::string missing = "missing.txt";
   // A file that cannot be opened abandons loading; the error box's OK goes on.
-  const std::string cannotOpen = road::errorBoxText(road::windowMessage(Failure(FailureKind::UnableToOpen, missing)));
+  const std::string cannotOpen = model::errorBoxText(model::windowMessage(Failure(FailureKind::UnableToOpen, missing)));
   const std::vector<Step> road = {
-      {"TEST", Action::TestList, "", {}, {road::msg::kTestListWritten}},
+      {"TEST", Action::TestList, "", {}, {model::msg::kTestListWritten}},
       {"a missing name typed", std::nullopt, missing, {StateRow::FileNameChange}, {}},
       {"Button1 on a missing file", Action::Load, "", {}, {cannotOpen}},
       {"the name typed", std::nullopt, chosen, {StateRow::FileNameChange}, {}},
       {"Button1", Action::Load, "", {StateRow::Load}, {}},
       {"Button2", Action::Order, "", {StateRow::Load, StateRow::Order}, {}},
-      {"Button10", Action::LeftCsv, "", {StateRow::LeftCsv}, {see + road::csvOf(chosen)}},
-      {"Button11", Action::LeftDxf, "", {StateRow::LeftDxf}, {see + road::dxfOf(chosen)}},
+      {"Button10", Action::LeftCsv, "", {StateRow::LeftCsv}, {see + model::csvOf(chosen)}},
+      {"Button11", Action::LeftDxf, "", {StateRow::LeftDxf}, {see + model::dxfOf(chosen)}},
       {"Button5", Action::ToMsk, "", {StateRow::Load, StateRow::Order, StateRow::Conversion}, {}},
       {"Button4", Action::SaveTxt, "", {StateRow::SaveTxt}, {see + converted}},
-      {"Button12", Action::Akt, "", {StateRow::Akt}, {see + road::aktOf(converted)}},
-      {"Button6", Action::RightCsv, "", {StateRow::RightCsv}, {see + road::csvOf(converted)}},
-      {"Button7", Action::RightDxf, "", {StateRow::RightDxf}, {see + road::dxfOf(converted)}},
+      {"Button12", Action::Akt, "", {StateRow::Akt}, {see + model::aktOf(converted)}},
+      {"Button6", Action::RightCsv, "", {StateRow::RightCsv}, {see + model::csvOf(converted)}},
+      {"Button7", Action::RightDxf, "", {StateRow::RightDxf}, {see + model::dxfOf(converted)}},
   };
-  road::ButtonStates states;
+  model::ButtonStates states;
   for (const Step& step : road) {
     std::printf("step: %s\n", step.what.c_str());
     std::fflush(stdout);
@@ -875,30 +875,30 @@ int wmain(int argc, wchar_t** argv) {
                                                                     (boxes[i].icon ? "an" : "no") + " icon, " +
                                                                     (boxes[i].cancel ? "a" : "no") + " Cancel");
       // The buttons are those the error box's text names, in any language of Windows.
-      check(boxes[i].okWord == wide(road::msg::kOk), step.what + ": the box's OK reads " + narrow(boxes[i].okWord));
+      check(boxes[i].okWord == wide(model::msg::kOk), step.what + ": the box's OK reads " + narrow(boxes[i].okWord));
       if (error)
-        check(boxes[i].cancelWord == wide(road::msg::kCancel),
+        check(boxes[i].cancelWord == wide(model::msg::kCancel),
               step.what + ": the box's Cancel reads " + narrow(boxes[i].cancelWord));
     }
     for (StateRow row : step.rows) states.apply(row);
     checkStates(t, states, step.what);
     if (step.press) {
-      const road::ControlSpec& next = road::focusAfter(*step.press, states, chosen);
+      const model::ControlSpec& next = model::focusAfter(*step.press, states, chosen);
       HWND focus = focusOf(t);
-      check(focus == control(t, static_cast<std::size_t>(&next - road::controls().data())),
+      check(focus == control(t, static_cast<std::size_t>(&next - model::controls().data())),
             step.what + ": focus on " + std::to_string(GetDlgCtrlID(focus)) + ", not " + std::string(next.name));
     }
     // The panes show what the action filled them with.
     if (step.press == Action::Load)
-      check(textOf(control(t, placeOf("Memo1"))) == wide(bytesOf(workdir + L"\\" + wide(road::backupOf(chosen)))),
+      check(textOf(control(t, placeOf("Memo1"))) == wide(bytesOf(workdir + L"\\" + wide(model::backupOf(chosen)))),
             "Memo1 does not show the loaded list");
     if (step.press == Action::ToMsk)
-      check(textOf(control(t, placeOf("Memo2"))) == wide(bytesOf(workdir + L"\\" + wide(road::kWorkingOut))),
+      check(textOf(control(t, placeOf("Memo2"))) == wide(bytesOf(workdir + L"\\" + wide(model::kWorkingOut))),
             "Memo2 does not show the converted list");
     if (step.what == "Button1 on a missing file")
       check(GetWindowTextLengthW(control(t, placeOf("Memo1"))) == 0, "Memo1 not emptied by a failed load");
     if (step.press == Action::TestList) {
-      check(CopyFileW((workdir + L"\\" + wide(road::kTestList)).c_str(), (sidedir + L"\\test-list.txt").c_str(), FALSE),
+      check(CopyFileW((workdir + L"\\" + wide(model::kTestList)).c_str(), (sidedir + L"\\test-list.txt").c_str(), FALSE),
             "no test list written");
       checkBrowse(t, states, sidedir + L"\\test-list.txt");
       checkF4(t);
@@ -925,7 +925,7 @@ int wmain(int argc, wchar_t** argv) {
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   check(code == 0, "exit code " + std::to_string(code));
-  for (const char* list : {road::kWorkingIn, road::kWorkingOut})
+  for (const char* list : {model::kWorkingIn, model::kWorkingOut})
     check(GetFileAttributesW((workdir + L"\\" + wide(list)).c_str()) == INVALID_FILE_ATTRIBUTES,
           std::string(list) + " left after EXIT");
   CloseHandle(pi.hThread);

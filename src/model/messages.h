@@ -1,0 +1,88 @@
+#pragma once
+// Every text the window shows the user in a box: its messages, the wording of a failure
+// and the error box around it. UTF-8.
+#include <string>
+
+namespace koordel {
+class Failure;
+}
+
+namespace koordel::model::msg {
+
+inline constexpr const char* kChooseFile = "Необходимо выбрать файл с точками";
+inline constexpr const char* kChooseFileToOrder = "Необходимо выбрать файл MCK742";
+inline constexpr const char* kNoWorkingList = "В каталоге нет файла MCK742";
+inline constexpr const char* kNoWorkingListToConvert = "В каталоге нет временного файла Lorvek_vsp_In.txt";
+inline constexpr const char* kTestListWritten =
+    "Нажмите кнопку № 1, в рабочей папке найдите и откройте файл TEST_CKChel.txt";
+// A working list was chosen as the catalogue.
+inline constexpr const char* kWorkingListChosen =
+    "Рабочие файлы Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt нельзя выбрать как файл с точками: "
+    "выберите свой файл";
+// Followed by the name of the file written.
+inline constexpr const char* kSeeFile = "См. в файле ";
+// The total line that ordering adds to the left pane, followed by the count.
+inline constexpr const char* kTotal = "- Всего пунктов: ";
+// Below the total, what ordering did that the user may not expect. The first line was
+// taken as the count line, though it reads as a point: that point is not in the list.
+inline constexpr const char* kFirstLineIsPoint =
+    "- Первая строка взята как число пунктов, но похожа на пункт: его нет в списке";
+// Followed by how many names were cut to their first 8 bytes.
+inline constexpr const char* kNamesCut = "- Имён длиннее 8 байт, обрезанных до 8: ";
+// Followed by how many of them are now another point's name too, then a few of them.
+inline constexpr const char* kNamesNowEqual = "- Из них совпали с именем другого пункта: ";
+
+// A second window started in a folder where one works already: the two would write
+// each other's working lists.
+std::string folderInUse(const std::string& folder);
+// The same where the window that works there runs on another computer `host` (a shared
+// network folder without locks), which this one cannot ask whether it still runs.
+std::string folderInUseOnHost(const std::string& folder, const std::string& host);
+// The folder could not be taken for this window at all: its file system keeps no locks
+// and no lock file can be made in it. The window starts, and says so first.
+std::string folderNotTaken(const std::string& folder);
+
+// An earlier run was ended while it wrote the file in place; the file was put back from
+// its backup copy.
+std::string writeBrokenOffAndRestored(const std::string& file, const std::string& backup);
+// The same for a file without a backup copy to put it back from: it may be incomplete.
+std::string writeBrokenOff(const std::string& file);
+
+}  // namespace koordel::model::msg
+
+namespace koordel::model {
+
+// A failure as the window words it: "Unable to open file "x"", "File not found",
+// "Disk Full", "Unknown Run-Time error : 005", …
+std::string windowMessage(const Failure& f);
+
+// The error box's text: the message, a full stop unless it has one, an empty line and
+// the two lines that say what OK and Cancel do.
+std::string errorBoxText(const std::string& message);
+
+}  // namespace koordel::model
+
+namespace koordel::model::msg {
+
+// The buttons of the boxes, in the words the error box's text uses ("Press OK …",
+// "Press Cancel …"), whatever language the desktop speaks.
+inline constexpr const char* kOk = "OK";
+inline constexpr const char* kCancel = "Cancel";
+
+// The browse button of a file-name field, for accessibility, and its tip, which names
+// the key that does the same in the field.
+inline constexpr const char* kBrowse = "Выбрать файл";
+inline constexpr const char* kBrowseTip = "Выбрать файл (F4)";
+
+// The status line of a window that works in a folder of its own: where its files go.
+std::string workFolder(const std::string& folder);
+
+// What the window program says on its command line; English, as koordel-batch.
+std::string windowHelp();
+std::string windowVersion();
+// Started where no window can be shown.
+std::string noDisplay();
+// Followed by a line that points to --help.
+std::string wrongCommandLine(const std::string& problem);
+
+}  // namespace koordel::model::msg

@@ -1,0 +1,164 @@
+// The backup copy of a catalogue along press sequences of the window, on real files: it
+// keeps the catalogue as the user gave it however often the window orders the list it
+// wrote itself, and takes the user's own changes as a new catalogue. What tells the one
+// from the other is the record of what the window wrote, kept in the user's state
+// folder (a folder of the test's here).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folders.h"
+#include "files/files.h"
+#include "model/local_files.h"
+#include "model/window.h"
+#include "formats/pane_filter.h"
+
+namespace {
+
+using koordel::model::Action;
+using koordel::model::Side;
+
+// Nobody at the window: every box is noted, and OK is the answer.
+class Watcher : public koordel::model::User {
+ public:
+  std::vector<std::string> failures;
+  void message(const std::string&) override {}
+  bool errorBox(const std::string& message) override {
+    failures.push_back(message);
+    return true;
+  }
+  void focusFileName() override {}
+  void busy(bool) override {}
+  std::string typedText(Side) override { return {}; }
+  void endProgram(int) override {}
+};
+
+using koordel::roadtest::Folders;
+using koordel::roadtest::readAll;
+using koordel::roadtest::writeAll;
+
+// Names of one to four words, each side of the 8 bytes that the name field takes:
+// ordering turns the words round and cuts the name, and a cut name may end in a blank,
+// so that the lists made of the lists it made go on changing.
+const std::string kWandering = "2\nab cd efgh 116392.604 -3861.314 218.761\nx y 117656.262 -3933.068 217.119\n";
+const std::string kAroundTheCut =
+    "10\n"
+    "abcdefgh 116392.604 -3861.314 218.761\n"
+    "abcdefghi 117656.262 -3933.068 217.119\n"
+    "abc defg 117954.046 -3081.364 217.107\n"
+    "abcd efgh 117374.396 -3271.661 217.114\n"
+    "ab cd efg 116392.604 -3861.314 218.761\n"
+    "a b c d 117656.262 -3933.068 217.119\n"
+    "ab cd ef gh 117954.046 -3081.364 217.107\n"
+    "\"ab cd\" 117374.396 -3271.661 217.114\n"
+    "q\"x y 116392.604 -3861.314 218.761\n"
+    "Pt 12 abcd 117656.262 -3933.068 217.119\n";
+// One word each: ordering leaves its own list as it is.
+const std::string kOneWord = "2\r\npp1 116392.604 -3861.314 218.761\r\npp2 117656.262 -3933.068 217.119\r\n";
+const std::string kEdited = "2\r\nnew 1 100.5 200.25 10\r\nnew 2 101.5 201.25 11\r\n";
+
+struct Step {
+  enum Kind { Press, UserWrites, Retype } kind;
+  Action action = Action::Load;
+};
+Step press(Action a) { return {Step::Press, a}; }
+const Step kUserEdits{Step::UserWrites};
+const Step kRetype{Step::Retype};
+
+struct Sequence {
+  const char* name;
+  std::vector<Step> steps;
+  bool userEdited;  // the backup then holds the user's text
+};
+
+const std::vector<Step> kRoad = {press(Action::Order),   press(Action::LeftCsv), press(Action::LeftDxf),
+                                 press(Action::ToCity),  press(Action::SaveTxt), press(Action::Akt),
+                                 press(Action::RightCsv), press(Action::RightDxf)};
+
+std::vector<Step> twice(const std::vector<Step>& steps) {
+  std::vector<Step> both = steps;
+  both.insert(both.end(), steps.begin(), steps.end());
+  return both;
+}
+
+const Sequence kSequences[] = {
+    {"read", {press(Action::Load), press(Action::Load)}, false},
+    {"ordered four times",
+     {press(Action::Order), press(Action::Order), press(Action::Order), press(Action::Order)},
+     false},
+    {"B2 B5, the name typed again, B2 B3",
+     {press(Action::Order), press(Action::ToMsk), kRetype, press(Action::Order), press(Action::ToCity)},
+     false},
+    {"converted both ways again and again",
+     {press(Action::ToMsk), press(Action::ToCity), press(Action::ToMsk), press(Action::ToCity), press(Action::Load)},
+     false},
+    {"the whole road twice", twice(kRoad), false},
+    {"the user edits the ordered file, then it is ordered twice",
+     {press(Action::Order), press(Action::Order), kUserEdits, press(Action::Order), press(Action::Order)},
+     true},
+    {"the user edits the ordered file and reads it", {press(Action::ToMsk), kUserEdits, press(Action::Load)}, true},
+};
+
+struct Catalogue {
+  const char* name;
+  const std::string* raw;
+};
+const Catalogue kCatalogues[] = {
+    {"two names of several words", &kWandering}, {"names around the cut", &kAroundTheCut}, {"one word", &kOneWord}};
+
+TEST(Backup, KeepsTheCatalogueAlongEveryPressSequence) {
+  for (const Catalogue& c : kCatalogues) {
+    for (const Sequence& s : kSequences) {
+      SCOPED_TRACE(std::string(c.name) + ", " + s.name);
+      const Folders folders;
+      koordel::model::LocalFiles files;
+      Watcher user;
+      koordel::model::Window w(files, user);
+      writeAll("pts.txt", *c.raw);
+      w.setChosenName("pts.txt");
+      for (const Step& step : s.steps) {
+        if (step.kind == Step::UserWrites) writeAll("pts.txt", kEdited);
+        if (step.kind == Step::Retype) w.setChosenName("pts.txt");
+        if (step.kind == Step::Press) w.press(step.action);
+      }
+      EXPECT_EQ(user.failures, std::vector<std::string>{});
+      EXPECT_EQ(readAll("pts.txt.bak"), koordel::throughPane(s.userEdited ? kEdited : *c.raw));
+    }
+  }
+}
+
+// Each window is a run of its own: what one wrote, the next one knows.
+TEST(Backup, IsKeptAcrossRunsOfTheWindow) {
+  const Folders folders;
+  writeAll("pts.txt", kWandering);
+  for (int run = 0; run < 4; ++run) {
+    koordel::model::LocalFiles files;
+    Watcher user;
+    koordel::model::Window w(files, user);
+    w.setChosenName("pts.txt");
+    w.press(Action::ToMsk);
+    EXPECT_EQ(user.failures, std::vector<std::string>{}) << "run " << run;
+    EXPECT_EQ(readAll("pts.txt.bak"), koordel::throughPane(kWandering)) << "run " << run;
+  }
+}
+
+// Without a state folder nothing is recorded: a list read again is a new catalogue,
+// and the window goes on without a word.
+TEST(Backup, WithoutAStateFolderTheListReadAgainIsANewCatalogue) {
+  const Folders folders;
+  // A file where the folder would have to be made.
+  writeAll(folders.state() / "koordel", "no folder here");
+  koordel::model::LocalFiles files;
+  Watcher user;
+  koordel::model::Window w(files, user);
+  writeAll("pts.txt", kOneWord);
+  w.setChosenName("pts.txt");
+  w.press(Action::Order);
+  const std::string ordered = readAll("pts.txt");
+  w.press(Action::Order);
+  EXPECT_EQ(user.failures, std::vector<std::string>{});
+  EXPECT_EQ(readAll("pts.txt.bak"), ordered);
+}
+
+}  // namespace
