@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "batch/inputs.h"
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "batch/pieces.h"
 #include "batch/problems.h"
 #include "batch/report.h"

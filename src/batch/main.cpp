@@ -13,7 +13,7 @@
 
 #include "batch/commands.h"
 #include "batch/inputs.h"
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
 #include "files/records.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "batch/pieces.h"
 #include "batch/streams.h"
 #include "convert/convert_list.h"

@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "batch/progress.h"
 #include "batch/steps.h"
 #include "convert/transform.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "batch/problems.h"
 
 namespace koordel::batch {

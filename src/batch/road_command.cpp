@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "batch/piece_engine.h"
 #include "batch/platform.h"
 #include "batch/problems.h"

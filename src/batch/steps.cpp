@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "convert/convert_list.h"
 #include "formats/ordering.h"
 #include "formats/pane_filter.h"

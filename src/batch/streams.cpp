@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "files/descriptor.h"
 #include "files/failure.h"
 #include "formats/pane_filter.h"

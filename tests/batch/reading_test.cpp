@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 #include "batch/pieces.h"
 #include "batch/problems.h"
 #include "batch/progress.h"

@@ -1,4 +1,4 @@
-#include "batch/io.h"
+#include "batch/byte_streams.h"
 
 #include <sys/types.h>
 #include <unistd.h>
