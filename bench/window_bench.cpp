@@ -29,6 +29,9 @@
 namespace {
 
 using koordel::model::Action;
+using koordel::model::Conversion;
+using koordel::model::Format;
+using koordel::model::Side;
 
 class QuietShell : public koordel::ui::Shell {
  public:
@@ -62,9 +65,9 @@ struct Step {
   const char* name;
   Action action;
 };
-constexpr Step kRoad[] = {{"Button1", Action::Load},     {"Button2", Action::Order},    {"Button10", Action::LeftCsv},
-                          {"Button11", Action::LeftDxf}, {"Button5", Action::ToMsk},    {"Button4", Action::SaveTxt},
-                          {"Button12", Action::Akt},     {"Button6", Action::RightCsv}, {"Button7", Action::RightDxf}};
+constexpr Step kRoad[] = {{"Button1", Action::load()},     {"Button2", Action::order()},    {"Button10", Action::save(Format::Csv, Side::Left)},
+                          {"Button11", Action::save(Format::Dxf, Side::Left)}, {"Button5", Action::convert(Conversion::ToMsk)},    {"Button4", Action::save(Format::Txt, Side::Right)},
+                          {"Button12", Action::save(Format::Akt, Side::Right)},     {"Button6", Action::save(Format::Csv, Side::Right)}, {"Button7", Action::save(Format::Dxf, Side::Right)}};
 
 // The peak resident memory of the run so far, catalogue and all: what the user's
 // machine has to have free.

@@ -170,6 +170,15 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
     check(len(set(maintainers.values())) == 1 and None not in maintainers.values(),
           f"the maintainer differs: {maintainers}")
 
+    # The manual page names every direction and every format the program takes.
+    manual = run(["man", "-l", os.path.join(prefix, "share/man/man1/koordel-batch.1.gz")], env={**os.environ, "MANWIDTH": "200"})
+    for option in ("to", "as"):
+        values = run([os.path.join(prefix, "bin", "koordel-batch"), "--list-values", option]).stdout.split()
+        check(values != [], f"koordel-batch --list-values {option} lists nothing")
+        for value in values:
+            check(f"--{option} {value}" in manual.stdout or f" {value} " in manual.stdout,
+                  f"koordel-batch(1) does not name --{option} {value}")
+
     # The completion, as bash calls it: the words so far, the last one being completed.
     completion = os.path.join(prefix, "share/bash-completion/completions/koordel-batch")
     cases = [
@@ -180,6 +189,8 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
         (["koordel-batch", "road", "--to", ""], "msk city"),
         (["koordel-batch", "convert", "--to", "=", "c"], "city"),
         (["koordel-batch", "export", "--as", "x"], "xlsx"),
+        (["koordel-batch", "export", "--as", ""], "csv dxf akt txt xlsx"),
+        (["koordel-batch", "export", "--as=d"], "dxf"),
         (["koordel-batch", "export", "--as", "csv", "--d"], "--decimal-comma"),
         (["koordel-batch", "export", "--no"], "--no-check"),
         (["koordel-batch", "order", "--", "--"], ""),
@@ -190,7 +201,9 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
         for words, want in cases:
             script = (f". '{completion}'\n"
                       'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _koordel_batch; echo "${COMPREPLY[*]}"')
-            got = run(["bash", "--norc", "-c", script, "bash"] + words, cwd=folder)
+            # The completion asks the program on the PATH for the values of --to and --as.
+            path = {**os.environ, "PATH": os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", "")}
+            got = run(["bash", "--norc", "-c", script, "bash"] + words, cwd=folder, env=path)
             check(got.returncode == 0 and got.stdout.strip() == want,
                   f"completing {words}: {got.stdout.strip()!r} {got.stderr.strip()}, wanted {want!r}")
 

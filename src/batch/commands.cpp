@@ -277,22 +277,19 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
     // it is kept in the scratch folder, on disk, where a list of any length fits.
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
     // The check reads the list once, the export once, a drawing twice.
-    progress.expect(input.size(), (options.check ? 1u : 0u) + (options.as == Output::Dxf ? 2u : 1u));
+    progress.expect(input.size(), (options.check ? 1u : 0u) + (options.as == model::Format::Dxf ? 2u : 1u));
     if (options.check) {
       progress.step("checking");
       checkGiven(input, progress);
     }
-    switch (options.as) {
-      case Output::Txt:
+    const model::FormatEntry& f = model::entryOf(options.as);
+    switch (f.made) {
+      case model::Made::PaneText:
         return exportTxt(input, progress);
-      case Output::Xlsx:
+      case model::Made::Workbook:
         return exportXlsx(input, scratch, progress);
-      case Output::Csv:
-        return exportText(Format::Csv, options.decimalComma, input, scratch, progress);
-      case Output::Dxf:
-        return exportText(Format::Dxf, false, input, scratch, progress);
-      case Output::Akt:
-        return exportText(Format::Akt, false, input, scratch, progress);
+      case model::Made::ListExport:
+        return exportText(*f.writer, options.decimalComma, input, scratch, progress);
     }
   });
   return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include "batch/progress.h"
 #include "batch/steps.h"
+#include "model/formats.h"
 #include "model/outputs.h"
 
 namespace koordel::batch {
@@ -14,11 +15,8 @@ namespace koordel::batch {
 int order(const std::string& file, Progress& progress);
 int convert(const model::Direction& direction, const std::string& file, Progress& progress);
 
-// What `export` writes: the window's three exports, its TXT file, or a workbook.
-enum class Output { Csv, Dxf, Akt, Txt, Xlsx };
-
 struct ExportOptions {
-  Output as = Output::Csv;
+  model::Format as = model::Format::Csv;
   // CSV only: a decimal comma in the numbers (decimalCommas in steps.h).
   bool decimalComma = false;
   // Refuse a list that is not as order or convert writes it (firstMisfit in inputs.h)

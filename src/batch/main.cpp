@@ -26,92 +26,159 @@ namespace {
 
 using namespace koordel::batch;
 
-constexpr const char* kHelp =
-    "Usage: koordel-batch road --to msk|city FILE...\n"
-    "       koordel-batch order [FILE]\n"
-    "       koordel-batch convert --to msk|city [FILE]\n"
-    "       koordel-batch export --as csv|dxf|akt|txt|xlsx [FILE]\n"
-    "\n"
-    "Orders, converts and exports survey point lists exactly as the Koordel window does.\n"
-    "\n"
-    "Commands:\n"
-    "  road      the window's whole road for each FILE, a raw list: FILE.bak (the\n"
-    "            list as given), FILE replaced by its ordered list, FILE.csv and\n"
-    "            FILE.dxf of the ordered list, the converted list FILE_MCK742.txt or\n"
-    "            FILE_CKChel.txt, and that name with .akt, .csv and .dxf appended.\n"
-    "            A file that fails is left as it was, none of its files is written,\n"
-    "            and the next FILE goes on. Every file is written beside its target\n"
-    "            before the first one is put in place; should putting them in place\n"
-    "            fail, the message names the files that were replaced already.\n"
-    "            A file given twice, by the same name or another (a link), goes\n"
-    "            through once; the other name is skipped with a warning.\n"
-    "  order     a raw list in, the ordered list out.\n"
-    "  convert   a raw list in; it is ordered first, as the window's conversion does;\n"
-    "            the converted list out.\n"
-    "  export    an ordered or converted list in, as order or convert writes it; the\n"
-    "            window's CSV, DXF, AKT or TXT file of it out, or an Excel workbook.\n"
-    "            Any other list (a raw one, say) is refused at its first line that is\n"
-    "            not in the fixed columns, and nothing is written.\n"
-    "\n"
-    "order, convert and export read FILE, or standard input when FILE is missing or\n"
-    "\"-\", and write standard output; either of them closed is a failure. Output\n"
-    "stops short where a list fails to read.\n"
-    "\n"
-    "On a terminal, standard error shows while long work runs how much of all the\n"
-    "FILEs is done and about how long the rest takes, and road tells at its end\n"
-    "what it wrote for each FILE that went through, as in: pts.txt: 8 files,\n"
-    "1,000,000 points. Standard error that is no terminal gets warnings and\n"
-    "failures only.\n"
-    "\n"
-    "Options:\n"
-    "  --to msk     from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)\n"
-    "  --to city    from MSK 74 zone 2 to the city system (tag CKChel)\n"
-    "  --as FORMAT  csv (semicolons, for a spreadsheet), dxf (AutoCAD, release 12),\n"
-    "               akt (MapCAD coordinate file), txt (the list as the window's TXT\n"
-    "               button saves it) or xlsx (an Excel workbook: a header row\n"
-    "               Имя, X, Y, Z, the names as text, the numbers as numbers shown\n"
-    "               with 3 decimals)\n"
-    "  --decimal-comma  with --as csv: a decimal comma in the numbers, for a\n"
-    "               spreadsheet in a Russian locale; the columns and \";\" stay\n"
-    "  --no-check   export: take any list and read it by the fixed columns, as the\n"
-    "               window does, without checking that it is ordered or converted\n"
-    "  --no-skip    road: take every FILE as a raw list, also one named like an\n"
-    "               output of road\n"
-    "  --jobs N     work with N threads (1 to 1024); KOORDEL_JOBS=N does the same.\n"
-    "               By default as many as the CPUs this process may run on\n"
-    "  -h, --help   this help\n"
-    "  -V, --version  the version\n"
-    "  --           ends the options: a FILE whose name begins with \"-\" goes after\n"
-    "               it, as in: koordel-batch order -- -e.txt\n"
-    "\n"
-    "A raw list has the number of points on its first line (not read) and then one\n"
-    "point per line: the name, then X, Y and Z separated by blanks or tabs. The\n"
-    "decimal separator is a point.\n"
-    "\n"
-    "Running road again: road skips, with a warning, every FILE named like one of\n"
-    "its outputs whose catalogue is there: X.bak, X.csv, X.dxf, X.akt, X_MCK742.txt\n"
-    "or X_CKChel.txt (and the last two with .akt, .csv or .dxf appended) where X is\n"
-    "beside it or a FILE as well. So \"koordel-batch road --to msk *.txt\" run twice\n"
-    "in one folder does not convert the converted lists once more, while a catalogue\n"
-    "such as TEST_CKChel.txt, with no TEST beside it, is taken as one. A skipped FILE\n"
-    "is no failure; when every FILE is skipped, nothing is done and the exit status\n"
-    "is 1. Safest is to name the raw lists: koordel-batch road --to msk pts1.txt\n"
-    "pts2.txt. A FILE that went through before is ordered already and gives the same\n"
-    "files again, and its FILE.bak keeps the raw list: road notes which lists it\n"
-    "wrote from which backup in the user's state folder ($XDG_STATE_HOME/koordel,\n"
-    "else ~/.local/state/koordel), the window does too, and a FILE changed since is a\n"
-    "new raw list. --no-skip takes a raw list whose name looks like an output.\n"
-    "\n"
-    "In a folder that takes no new file, the files are written in place. A run that\n"
-    "was ended while it wrote one is told by the next start, which puts FILE back\n"
-    "from FILE.bak and names any other file that may be incomplete.\n"
-    "\n"
-    "An xlsx workbook is made in the scratch folder and then copied to standard\n"
-    "output, which must not be a terminal:\n"
-    "  koordel-batch export --as xlsx pts.txt_MCK742.txt > pts.xlsx\n"
-    "\n"
-    "Exit status: 0 when every list went through, 1 when one failed or road skipped\n"
-    "every FILE, 2 for a usage error.\n";
+// `text` filled into lines of at most 80 columns, each after `indent` blanks; the first
+// line goes on after `lead`, which takes the room of the indent.
+std::string filled(std::string_view lead, std::string_view text, std::size_t indent = 15) {
+  constexpr std::size_t kWidth = 80;
+  std::string out(lead);
+  if (out.size() < indent) out.append(indent - out.size(), ' ');
+  std::size_t column = out.size();
+  bool lineStart = true;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (!lineStart && column + 1 + word.size() > kWidth) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+      lineStart = true;
+    }
+    if (!lineStart) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineStart = false;
+  }
+  return out + "\n";
+}
+
+// The entries' words joined as a list reads them: "a, b or c" (`last` " or ").
+template <class Entries, class Word>
+std::string listed(const Entries& entries, Word word, std::string_view separator, std::string_view last) {
+  std::string out;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out += i + 1 == entries.size() ? last : separator;
+    out += word(entries[i]);
+  }
+  return out;
+}
+
+std::string directionWords(std::string_view separator, std::string_view last) {
+  return listed(koordel::model::directions(), [](const auto& d) { return std::string(d.word); }, separator, last);
+}
+
+std::string formatWords(std::string_view separator, std::string_view last) {
+  return listed(koordel::model::formats(), [](const auto& f) { return std::string(f.word); }, separator, last);
+}
+
+// The suffixes of the formats saved on one side of the window, in the road's order.
+std::string suffixesOnSide(bool left, std::string_view before) {
+  std::vector<std::string> found;
+  for (const koordel::model::FormatEntry* f : koordel::model::savedByButtons(left))
+    if (!f->suffix.empty()) found.push_back(std::string(before) + std::string(f->suffix));
+  return listed(found, [](const std::string& x) { return x; }, ", ", " and ");
+}
+
+std::string helpText() {
+  namespace m = koordel::model;
+  const std::string to = directionWords("|", "|");
+  std::string converted, convertedX, formatLines;
+  for (const m::Direction& d : m::directions()) {
+    converted += (converted.empty() ? "FILE" : " or FILE") + std::string(d.suffix);
+    convertedX += (convertedX.empty() ? "X" : " or X") + std::string(d.suffix);
+  }
+  std::string asText;
+  for (const m::FormatEntry& f : m::formats())
+    asText += std::string(asText.empty() ? "" : &f == &m::formats().back() ? " or " : ", ") + std::string(f.word) +
+              " (" + std::string(f.help) + ")";
+  std::string toLines;
+  for (const m::Direction& d : m::directions()) toLines += filled("  --to " + std::string(d.word), d.help);
+  std::string outputsX = "X.bak";
+  for (const m::FormatEntry& f : m::formats())
+    if (!f.suffix.empty()) outputsX += ", X" + std::string(f.suffix);
+  return "Usage: koordel-batch road --to " + to + " FILE...\n"
+         "       koordel-batch order [FILE]\n"
+         "       koordel-batch convert --to " + to + " [FILE]\n"
+         "       koordel-batch export --as " + formatWords("|", "|") + " [FILE]\n"
+         "\n"
+         "Orders, converts and exports survey point lists exactly as the Koordel window\n"
+         "does.\n"
+         "\n"
+         "Commands:\n" +
+         filled("  road", "the window's whole road for each FILE, a raw list: FILE.bak (the list as given), FILE "
+                          "replaced by its ordered list, " + suffixesOnSide(true, "FILE") +
+                          " of the ordered list, the converted list " + converted + ", and that name with " +
+                          suffixesOnSide(false, "") +
+                          " appended. A file that fails is left as it was, none of its files is written, and the "
+                          "next FILE goes on. Every file is written beside its target before the first one is put "
+                          "in place; should putting them in place fail, the message names the files that were "
+                          "replaced already. A file given twice, by the same name or another (a link), goes "
+                          "through once; the other name is skipped with a warning.", 12) +
+         "  order     a raw list in, the ordered list out.\n"
+         "  convert   a raw list in; it is ordered first, as the window's conversion does;\n"
+         "            the converted list out.\n" +
+         filled("  export", "an ordered or converted list in, as order or convert writes it; its " +
+                              listed(m::formats(), [](const auto& f) { return std::string(f.shown); }, ", ", " or ") +
+                              " file out, as --as says. Any other list (a raw one, say) is refused at its first "
+                              "line that is not in the fixed columns, and nothing is written.", 12) +
+         "\n"
+         "order, convert and export read FILE, or standard input when FILE is missing or\n"
+         "\"-\", and write standard output; either of them closed is a failure. Output\n"
+         "stops short where a list fails to read.\n"
+         "\n"
+         "On a terminal, standard error shows while long work runs how much of all the\n"
+         "FILEs is done and about how long the rest takes, and road tells at its end\n"
+         "what it wrote for each FILE that went through, as in: pts.txt: 8 files,\n"
+         "1,000,000 points. Standard error that is no terminal gets warnings and\n"
+         "failures only.\n"
+         "\n"
+         "Options:\n" +
+         toLines + filled("  --as FORMAT", asText) +
+         "  --decimal-comma  with --as csv: a decimal comma in the numbers, for a\n"
+         "               spreadsheet in a Russian locale; the columns and \";\" stay\n"
+         "  --no-check   export: take any list and read it by the fixed columns, as the\n"
+         "               window does, without checking that it is ordered or converted\n"
+         "  --no-skip    road: take every FILE as a raw list, also one named like an\n"
+         "               output of road\n"
+         "  --jobs N     work with N threads (1 to 1024); KOORDEL_JOBS=N does the same.\n"
+         "               By default as many as the CPUs this process may run on\n"
+         "  --list-values OPTION  the values that --to or --as takes, one a line (for\n"
+         "               shell completion)\n"
+         "  -h, --help   this help\n"
+         "  -V, --version  the version\n"
+         "  --           ends the options: a FILE whose name begins with \"-\" goes after\n"
+         "               it, as in: koordel-batch order -- -e.txt\n"
+         "\n"
+         "A raw list has the number of points on its first line (not read) and then one\n"
+         "point per line: the name, then X, Y and Z separated by blanks or tabs. The\n"
+         "decimal separator is a point.\n"
+         "\n" +
+         filled("", "Running road again: road skips, with a warning, every FILE named like one of its outputs "
+                    "whose catalogue is there: " + outputsX + ", " + convertedX +
+                    " (and those with a format's suffix appended) where X is beside it or a FILE as well. So "
+                    "\"koordel-batch road --to msk *.txt\" run twice in one folder does not convert the converted "
+                    "lists once more, while a catalogue such as TEST_CKChel.txt, with no TEST beside it, is taken "
+                    "as one. A skipped FILE is no failure; when every FILE is skipped, nothing is done and the exit "
+                    "status is 1. Safest is to name the raw lists: koordel-batch road --to msk pts1.txt pts2.txt. "
+                    "A FILE that went through before is ordered already and gives the same files again, and its "
+                    "FILE.bak keeps the raw list: road notes which lists it wrote from which backup in the user's "
+                    "state folder ($XDG_STATE_HOME/koordel, else ~/.local/state/koordel), the window does too, and "
+                    "a FILE changed since is a new raw list. --no-skip takes a raw list whose name looks like an "
+                    "output.", 0) +
+         "\n"
+         "In a folder that takes no new file, the files are written in place. A run that\n"
+         "was ended while it wrote one is told by the next start, which puts FILE back\n"
+         "from FILE.bak and names any other file that may be incomplete.\n"
+         "\n"
+         "An xlsx workbook is made in the scratch folder and then copied to standard\n"
+         "output, which must not be a terminal:\n"
+         "  koordel-batch export --as xlsx pts.txt_MCK742.txt > pts.xlsx\n"
+         "\n"
+         "Exit status: 0 when every list went through, 1 when one failed or road skipped\n"
+         "every FILE, 2 for a usage error.\n";
+}
 
 constexpr const char* kVersion = "koordel-batch " KOORDEL_VERSION "\n";
 
@@ -135,6 +202,7 @@ struct Command {
   bool noCheck = false;
   bool decimalComma = false;
   std::optional<std::string> jobs;
+  std::optional<std::string> listValues;  // the option whose values are wanted
 };
 
 // The value of option `name`, given as "--name VALUE" or "--name=VALUE".
@@ -168,6 +236,8 @@ Command parse(const std::vector<std::string>& args) {
       c.to = valueOf("--to", arg, i, args);
     } else if (!optionsEnded && (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0)) {
       c.jobs = valueOf("--jobs", arg, i, args);
+    } else if (!optionsEnded && (arg == "--list-values" || arg.rfind("--list-values=", 0) == 0)) {
+      c.listValues = valueOf("--list-values", arg, i, args);
     } else if (!optionsEnded && (arg == "--as" || arg.rfind("--as=", 0) == 0)) {
       c.as = valueOf("--as", arg, i, args);
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -213,28 +283,25 @@ int run(const Command& c, Progress& progress) {
 
   const koordel::model::Direction* direction = nullptr;
   if (wantsTo) {
-    if (!c.to) throw Usage{c.name + ": the direction is missing: --to msk or --to city"};
-    if (*c.to != "msk" && *c.to != "city") throw Usage{"invalid direction '" + *c.to + "': msk or city"};
-    direction = *c.to == "msk" ? &koordel::model::toMsk() : &koordel::model::toCity();
+    if (!c.to) throw Usage{c.name + ": the direction is missing: --to " + directionWords(" or --to ", " or --to ")};
+    direction = koordel::model::directionOfWord(*c.to);
+    if (!direction) throw Usage{"invalid direction '" + *c.to + "': " + directionWords(", ", " or ")};
   }
   ExportOptions exporting;
   if (wantsAs) {
-    static const std::pair<const char*, Output> kFormats[] = {
-        {"csv", Output::Csv}, {"dxf", Output::Dxf}, {"akt", Output::Akt}, {"txt", Output::Txt}, {"xlsx", Output::Xlsx}};
-    if (!c.as) throw Usage{"export: the format is missing: --as csv, --as dxf, --as akt, --as txt or --as xlsx"};
-    const auto* f =
-        std::find_if(std::begin(kFormats), std::end(kFormats), [&](const auto& k) { return *c.as == k.first; });
-    if (f == std::end(kFormats)) throw Usage{"invalid format '" + *c.as + "': csv, dxf, akt, txt or xlsx"};
-    exporting.as = f->second;
+    if (!c.as) throw Usage{"export: the format is missing: --as " + formatWords(", --as ", " or --as ")};
+    const koordel::model::FormatEntry* f = koordel::model::formatOfWord(*c.as);
+    if (!f) throw Usage{"invalid format '" + *c.as + "': " + formatWords(", ", " or ")};
+    exporting.as = f->id;
     exporting.check = !c.noCheck;
     exporting.decimalComma = c.decimalComma;
-    if (c.decimalComma && exporting.as != Output::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
+    if (c.decimalComma && exporting.as != koordel::model::Format::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
     // A workbook is binary: on a terminal it would be garbage, and could upset the terminal.
 #ifdef KOORDEL_NO_XLSX
-    if (exporting.as == Output::Xlsx)
+    if (exporting.as == koordel::model::Format::Xlsx)
       throw Usage{"export --as xlsx: this build of koordel-batch cannot write workbooks; use --as csv"};
 #endif
-    if (exporting.as == Output::Xlsx && isTerminal(1))
+    if (exporting.as == koordel::model::Format::Xlsx && isTerminal(1))
       throw Usage{"export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx"};
   }
 
@@ -262,11 +329,17 @@ int main(int argc, char** argv) {
   try {
     const Command command = parse(commandLine(argc, argv));
     if (command.help) {
-      say(stdout, kHelp);
+      say(stdout, helpText());
       return 0;
     }
     if (command.version) {
       say(stdout, kVersion);
+      return 0;
+    }
+    if (command.listValues) {
+      const std::string& option = *command.listValues;
+      if (option != "to" && option != "as") throw Usage{"--list-values: to or as"};
+      say(stdout, (option == "to" ? directionWords("\n", "\n") : formatWords("\n", "\n")) + "\n");
       return 0;
     }
     Progress progress(terminalOnStandardError());

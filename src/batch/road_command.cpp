@@ -61,22 +61,24 @@ constexpr unsigned kRoadReads = 14;
 
 struct Step {
   Action action;
-  const char* shown;  // on the progress line
+  std::string shown;  // on the progress line
   ListKind reads;     // the list whose numbers it reads
 };
 
-// The presses of the whole road, in the window's order. The conversion orders the
-// chosen file again, which holds the ordered list by then.
+// The presses of the whole road, in the window's order: ordering, the ordered list
+// saved in every format a button under the left pane saves, the conversion (which
+// orders the chosen file again, the ordered list by then), and the converted list saved
+// in every format a button under the right pane saves.
 std::vector<Step> stepsOf(const model::Direction& d) {
-  const Action conversion = &d == &model::toCity() ? Action::ToCity : Action::ToMsk;
-  return {{Action::Order, "ordering", ListKind::Raw},
-          {Action::LeftCsv, "CSV of the ordered list", ListKind::Ordered},
-          {Action::LeftDxf, "DXF of the ordered list", ListKind::Ordered},
-          {conversion, "converting", ListKind::Ordered},
-          {Action::SaveTxt, "the converted list", ListKind::Converted},
-          {Action::Akt, "AKT", ListKind::Converted},
-          {Action::RightCsv, "CSV of the converted list", ListKind::Converted},
-          {Action::RightDxf, "DXF of the converted list", ListKind::Converted}};
+  std::vector<Step> steps = {{Action::order(), "ordering", ListKind::Raw}};
+  for (const model::FormatEntry* f : model::savedByButtons(true))
+    steps.push_back({Action::save(f->id, model::Side::Left), std::string(f->shown) + " of the ordered list",
+                     ListKind::Ordered});
+  steps.push_back({Action::convert(d.id), "converting", ListKind::Ordered});
+  for (const model::FormatEntry* f : model::savedByButtons(false))
+    steps.push_back({Action::save(f->id, model::Side::Right), std::string(f->shown) + " of the converted list",
+                     ListKind::Converted});
+  return steps;
 }
 
 // The user's line for a number that did not read. Every list made from a raw list keeps
@@ -120,7 +122,7 @@ void roadOf(const std::string& file, const model::Direction& direction, Progress
       engine.step(step.reads);
       try {
         window.run(step.action);
-        if (step.action == Action::Order) warn(progress, file, window.orderingReport());
+        if (step.action == Action::order()) warn(progress, file, window.orderingReport());
       } catch (const InvalidInput& e) {
         // The window would have met a failure of the work that earlier steps left
         // running first.

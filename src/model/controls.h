@@ -3,35 +3,42 @@
 // order of their tab stops, and the control-state table, which says what each action
 // leaves on the buttons. A face builds its widgets from this and shows the states; it
 // decides none of them.
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string_view>
 
-namespace koordel::model {
+#include "model/directions.h"
+#include "model/formats.h"
 
-// The actions, one per button, named by what they do.
-enum class Action {
-  Load,      // Button1
-  Order,     // Button2
-  ToCity,    // Button3: MSK 74-2 to the city system
-  SaveTxt,   // Button4
-  ToMsk,     // Button5: the city system to MSK 74-2
-  RightCsv,  // Button6
-  RightDxf,  // Button7
-  TestList,  // Button8
-  Exit,      // Button9
-  LeftCsv,   // Button10
-  LeftDxf,   // Button11
-  Akt,       // Button12
-};
-inline constexpr std::size_t kActions = 12;
+namespace koordel::model {
 
 // The two sides of the window: the input side (left pane, top field) and the converted
 // side (right pane, bottom field).
 enum class Side { Left, Right };
+
+// What a button runs, or the change of the top field: loading, ordering, a conversion
+// in one of the directions, saving a pane's list in one of the formats, the test list,
+// EXIT. Which button runs which conversion or saving is the directions' and the
+// formats' entries to say.
+struct Action {
+  enum class Kind { FileNameChange, Load, Order, Convert, Save, TestList, Exit };
+  Kind kind = Kind::Load;
+  Conversion conversion = Conversion::ToCity;  // of Convert
+  Format format = Format::Txt;                 // of Save
+  Side side = Side::Left;                      // of Save: the pane whose list is saved
+
+  static constexpr Action fileNameChange() { return {Kind::FileNameChange}; }
+  static constexpr Action load() { return {Kind::Load}; }
+  static constexpr Action order() { return {Kind::Order}; }
+  static constexpr Action convert(Conversion c) { return {Kind::Convert, c}; }
+  static constexpr Action save(Format f, Side s) { return {Kind::Save, Conversion::ToCity, f, s}; }
+  static constexpr Action testList() { return {Kind::TestList}; }
+  static constexpr Action exit() { return {Kind::Exit}; }
+  friend constexpr bool operator==(const Action&, const Action&) = default;
+};
 
 enum class ControlKind { FileName, Button, Pane, Label };
 
@@ -74,8 +81,12 @@ inline constexpr int kBrowseButtonWidth = 23;
 inline constexpr std::string_view kStatusLine = "Label3";
 
 // Every control; those that take the focus come first, in the order of their tab stops.
+// Each button carries what it runs.
 std::span<const ControlSpec> controls();
-const ControlSpec& controlOf(Action action);
+// The button that runs `action`; none for an action without one (the change of the top
+// field, a format saved through a pane's menu).
+const ControlSpec* controlOf(const Action& action);
+const ControlSpec* controlNamed(std::string_view name);
 
 // The file-open dialog's filter of the top field: pairs of a description and a pattern,
 // the first one selected. The bottom field's dialog has none.
@@ -89,26 +100,26 @@ std::span<const FilterEntry> chosenFileFilter();
 
 enum class Set : char { Keep, On, Off };
 
-// The rows of the table: every action that sets states. A conversion in either
-// direction sets the same.
-enum class StateRow { FileNameChange, Load, Order, Conversion, SaveTxt, LeftCsv, LeftDxf, Akt, RightCsv, RightDxf };
+struct StateCell {
+  std::string_view control;
+  Set set;
+};
 
-// The buttons whose states the table sets, in the order they are set.
-inline constexpr std::array<Action, 10> kStatefulButtons = {
-    Action::Load,     Action::Order,    Action::ToCity,  Action::SaveTxt, Action::ToMsk,
-    Action::RightCsv, Action::RightDxf, Action::LeftCsv, Action::LeftDxf, Action::Akt};
+// What `action` leaves on the buttons, in the order it sets them; only the buttons it
+// sets are named. Every conversion sets the same; an action without a row sets nothing.
+std::span<const StateCell> statesOf(const Action& action);
 
-const std::array<Set, kStatefulButtons.size()>& statesOf(StateRow row);
-
-// Which buttons are enabled, by action.
+// Which buttons are enabled, by name.
 class ButtonStates {
  public:
   ButtonStates();  // as the window opens
-  bool enabled(Action a) const { return on_[static_cast<std::size_t>(a)]; }
-  void apply(StateRow row);
+  bool enabled(std::string_view control) const;
+  // Whether the button that runs `action` is enabled; false for an action without one.
+  bool enabled(const Action& action) const;
+  void apply(const Action& action);
 
  private:
-  std::array<bool, kActions> on_{};
+  std::vector<char> on_;  // by the place of the control in controls()
 };
 
 // ---- The keyboard focus after an action --------------------------------------------
@@ -123,7 +134,8 @@ class ButtonStates {
 // one that the name of the list, `chosen` (the top field's), calls for (see
 // conversionFor): a list of the city system to MSK 74-2 and back; a name without a
 // system's tag leaves the first in tab order.
-const ControlSpec& focusAfter(Action had, const std::function<bool(Action)>& enabled, std::string_view chosen = {});
-const ControlSpec& focusAfter(Action had, const ButtonStates& states, std::string_view chosen = {});
+const ControlSpec& focusAfter(const Action& had, const std::function<bool(const Action&)>& enabled,
+                              std::string_view chosen = {});
+const ControlSpec& focusAfter(const Action& had, const ButtonStates& states, std::string_view chosen = {});
 
 }  // namespace koordel::model

@@ -8,20 +8,11 @@ namespace koordel::model {
 namespace {
 
 constexpr std::string_view kBackup = ".bak";
-constexpr std::string_view kCsv = ".csv";
-constexpr std::string_view kDxf = ".dxf";
-constexpr std::string_view kAkt = ".akt";
-
-const Direction kToMsk{&kCityToMsk, "_MCK742.txt"};
-const Direction kToCity{&kMskToCity, "_CKChel.txt"};
-
-// The tags of the two systems in the names of their lists.
-constexpr std::string_view kCityTag = "ckchel";
-constexpr std::string_view kMskTag = "mck742";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Where `tag` last begins in `name`, ASCII letters in any case; npos when nowhere.
+// Where `tag` (lowercase) last begins in `name`, ASCII letters in any case; npos when
+// nowhere.
 std::size_t lastTag(std::string_view name, std::string_view tag) {
   for (std::size_t at = name.size(); at >= tag.size(); --at) {
     const std::string_view here = name.substr(at - tag.size(), tag.size());
@@ -35,34 +26,31 @@ std::size_t lastTag(std::string_view name, std::string_view tag) {
 
 }  // namespace
 
-const Direction& toMsk() { return kToMsk; }
-const Direction& toCity() { return kToCity; }
-
 std::string backupOf(const std::string& chosen) { return chosen + std::string(kBackup); }
 std::string convertedOf(const std::string& chosen, const Direction& d) { return chosen + std::string(d.suffix); }
-std::string csvOf(const std::string& name) { return name + std::string(kCsv); }
-std::string dxfOf(const std::string& name) { return name + std::string(kDxf); }
-std::string aktOf(const std::string& name) { return name + std::string(kAkt); }
+std::string outputOf(const std::string& name, Format f) { return name + std::string(entryOf(f).suffix); }
 
 std::vector<std::string> roadFiles(const std::string& chosen, const Direction& d) {
+  std::vector<std::string> files = {chosen, backupOf(chosen)};
+  for (const FormatEntry* f : savedByButtons(true)) files.push_back(outputOf(chosen, f->id));
   const std::string converted = convertedOf(chosen, d);
-  return {chosen, backupOf(chosen), csvOf(chosen), dxfOf(chosen), converted, aktOf(converted), csvOf(converted),
-          dxfOf(converted)};
+  for (const FormatEntry* f : savedByButtons(false)) files.push_back(outputOf(converted, f->id));
+  return files;
 }
 
 std::vector<std::string> cataloguesOf(std::string_view name) {
   std::vector<std::string> found;
   const auto take = [&](std::string_view ending) {
-    if (name.size() <= ending.size() || !name.ends_with(ending)) return;
+    if (ending.empty() || name.size() <= ending.size() || !name.ends_with(ending)) return;
     const std::string_view x = name.substr(0, name.size() - ending.size());
     // "dir/.bak" is no file of a catalogue "dir/".
     if (x.back() != '/' && x.back() != '\\') found.emplace_back(x);
   };
-  for (const std::string_view ending : {kBackup, kCsv, kDxf, kAkt}) take(ending);
-  for (const Direction* d : {&kToMsk, &kToCity}) {
-    take(d->suffix);
-    for (const std::string_view e : {kAkt, kCsv, kDxf}) take(std::string(d->suffix) + std::string(e));
-  }
+  take(kBackup);
+  for (const FormatEntry& f : formats()) take(f.suffix);
+  // A converted list (TXT's empty suffix) and the files made of it.
+  for (const Direction& d : directions())
+    for (const FormatEntry& f : formats()) take(std::string(d.suffix) + std::string(f.suffix));
   std::stable_sort(found.begin(), found.end(),
                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   return found;
@@ -81,11 +69,18 @@ const Direction* conversionFor(std::string_view name) {
   // The file's own name: a folder's name says nothing of the lists in it.
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const std::size_t city = lastTag(name, kCityTag);
-  const std::size_t msk = lastTag(name, kMskTag);
-  if (city == std::string_view::npos && msk == std::string_view::npos) return nullptr;
-  if (msk == std::string_view::npos || (city != std::string_view::npos && city > msk)) return &kToMsk;
-  return &kToCity;
+  // Each conversion appends the tag of the system it converts into, which is the tag
+  // another direction converts from: the last tag in the name is the list's.
+  const Direction* wanted = nullptr;
+  std::size_t last = 0;
+  for (const Direction& d : directions()) {
+    const std::size_t at = lastTag(name, d.fromTag);
+    if (at != std::string_view::npos && (!wanted || at > last)) {
+      wanted = &d;
+      last = at;
+    }
+  }
+  return wanted;
 }
 
 }  // namespace koordel::model

@@ -8,38 +8,26 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/transform.h"
+#include "model/directions.h"
+#include "model/formats.h"
 
 namespace koordel::model {
-
-// A conversion as the window's two buttons make it: the transform and the tag of the
-// system it converts into, which names the converted list.
-struct Direction {
-  const Transform* transform;
-  std::string_view suffix;  // appended to the chosen name for the converted list
-};
-
-const Direction& toMsk();   // the city system to MSK 74-2, "…_MCK742.txt"
-const Direction& toCity();  // MSK 74-2 to the city system, "…_CKChel.txt"
 
 // The backup that loading writes next to the chosen file.
 std::string backupOf(const std::string& chosen);
 // The converted list that a conversion proposes for the chosen file.
 std::string convertedOf(const std::string& chosen, const Direction& d);
-// The export files of a list named `name` (the text of a file-name field).
-std::string csvOf(const std::string& name);
-std::string dxfOf(const std::string& name);
-std::string aktOf(const std::string& name);
+// The file of format `f` made of a list named `name` (the text of a file-name field).
+std::string outputOf(const std::string& name, Format f);
 
 // Every file that the whole road of the chosen name `chosen` writes in direction `d`:
 // the chosen file itself, its backup and exports, the converted list and its exports.
 std::vector<std::string> roadFiles(const std::string& chosen, const Direction& d);
 
 // The catalogues that a file named `name` may have been made of: every X that `name`
-// is X with an ending the road appends to a chosen name (".bak", ".csv", ".dxf",
-// "_MCK742.txt", "_CKChel.txt", and after either of the last two ".akt", ".csv" or
-// ".dxf") or that an export appends to a list's name (".akt" as well); the shortest
-// first. Such a name is an output only where one of them is a catalogue indeed:
+// is X with an ending the road or an export appends to a name: the backup's, a
+// format's, a converted list's, or a format's after that of a converted list; the
+// shortest first. Such a name is an output only where one of them is a catalogue indeed:
 // "TEST_CKChel.txt" is the test list, not a converted list, unless "TEST" is there.
 // Empty for a name that ends like no output.
 std::vector<std::string> cataloguesOf(std::string_view name);
@@ -51,9 +39,9 @@ std::vector<std::string> cataloguesOf(std::string_view name);
 // from them again.
 std::optional<std::string_view> quotedName(std::string_view text);
 
-// The conversion that a list's name calls for: a list whose file name carries a
-// system's tag ("CKChel" of the city system, "MCK742" of MSK 74-2, in any case) is in
-// that system and converts into the other. Each conversion appends its tag, so the tag
+// The conversion that a list's name calls for: a list whose file name carries the tag
+// of a direction's system ("CKChel" of the city system, "MCK742" of MSK 74-2, in any
+// case) is in that system and converts out of it. Each conversion appends its tag, so the tag
 // last in the name is the list's; none when the name has neither.
 const Direction* conversionFor(std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "model/window.h"
 
 #include <exception>
+#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -84,7 +85,7 @@ void Window::setTypedName(const std::string& text) {
   setChosenName(inside && !files_.exists(text) ? std::string(*inside) : text);
 }
 
-void Window::press(Action a) {
+void Window::press(const Action& a) {
   std::optional<int> end;
   std::optional<std::string> failure;
   user_.busy(true);
@@ -103,31 +104,21 @@ void Window::press(Action a) {
   if (end) user_.endProgram(*end);
 }
 
-void Window::run(Action a) {
-  switch (a) {
-    case Action::Load:
+void Window::run(const Action& a) {
+  switch (a.kind) {
+    case Action::Kind::FileNameChange:
+      return fileNameChanged();
+    case Action::Kind::Load:
       return load();
-    case Action::Order:
+    case Action::Kind::Order:
       return order();
-    case Action::ToCity:
-      return convert(toCity());
-    case Action::ToMsk:
-      return convert(toMsk());
-    case Action::SaveTxt:
-      return saveTxt();
-    case Action::LeftCsv:
-      return exportLeft(Engine::Format::Csv);
-    case Action::LeftDxf:
-      return exportLeft(Engine::Format::Dxf);
-    case Action::RightCsv:
-      return exportRight(Engine::Format::Csv);
-    case Action::RightDxf:
-      return exportRight(Engine::Format::Dxf);
-    case Action::Akt:
-      return exportRight(Engine::Format::Akt);
-    case Action::TestList:
+    case Action::Kind::Convert:
+      return convert(directionOf(a.conversion));
+    case Action::Kind::Save:
+      return save(a.format, a.side);
+    case Action::Kind::TestList:
       return writeTestList();
-    case Action::Exit:
+    case Action::Kind::Exit:
       return exit();
   }
 }
@@ -146,7 +137,7 @@ void Window::keepLargePanes() {
   }
 }
 
-void Window::fileNameChanged() { states_.apply(StateRow::FileNameChange); }
+void Window::fileNameChanged() { states_.apply(Action::fileNameChange()); }
 
 bool Window::isWorkingList(const std::string& name) {
   if (name == kWorkingIn || name == kWorkingOut) return true;
@@ -181,7 +172,7 @@ void Window::load() {
   // from it leaves it as it is, anything else is a new catalogue.
   const std::string backup = backupOf(chosen);
   if (!backupStays(chosen, backup, left.bytes())) files_.save(backup, left.bytes());
-  states_.apply(StateRow::Load);
+  states_.apply(Action::load());
 }
 
 // Not guessed from the bytes: each ordering turns the words of a name round again, and
@@ -254,7 +245,7 @@ void Window::order() {
   const bool changed = changedWhileCopied || files_.stamp(chosen) != before;
   if (!ordered.lastPassFailure && !changed) saveOrderedList(chosen, left.bytes());
   left.appendLines(totalLines(ordered.count, ordering_));
-  states_.apply(StateRow::Order);
+  states_.apply(Action::order());
   if (ordered.lastPassFailure) std::rethrow_exception(ordered.lastPassFailure);
   if (changed) throw Failure(FailureKind::ChangedWhileRead, chosen);
 }
@@ -271,45 +262,42 @@ void Window::convert(const Direction& d) {
   PaneText& right = paneText(Side::Right);
   right.clear();
   right.fill(files_.readForPane(kWorkingOut));
-  states_.apply(StateRow::Conversion);
+  states_.apply(Action::convert(d.id));
 }
 
-void Window::saveTxt() {
-  const std::string name = fileName(Side::Right);
-  files_.save(name, paneText(Side::Right).bytes());
-  user_.message(msg::kSeeFile + name);
-  states_.apply(StateRow::SaveTxt);
-}
-
-void Window::exportLeft(Engine::Format format) {
-  const bool drawing = format == Engine::Format::Dxf;
-  const std::string& name = fileName(Side::Left);
-  exportThroughPane(Side::Left, kWorkingIn, drawing ? dxfOf(name) : csvOf(name), format,
-                    drawing ? StateRow::LeftDxf : StateRow::LeftCsv, drawing);
-}
-
-void Window::exportRight(Engine::Format format) {
-  const std::string& name = fileName(Side::Right);
-  switch (format) {
-    case Engine::Format::Csv:
-      return exportThroughPane(Side::Right, kWorkingOut, csvOf(name), format, StateRow::RightCsv, false);
-    case Engine::Format::Dxf:
-      return exportThroughPane(Side::Right, kWorkingOut, dxfOf(name), format, StateRow::RightDxf, true);
-    case Engine::Format::Akt:
-      return exportThroughPane(Side::Right, kWorkingOut, aktOf(name), format, StateRow::Akt, false);
+void Window::save(Format format, Side side) {
+  const FormatEntry& f = entryOf(format);
+  const std::string output = outputOf(fileName(side), format);
+  const Action done = Action::save(format, side);
+  switch (f.made) {
+    case Made::PaneText:
+      return saveText(side, output, done);
+    case Made::ListExport:
+      return exportThroughPane(side, output, *f.writer, done, f.paneShowsListAfter);
+    case Made::Workbook:
+      break;
   }
+  throw std::logic_error("the window makes no workbook");
+}
+
+// The pane's text as it is, what the user typed in it included.
+void Window::saveText(Side side, const std::string& output, const Action& done) {
+  files_.save(output, paneText(side).bytes());
+  user_.message(msg::kSeeFile + output);
+  states_.apply(done);
 }
 
 // An export goes through its pane: the working list fills the pane, the export of the
 // pane's text fills it, and the pane is saved under the output name. A drawing is no
 // text to read, so the pane shows the list again.
-void Window::exportThroughPane(Side side, const char* list, const std::string& output, Engine::Format format,
-                               StateRow row, bool refillWithList) {
+void Window::exportThroughPane(Side side, const std::string& output, ExportFormat writer, const Action& done,
+                               bool refillWithList) {
+  const char* list = side == Side::Left ? kWorkingIn : kWorkingOut;
   PaneText& pane = paneText(side);
   pane.clear();
   pane.fill(files_.readForPane(list));
-  pane.fill(engine_.exportOf(format, pane.bytes()));
-  states_.apply(row);
+  pane.fill(engine_.exportOf(writer, pane.bytes()));
+  states_.apply(done);
   files_.save(output, pane.bytes());
   // The export goes before the list comes back: a drawing is several times its list.
   if (refillWithList) {

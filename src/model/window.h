@@ -53,7 +53,8 @@ class Window {
   // The pane's text as the model holds it, without asking for what was typed there.
   const PaneText& paneAsHeld(Side side) const { return panes_[index(side)]; }
   const std::string& fileName(Side side) const { return fileNames_[index(side)]; }
-  bool enabled(Action a) const { return states_.enabled(a); }
+  bool enabled(const Action& a) const { return states_.enabled(a); }
+  bool enabled(std::string_view control) const { return states_.enabled(control); }
   // What the last ordering did to the names, as its total lines say it.
   const OrderingReport& orderingReport() const { return ordering_; }
 
@@ -79,18 +80,18 @@ class Window {
   void paneTyped(Side side) { typed_[index(side)] = true; }
   // A click by the user: the action runs whether its button is enabled or not, and a
   // failure goes to the top-level error handler.
-  void press(Action a);
+  void press(const Action& a);
 
   // ---- The actions. Calling one is a click in code: it runs whether the button is
   // enabled or not, and a failure passes on to the caller.
-  void run(Action a);
+  void run(const Action& a);
   void fileNameChanged();
   void load();
   void order();
   void convert(const Direction& d);
-  void saveTxt();
-  void exportLeft(Engine::Format format);
-  void exportRight(Engine::Format format);
+  // Saves the list of the pane on `side` as `format` under the side's field's name with
+  // the format's suffix.
+  void save(Format format, Side side);
   void writeTestList();
   void exit();
 
@@ -99,8 +100,9 @@ class Window {
   PaneText& paneText(Side side);
   // True when `name` is one of the working lists, by name or as a file.
   bool isWorkingList(const std::string& name);
-  void exportThroughPane(Side side, const char* list, const std::string& output, Engine::Format format,
-                         StateRow row, bool refillWithList);
+  void saveText(Side side, const std::string& output, const Action& done);
+  void exportThroughPane(Side side, const std::string& output, ExportFormat writer, const Action& done,
+                         bool refillWithList);
   [[noreturn]] void endProgram(int code);
   void keepLargePanes();
   // True when the chosen file, `loaded`, is a list that ordering wrote from its backup

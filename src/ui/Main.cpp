@@ -130,7 +130,7 @@ void TfMain::buildControls() {
       case ControlKind::Button: {
         auto* b = new QPushButton(fromUtf8(c.caption), this);
         const model::Action a = *c.action;
-        buttons_[static_cast<std::size_t>(a)] = b;
+        buttons_.emplace_back(c.name, b);
         connect(b, &QPushButton::clicked, this, [this, a] { press(a); });
         w = b;
         break;
@@ -180,18 +180,6 @@ void TfMain::buildControls() {
     if (c.kind == ControlKind::Pane)
       if (QWidget* pane = findChild<QWidget*>(fromUtf8(c.name))) pane->setProperty("tabChangesFocus", true);
 
-  Button1 = button(model::Action::Load);
-  Button2 = button(model::Action::Order);
-  Button3 = button(model::Action::ToCity);
-  Button4 = button(model::Action::SaveTxt);
-  Button5 = button(model::Action::ToMsk);
-  Button6 = button(model::Action::RightCsv);
-  Button7 = button(model::Action::RightDxf);
-  Button8 = button(model::Action::TestList);
-  Button9 = button(model::Action::Exit);
-  Button10 = button(model::Action::LeftCsv);
-  Button11 = button(model::Action::LeftDxf);
-  Button12 = button(model::Action::Akt);
 }
 
 void TfMain::typeChosenName(const std::string& name) { FileNameEdit1->setText(shownName(name)); }
@@ -215,10 +203,7 @@ void TfMain::showEvent(QShowEvent* event) {
 }
 
 void TfMain::showModel() {
-  for (std::size_t i = 0; i < model::kActions; ++i) {
-    const auto a = static_cast<model::Action>(i);
-    if (buttons_[i]) buttons_[i]->setEnabled(model_.enabled(a));
-  }
+  for (const auto& [name, b] : buttons_) b->setEnabled(model_.enabled(name));
   panes_[0]->show(model_.pane(model::Side::Left));
   panes_[1]->show(model_.pane(model::Side::Right));
   // The bottom field only shows what a conversion proposes.
@@ -226,12 +211,23 @@ void TfMain::showModel() {
   if (FileNameEdit2->Text() != proposed) FileNameEdit2->setText(proposed);
 }
 
-void TfMain::press(model::Action a) {
+QPushButton* TfMain::button(std::string_view name) const {
+  for (const auto& [n, b] : buttons_)
+    if (n == name) return b;
+  return nullptr;
+}
+
+QPushButton* TfMain::button(const model::Action& a) const {
+  const ControlSpec* c = model::controlOf(a);
+  return c ? button(c->name) : nullptr;
+}
+
+void TfMain::press(const model::Action& a) {
   // The button with the focus when the action starts; Qt hands the focus on along the
   // focus chain as soon as a button is disabled, the model says where it goes.
   std::optional<model::Action> had;
-  for (std::size_t i = 0; i < model::kActions; ++i)
-    if (buttons_[i] && buttons_[i] == focusWidget()) had = static_cast<model::Action>(i);
+  for (const auto& [name, b] : buttons_)
+    if (b == focusWidget()) had = model::controlNamed(name)->action;
   focusAsked_ = false;
   // The panes hold no text while the action makes new ones; showModel() gives it back.
   for (PaneView* pane : panes_) pane->letGo();
@@ -240,7 +236,7 @@ void TfMain::press(model::Action a) {
   takeKeptPanes();
   if (!had || focusAsked_) return;
   const ControlSpec& next = model::focusAfter(
-      *had, [this](model::Action b) { return model_.enabled(b); }, model_.fileName(model::Side::Left));
+      *had, [this](const model::Action& b) { return model_.enabled(b); }, model_.fileName(model::Side::Left));
   QWidget* to = findChild<QWidget*>(fromUtf8(next.name));
   if (to && !to->isAncestorOf(focusWidget()) && to != focusWidget()) to->setFocus(Qt::TabFocusReason);
 }

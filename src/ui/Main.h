@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/local_files.h"
 #include "model/window.h"
@@ -29,10 +32,13 @@ class TfMain : public QWidget, private model::User {
   model::Window& model() { return model_; }
   // The private folder of the scratch files.
   const ScratchDir& scratch() const { return files_.scratchFolder(); }
-  QPushButton* button(model::Action a) const { return buttons_[static_cast<std::size_t>(a)]; }
+  // The button of that name in the layout, or the one that runs `a`; null where there
+  // is none.
+  QPushButton* button(std::string_view name) const;
+  QPushButton* button(const model::Action& a) const;
   // A press by the user, whether the button is enabled or not: a failure goes to the
   // top-level error handler.
-  void press(model::Action a);
+  void press(const model::Action& a);
   // A file name, as bytes, into the top field as if the user typed it there: the name
   // of the command line.
   void typeChosenName(const std::string& name);
@@ -43,18 +49,6 @@ class TfMain : public QWidget, private model::User {
   // The controls under the names the layout gives them.
   TFileNameEdit* FileNameEdit1 = nullptr;
   TFileNameEdit* FileNameEdit2 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button3 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button5 = nullptr;
-  QPushButton* Button6 = nullptr;
-  QPushButton* Button7 = nullptr;
-  QPushButton* Button8 = nullptr;
-  QPushButton* Button9 = nullptr;
-  QPushButton* Button10 = nullptr;
-  QPushButton* Button11 = nullptr;
-  QPushButton* Button12 = nullptr;
   PaneEdit* Memo1 = nullptr;
   PaneEdit* Memo2 = nullptr;
 
@@ -81,7 +75,7 @@ class TfMain : public QWidget, private model::User {
   Shell& shell_;
   model::LocalFiles files_;
   model::Window model_;
-  std::array<QPushButton*, model::kActions> buttons_{};
+  std::vector<std::pair<std::string_view, QPushButton*>> buttons_;  // by the name in the layout
   std::array<PaneView*, 2> panes_{};
   std::array<TFileNameEdit*, 2> fields_{};
   int busyDepth_ = 0;

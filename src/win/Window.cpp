@@ -176,7 +176,6 @@ void MainWindow::buildControls() {
         w = CreateWindowExW(0, WC_BUTTONW, caption.c_str(),
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | (c.red ? BS_OWNERDRAW : BS_PUSHBUTTON), c.x, c.y,
                             c.width, c.height, hwnd_, id, instance_, nullptr);
-        buttons_[static_cast<std::size_t>(*c.action)] = w;
         room = c.width - 6;
         break;
       case ControlKind::Pane: {
@@ -237,11 +236,10 @@ bool MainWindow::preTranslate(MSG& msg) {
     return true;
   }
   if (msg.wParam == VK_RETURN)
-    for (std::size_t i = 0; i < buttons_.size(); ++i)
-      if (buttons_[i] && buttons_[i] == focus) {
-        press(static_cast<model::Action>(i));
-        return true;
-      }
+    if (const std::optional<model::Action> a = actionOf(focus)) {
+      press(*a);
+      return true;
+    }
   // A file field's dialog: Enter on its browse button, or F4 in the field, as in the
   // system's own file fields. (Alt+F4 comes as a system key and closes the window.)
   const bool plain = !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_SHIFT) & 0x8000);
@@ -396,8 +394,10 @@ void MainWindow::showPane(model::Side side) {
 
 void MainWindow::showModel() {
   if (!hwnd_) return;
-  for (std::size_t i = 0; i < model::kActions; ++i)
-    if (buttons_[i]) EnableWindow(buttons_[i], model_.enabled(static_cast<model::Action>(i)));
+  const std::span<const ControlSpec> all = model::controls();
+  for (std::size_t place = 0; place < all.size(); ++place)
+    if (all[place].kind == ControlKind::Button && controls_[place])
+      EnableWindow(controls_[place], model_.enabled(all[place].name));
   showPane(model::Side::Left);
   showPane(model::Side::Right);
   // The bottom field only shows what a conversion proposes.
@@ -405,19 +405,23 @@ void MainWindow::showModel() {
   if (windowText(fields_[1]) != proposed) setText(fields_[1], proposed);
 }
 
-void MainWindow::press(model::Action a) {
+std::optional<model::Action> MainWindow::actionOf(HWND control) const {
+  const std::span<const ControlSpec> all = model::controls();
+  for (std::size_t place = 0; place < all.size(); ++place)
+    if (control && controls_[place] == control) return all[place].action;
+  return std::nullopt;
+}
+
+void MainWindow::press(const model::Action& a) {
   // The button with the focus when the action starts; the model says where the focus
   // goes once the action disabled it.
-  std::optional<model::Action> had;
-  HWND focus = GetFocus();
-  for (std::size_t i = 0; i < model::kActions; ++i)
-    if (buttons_[i] && buttons_[i] == focus) had = static_cast<model::Action>(i);
+  const std::optional<model::Action> had = actionOf(GetFocus());
   focusAsked_ = false;
   model_.press(a);
   showModel();
   if (!hwnd_ || ending_ || !had || focusAsked_) return;
   const ControlSpec& next = model::focusAfter(
-      *had, [this](model::Action b) { return model_.enabled(b); }, model_.fileName(model::Side::Left));
+      *had, [this](const model::Action& b) { return model_.enabled(b); }, model_.fileName(model::Side::Left));
   const std::span<const ControlSpec> all = model::controls();
   HWND to = controls_[static_cast<std::size_t>(&next - all.data())];
   if (to && to != GetFocus()) SetFocus(to);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,9 @@ class MainWindow final : private model::User {
   void showModel();
   void showPane(model::Side side);
   void setText(HWND control, const std::wstring& text);
-  void press(model::Action a);
+  void press(const model::Action& a);
+  // What the control runs: a button's action; none for any other control.
+  std::optional<model::Action> actionOf(HWND control) const;
   void browse(model::Side side);
   bool isPane(HWND control) const;
   HWND controlNamed(std::string_view name) const;
@@ -75,7 +78,6 @@ class MainWindow final : private model::User {
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   std::vector<HWND> controls_;  // by place in model::controls()
-  std::array<HWND, model::kActions> buttons_{};
   std::array<Pane, 2> panes_{};
   std::array<HWND, 2> fields_{};
   std::array<HWND, 2> browse_{};

@@ -271,6 +271,30 @@ TEST_F(BatchCli, HelpAndVersion) {
   const Result v = run({"--version"});
   EXPECT_EQ(v.code, 0);
   EXPECT_EQ(v.out, "koordel-batch 1.12\n");
+  // Every line of the help fits a terminal of 80 columns, the generated ones too: a
+  // column a letter, whatever its bytes in UTF-8.
+  const Result h = run({"--help"});
+  std::istringstream lines(h.out);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 80) << line;
+}
+
+// The values that shell completion offers, as the program knows them.
+TEST_F(BatchCli, ListsTheValuesOfItsOptions) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {{"--list-values", "to"}, 0, "msk\ncity\n"},
+      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\n"},
+      {{"--list-values", "jobs"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.back();
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+  }
 }
 
 struct UsageCase {

@@ -512,11 +512,12 @@ TEST_P(LongNames, AreRefusedBeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LongNames,
     testing::Values(
-        // "_MCK742.txt.akt" adds 15 bytes, the most of any output.
+        // The exports of the converted list ("_MCK742.txt.csv", ".dxf", ".akt") add 15
+        // bytes, the most of any output; the first of them in the road's order is told.
         LongNameCase{"the_longest_outputs_just_fit", 0, 240, "", ""},
-        LongNameCase{"the_akt_a_byte_too_long", 0, 241, "_MCK742.txt.akt",
+        LongNameCase{"the_converted_lists_exports_a_byte_too_long", 0, 241, "_MCK742.txt.csv",
                      "the name is too long (256 bytes; the file system takes at most 255)"},
-        LongNameCase{"the_case_of_244_bytes", 0, 244, "_MCK742.txt.akt",
+        LongNameCase{"the_case_of_244_bytes", 0, 244, "_MCK742.txt.csv",
                      "the name is too long (259 bytes; the file system takes at most 255)"},
         LongNameCase{"the_converted_list_too_long", 0, 245, "_MCK742.txt",
                      "the name is too long (256 bytes; the file system takes at most 255)"},
@@ -524,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the name is too long (256 bytes; the file system takes at most 255)"},
         // 16 folders deep: the outputs' paths, not their names, reach the limit.
         LongNameCase{"the_outputs_just_within_the_longest_path", 16, 4095 - 15, "", ""},
-        LongNameCase{"an_output_a_byte_beyond_the_longest_path", 16, 4095 - 14, "_MCK742.txt.akt",
+        LongNameCase{"an_output_a_byte_beyond_the_longest_path", 16, 4095 - 14, "_MCK742.txt.csv",
                      "the path is too long (4096 bytes; the system takes at most 4095)"}),
     [](const testing::TestParamInfo<LongNameCase>& i) { return i.param.name; });
 

@@ -92,7 +92,7 @@ Run pipeline(const QList<QStringList>& commands, const QString& dir, const QStri
 QByteArray windowTestList() {
   QTemporaryDir dir;
   Window w(dir.path(), QString());
-  w->Button8->click();
+  w->button("Button8")->click();
   return bytesOf(dir.filePath("TEST_CKChel.txt"));
 }
 
@@ -255,8 +255,8 @@ class BatchAgainstWindow : public QObject {
     QVERIFY(writeBytes(dir.filePath("cat.txt"), list));
     {
       Window w(dir.path(), "cat.txt");
-      for (QPushButton* b : {w->Button2, w->Button10, w->Button11, w->Button5, w->Button4, w->Button12, w->Button6,
-                             w->Button7})
+      for (QPushButton* b : {w->button("Button2"), w->button("Button10"), w->button("Button11"), w->button("Button5"), w->button("Button4"), w->button("Button12"), w->button("Button6"),
+                             w->button("Button7")})
         b->click();
       QCOMPARE(w.shell().failures, QStringList());
     }
@@ -321,11 +321,11 @@ class BatchAgainstWindow : public QObject {
     koordel::OrderingReport report;
     {
       Window w(windowDir.path(), "cat.txt");
-      for (QPushButton* b : {w->Button2, w->Button10, w->Button11, to == "msk" ? w->Button5 : w->Button3,
-                             w->Button4, w->Button12, w->Button6, w->Button7}) {
+      for (QPushButton* b : {w->button("Button2"), w->button("Button10"), w->button("Button11"), to == "msk" ? w->button("Button5") : w->button("Button3"),
+                             w->button("Button4"), w->button("Button12"), w->button("Button6"), w->button("Button7")}) {
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
         b->click();
-        if (b == w->Button2) report = w->model().orderingReport();
+        if (b == w->button("Button2")) report = w->model().orderingReport();
       }
       QCOMPARE(w.shell().failures, QStringList());
     }
@@ -357,14 +357,15 @@ class BatchAgainstWindow : public QObject {
     {
       // Ordering, then the exports of the left pane.
       Window w(ordering.path(), "cat.txt");
-      w->Button2->click();
+      w->button("Button2")->click();
       report = w->model().orderingReport();
-      w->Button10->click();
-      w->Button11->click();
+      w->button("Button10")->click();
+      w->button("Button11")->click();
       // A conversion straight after the file is chosen, then the right pane's outputs.
       Window v(converting.path(), "cat.txt");
-      v.press(toMsk ? koordel::model::Action::ToMsk : koordel::model::Action::ToCity);
-      for (QPushButton* b : {v->Button4, v->Button12, v->Button6, v->Button7}) b->click();
+      v.press(toMsk ? koordel::model::Action::convert(koordel::model::Conversion::ToMsk)
+                  : koordel::model::Action::convert(koordel::model::Conversion::ToCity));
+      for (QPushButton* b : {v->button("Button4"), v->button("Button12"), v->button("Button6"), v->button("Button7")}) b->click();
       QCOMPARE(w.shell().failures, QStringList());
       QCOMPARE(v.shell().failures, QStringList());
     }

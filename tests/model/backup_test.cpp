@@ -17,6 +17,9 @@
 namespace {
 
 using koordel::model::Action;
+using koordel::model::Conversion;
+using koordel::model::Format;
+using koordel::model::Side;
 using koordel::model::Side;
 
 // Nobody at the window: every box is noted, and OK is the answer.
@@ -60,7 +63,7 @@ const std::string kEdited = "2\r\nnew 1 100.5 200.25 10\r\nnew 2 101.5 201.25 11
 
 struct Step {
   enum Kind { Press, UserWrites, Retype } kind;
-  Action action = Action::Load;
+  Action action = Action::load();
 };
 Step press(Action a) { return {Step::Press, a}; }
 const Step kUserEdits{Step::UserWrites};
@@ -72,9 +75,9 @@ struct Sequence {
   bool userEdited;  // the backup then holds the user's text
 };
 
-const std::vector<Step> kRoad = {press(Action::Order),   press(Action::LeftCsv), press(Action::LeftDxf),
-                                 press(Action::ToCity),  press(Action::SaveTxt), press(Action::Akt),
-                                 press(Action::RightCsv), press(Action::RightDxf)};
+const std::vector<Step> kRoad = {press(Action::order()),   press(Action::save(Format::Csv, Side::Left)), press(Action::save(Format::Dxf, Side::Left)),
+                                 press(Action::convert(Conversion::ToCity)),  press(Action::save(Format::Txt, Side::Right)), press(Action::save(Format::Akt, Side::Right)),
+                                 press(Action::save(Format::Csv, Side::Right)), press(Action::save(Format::Dxf, Side::Right))};
 
 std::vector<Step> twice(const std::vector<Step>& steps) {
   std::vector<Step> both = steps;
@@ -83,21 +86,21 @@ std::vector<Step> twice(const std::vector<Step>& steps) {
 }
 
 const Sequence kSequences[] = {
-    {"read", {press(Action::Load), press(Action::Load)}, false},
+    {"read", {press(Action::load()), press(Action::load())}, false},
     {"ordered four times",
-     {press(Action::Order), press(Action::Order), press(Action::Order), press(Action::Order)},
+     {press(Action::order()), press(Action::order()), press(Action::order()), press(Action::order())},
      false},
     {"B2 B5, the name typed again, B2 B3",
-     {press(Action::Order), press(Action::ToMsk), kRetype, press(Action::Order), press(Action::ToCity)},
+     {press(Action::order()), press(Action::convert(Conversion::ToMsk)), kRetype, press(Action::order()), press(Action::convert(Conversion::ToCity))},
      false},
     {"converted both ways again and again",
-     {press(Action::ToMsk), press(Action::ToCity), press(Action::ToMsk), press(Action::ToCity), press(Action::Load)},
+     {press(Action::convert(Conversion::ToMsk)), press(Action::convert(Conversion::ToCity)), press(Action::convert(Conversion::ToMsk)), press(Action::convert(Conversion::ToCity)), press(Action::load())},
      false},
     {"the whole road twice", twice(kRoad), false},
     {"the user edits the ordered file, then it is ordered twice",
-     {press(Action::Order), press(Action::Order), kUserEdits, press(Action::Order), press(Action::Order)},
+     {press(Action::order()), press(Action::order()), kUserEdits, press(Action::order()), press(Action::order())},
      true},
-    {"the user edits the ordered file and reads it", {press(Action::ToMsk), kUserEdits, press(Action::Load)}, true},
+    {"the user edits the ordered file and reads it", {press(Action::convert(Conversion::ToMsk)), kUserEdits, press(Action::load())}, true},
 };
 
 struct Catalogue {
@@ -137,7 +140,7 @@ TEST(Backup, IsKeptAcrossRunsOfTheWindow) {
     Watcher user;
     koordel::model::Window w(files, user);
     w.setChosenName("pts.txt");
-    w.press(Action::ToMsk);
+    w.press(Action::convert(Conversion::ToMsk));
     EXPECT_EQ(user.failures, std::vector<std::string>{}) << "run " << run;
     EXPECT_EQ(readAll("pts.txt.bak"), koordel::throughPane(kWandering)) << "run " << run;
   }
@@ -154,9 +157,9 @@ TEST(Backup, WithoutAStateFolderTheListReadAgainIsANewCatalogue) {
   koordel::model::Window w(files, user);
   writeAll("pts.txt", kOneWord);
   w.setChosenName("pts.txt");
-  w.press(Action::Order);
+  w.press(Action::order());
   const std::string ordered = readAll("pts.txt");
-  w.press(Action::Order);
+  w.press(Action::order());
   EXPECT_EQ(user.failures, std::vector<std::string>{});
   EXPECT_EQ(readAll("pts.txt.bak"), ordered);
 }

@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using koordel::model::Action;
+using koordel::model::Conversion;
+using koordel::model::Format;
+using koordel::model::Side;
 using koordel::model::Side;
 
 const std::string kRaw = "2\r\nA 1 2 3\r\nB 4 5 6\r\n";
@@ -79,8 +82,8 @@ TEST_F(InAFolder, ACatalogueMarkedReadOnlyIsNotReplacedByOrderingNorItsOutputs) 
   RecordingUser user;
   koordel::model::Window w(files, user, koordel::model::lineEngine());
   w.setChosenName("pts.txt");
-  w.press(Action::Order);
-  w.press(Action::LeftCsv);
+  w.press(Action::order());
+  w.press(Action::save(Format::Csv, Side::Left));
   EXPECT_EQ(user.failures,
             (std::vector<std::string>{"Unable to create file \"pts.txt\"", "Unable to create file \"pts.txt.csv\""}));
   EXPECT_EQ(bytesOf("pts.txt"), kRaw);

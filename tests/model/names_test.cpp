@@ -11,8 +11,8 @@ namespace {
 
 using koordel::model::conversionFor;
 using koordel::model::quotedName;
-using koordel::model::toCity;
-using koordel::model::toMsk;
+using koordel::model::Conversion;
+using koordel::model::directionOf;
 
 struct QuotedCase {
   const char* fault;
@@ -51,16 +51,16 @@ struct SystemCase {
 };
 
 const SystemCase kSystemCases[] = {
-    {"the test list, in the city system, is not converted to MSK", "TEST_CKChel.txt", &toMsk()},
-    {"a list converted to the city system goes there again", "pts.txt_CKChel.txt", &toMsk()},
-    {"a list in MSK 74-2 is not converted to the city system", "obj_MCK742.txt", &toCity()},
-    {"a tag without its underscore is missed", "CKChel-2021.txt", &toMsk()},
-    {"a tag in another case is missed", "plan_mck742.TXT", &toCity()},
-    {"the first of two tags wins over the last", "a_MCK742.txt_CKChel.txt", &toMsk()},
-    {"the first of two tags wins over the last, the other way", "a_CKChel.txt_MCK742.txt", &toCity()},
+    {"the test list, in the city system, is not converted to MSK", "TEST_CKChel.txt", &directionOf(Conversion::ToMsk)},
+    {"a list converted to the city system goes there again", "pts.txt_CKChel.txt", &directionOf(Conversion::ToMsk)},
+    {"a list in MSK 74-2 is not converted to the city system", "obj_MCK742.txt", &directionOf(Conversion::ToCity)},
+    {"a tag without its underscore is missed", "CKChel-2021.txt", &directionOf(Conversion::ToMsk)},
+    {"a tag in another case is missed", "plan_mck742.TXT", &directionOf(Conversion::ToCity)},
+    {"the first of two tags wins over the last", "a_MCK742.txt_CKChel.txt", &directionOf(Conversion::ToMsk)},
+    {"the first of two tags wins over the last, the other way", "a_CKChel.txt_MCK742.txt", &directionOf(Conversion::ToCity)},
     {"a folder's tag is taken for the list's", "/data/MCK742/pts.txt", nullptr},
     {"a Windows folder's tag is taken for the list's", "C:\\CKChel\\pts.txt", nullptr},
-    {"the file's tag behind a folder's is missed", "C:\\MCK742\\pts_CKChel.txt", &toMsk()},
+    {"the file's tag behind a folder's is missed", "C:\\MCK742\\pts_CKChel.txt", &directionOf(Conversion::ToMsk)},
     {"a name without a tag is given a system", "pts.txt", nullptr},
     {"a part of a tag is taken for it", "CKChe_MCK74.txt", nullptr},
     {"an empty name is given a system", "", nullptr},

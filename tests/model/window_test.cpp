@@ -30,6 +30,8 @@ using koordel::FileOp;
 using koordel::TextReader;
 using koordel::TextWriter;
 using koordel::model::Action;
+using koordel::model::Conversion;
+using koordel::model::Format;
 using koordel::model::Side;
 using koordel::model::Text;
 using koordel::model::Window;
@@ -181,16 +183,17 @@ class WindowModel : public testing::Test {
   // The enabled buttons among those the state table sets, by their control names.
   std::string enabled() const {
     std::string on;
-    for (const Action a : koordel::model::kStatefulButtons)
-      if (w.enabled(a)) on += std::string(on.empty() ? "" : " ") + std::string(koordel::model::controlOf(a).name);
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "Button7", "Button10",
+                             "Button11", "Button12"})
+      if (w.enabled(name)) on += std::string(on.empty() ? "" : " ") + name;
     return on;
   }
 };
 
 TEST_F(WindowModel, OpensWithOnlyTestAndExitEnabled) {
   EXPECT_EQ(enabled(), "");
-  EXPECT_TRUE(w.enabled(Action::TestList));
-  EXPECT_TRUE(w.enabled(Action::Exit));
+  EXPECT_TRUE(w.enabled(Action::testList()));
+  EXPECT_TRUE(w.enabled(Action::exit()));
   EXPECT_NE(pane(Side::Left).find("СПИСОК"), std::string::npos);
   EXPECT_EQ(pane(Side::Right).rfind("Порядок работы:\r\n", 0), 0u);
 }
@@ -202,21 +205,21 @@ TEST_F(WindowModel, WalksTheStateTableAlongTheRoad) {
     const char* enabled;
   };
   const Press road[] = {
-      {Action::Load, "Button1 Button2"},
-      {Action::Order, "Button1 Button2 Button3 Button5 Button10 Button11"},
-      {Action::LeftCsv, "Button3 Button5 Button11"},
-      {Action::LeftDxf, "Button3 Button5"},
-      {Action::ToMsk, "Button4"},
-      {Action::SaveTxt, "Button6 Button7 Button12"},
-      {Action::Akt, "Button6 Button7"},
-      {Action::RightCsv, "Button7"},
-      {Action::RightDxf, ""},
+      {Action::load(), "Button1 Button2"},
+      {Action::order(), "Button1 Button2 Button3 Button5 Button10 Button11"},
+      {Action::save(Format::Csv, Side::Left), "Button3 Button5 Button11"},
+      {Action::save(Format::Dxf, Side::Left), "Button3 Button5"},
+      {Action::convert(Conversion::ToMsk), "Button4"},
+      {Action::save(Format::Txt, Side::Right), "Button6 Button7 Button12"},
+      {Action::save(Format::Akt, Side::Right), "Button6 Button7"},
+      {Action::save(Format::Csv, Side::Right), "Button7"},
+      {Action::save(Format::Dxf, Side::Right), ""},
   };
   choose("pts.txt");
   EXPECT_EQ(enabled(), "Button1 Button2");
   for (const Press& p : road) {
     w.press(p.action);
-    EXPECT_EQ(enabled(), p.enabled) << koordel::model::controlOf(p.action).name;
+    EXPECT_EQ(enabled(), p.enabled) << koordel::model::controlOf(p.action)->name;
   }
   EXPECT_TRUE(user.failures.empty());
   EXPECT_EQ(user.busyNow, 0);
@@ -227,8 +230,8 @@ TEST_F(WindowModel, WalksTheStateTableAlongTheRoad) {
 
 TEST_F(WindowModel, TheRoadWritesEveryFileUnderItsName) {
   choose("pts.txt");
-  for (const Action a : {Action::Order, Action::LeftCsv, Action::LeftDxf, Action::ToMsk, Action::SaveTxt,
-                         Action::Akt, Action::RightCsv, Action::RightDxf})
+  for (const Action a : {Action::order(), Action::save(Format::Csv, Side::Left), Action::save(Format::Dxf, Side::Left), Action::convert(Conversion::ToMsk), Action::save(Format::Txt, Side::Right),
+                         Action::save(Format::Akt, Side::Right), Action::save(Format::Csv, Side::Right), Action::save(Format::Dxf, Side::Right)})
     w.press(a);
   EXPECT_TRUE(user.failures.empty());
   const std::vector<std::string> expected = {
@@ -248,7 +251,7 @@ TEST_F(WindowModel, TheRoadWritesEveryFileUnderItsName) {
 
 TEST_F(WindowModel, OrderingShowsTheListWithItsTotalAndReplacesTheChosenFile) {
   choose("pts.txt");
-  w.press(Action::Order);
+  w.press(Action::order());
   EXPECT_EQ(pane(Side::Left), kOrdered + "\r\n- Всего пунктов: 4\r\n");
   EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
   EXPECT_EQ(files.files["pts.txt"], kOrdered);
@@ -295,7 +298,7 @@ TEST_F(WindowModel, TheTotalSaysWhatOrderingDidToTheNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     choose("pts.txt", c.raw);
-    w.press(Action::Order);
+    w.press(Action::order());
     ASSERT_TRUE(user.failures.empty());
     const std::string list = files.files["Lorvek_vsp_In.txt"];
     EXPECT_EQ(files.files["pts.txt"], list) << "the total lines are never saved";
@@ -312,8 +315,8 @@ TEST_F(WindowModel, TheTotalSaysWhatOrderingDidToTheNames) {
 // in code runs loading and ordering first.
 TEST_F(WindowModel, AConversionRunsTheWholeChainFirst) {
   choose("pts.txt");
-  ASSERT_FALSE(w.enabled(Action::ToCity));
-  w.run(Action::ToCity);
+  ASSERT_FALSE(w.enabled(Action::convert(Conversion::ToCity)));
+  w.run(Action::convert(Conversion::ToCity));
   EXPECT_EQ(files.files["pts.txt"], kOrdered);
   EXPECT_EQ(w.fileName(Side::Right), "pts.txt_CKChel.txt");
   EXPECT_EQ(enabled(), "Button4");
@@ -321,9 +324,9 @@ TEST_F(WindowModel, AConversionRunsTheWholeChainFirst) {
 
 TEST_F(WindowModel, WithoutAChosenNameEachStepOfTheChainSaysSo) {
   choose("pts.txt");
-  w.press(Action::Order);
+  w.press(Action::order());
   w.setChosenName("");
-  w.press(Action::ToCity);
+  w.press(Action::convert(Conversion::ToCity));
   const std::vector<std::string> expected = {msg::kChooseFile, msg::kChooseFileToOrder};
   EXPECT_EQ(user.messages, expected);
   EXPECT_EQ(user.focused, 2);
@@ -334,7 +337,7 @@ TEST_F(WindowModel, WithoutAChosenNameEachStepOfTheChainSaysSo) {
 }
 
 TEST_F(WindowModel, AConversionWithoutTheWorkingListEndsTheProgram) {
-  w.press(Action::ToMsk);
+  w.press(Action::convert(Conversion::ToMsk));
   ASSERT_FALSE(user.messages.empty());
   EXPECT_EQ(user.messages.back(), msg::kNoWorkingListToConvert);
   EXPECT_EQ(user.ends, std::vector<int>{0});
@@ -343,7 +346,7 @@ TEST_F(WindowModel, AConversionWithoutTheWorkingListEndsTheProgram) {
 
 TEST_F(WindowModel, LoadingAMissingFileEmptiesThePaneAndReportsOnce) {
   w.setChosenName("missing.txt");
-  w.press(Action::Order);
+  w.press(Action::order());
   EXPECT_EQ(user.failures, std::vector<std::string>{"Unable to open file \"missing.txt\""});
   EXPECT_EQ(pane(Side::Left), "");
   EXPECT_EQ(enabled(), "Button1 Button2");
@@ -354,7 +357,7 @@ TEST_F(WindowModel, LoadingAMissingFileEmptiesThePaneAndReportsOnce) {
 TEST_F(WindowModel, CancelInTheErrorBoxEndsTheProgram) {
   user.answerOk = false;
   w.setChosenName("missing.txt");
-  w.press(Action::Load);
+  w.press(Action::load());
   EXPECT_EQ(user.ends, std::vector<int>{0});
 }
 
@@ -363,7 +366,7 @@ TEST_F(WindowModel, CancelInTheErrorBoxEndsTheProgram) {
 TEST_F(WindowModel, AFailureInTheLastPassStillCompletesOrdering) {
   const std::string raw = "3\r\nA 1 2 3\r\nB 1 x 3\r\nC 4 5 6\r\n";
   choose("bad.txt", raw);
-  w.press(Action::Order);
+  w.press(Action::order());
   EXPECT_EQ(user.failures, std::vector<std::string>{"Invalid input"});
   EXPECT_EQ(pane(Side::Left), "     3\r\n       A      1.000       2.000   3.000\r\n\r\n- Всего пунктов: 3\r\n");
   EXPECT_EQ(files.files["bad.txt"], raw);
@@ -373,9 +376,9 @@ TEST_F(WindowModel, AFailureInTheLastPassStillCompletesOrdering) {
 
 TEST_F(WindowModel, AFailedExportLeavesNoScratchFileAndKeepsTheStates) {
   choose("pts.txt");
-  w.press(Action::Order);
+  w.press(Action::order());
   files.failing.insert("pts.txt.csv");
-  w.press(Action::LeftCsv);
+  w.press(Action::save(Format::Csv, Side::Left));
   EXPECT_EQ(user.failures, std::vector<std::string>{"Unable to create file \"pts.txt.csv\""});
   // The states were set before the save, as the table says.
   EXPECT_EQ(enabled(), "Button3 Button5 Button11");
@@ -383,7 +386,7 @@ TEST_F(WindowModel, AFailedExportLeavesNoScratchFileAndKeepsTheStates) {
 }
 
 TEST_F(WindowModel, TheTestListIsWrittenAndShown) {
-  w.press(Action::TestList);
+  w.press(Action::testList());
   EXPECT_EQ(files.files["TEST_CKChel.txt"], kRaw);
   EXPECT_EQ(pane(Side::Left), kRaw);
   EXPECT_EQ(user.messages, std::vector<std::string>{msg::kTestListWritten});
@@ -391,8 +394,8 @@ TEST_F(WindowModel, TheTestListIsWrittenAndShown) {
 
 TEST_F(WindowModel, ExitRemovesTheWorkingListsOnly) {
   choose("pts.txt");
-  w.press(Action::ToMsk);
-  w.press(Action::Exit);
+  w.press(Action::convert(Conversion::ToMsk));
+  w.press(Action::exit());
   EXPECT_EQ(user.ends, std::vector<int>{0});
   EXPECT_EQ(files.names(), (std::vector<std::string>{"pts.txt", "pts.txt.bak"}));
 }
@@ -401,7 +404,7 @@ TEST_F(WindowModel, ExitThatCannotRemoveAWorkingListStaysOpen) {
   files.files["Lorvek_vsp_In.txt"] = "x";
   files.files["Lorvek_vsp_Out.txt"] = "y";
   files.failing.insert("Lorvek_vsp_In.txt");
-  w.press(Action::Exit);
+  w.press(Action::exit());
   EXPECT_EQ(user.failures, std::vector<std::string>{"Access denied"});
   EXPECT_TRUE(user.ends.empty());
   EXPECT_EQ(files.files.count("Lorvek_vsp_Out.txt"), 1u);
@@ -409,10 +412,10 @@ TEST_F(WindowModel, ExitThatCannotRemoveAWorkingListStaysOpen) {
 
 TEST_F(WindowModel, TypingInTheRightPaneIsWhatTheTxtOutputSaves) {
   choose("pts.txt");
-  w.press(Action::ToMsk);
+  w.press(Action::convert(Conversion::ToMsk));
   user.typed = "typed by hand\r\n";
   w.paneTyped(Side::Right);
-  w.press(Action::SaveTxt);
+  w.press(Action::save(Format::Txt, Side::Right));
   EXPECT_EQ(files.files["pts.txt_MCK742.txt"], "typed by hand\r\n");
 }
 
@@ -429,20 +432,20 @@ TEST_F(WindowModel, TheBackupKeepsTheCatalogueAsTheUserGaveIt) {
     std::string backup;
   };
   const Row rows[] = {
-      {"read", {{Action::Load}}, kRaw},
-      {"order", {{Action::Order}}, kRaw},
-      {"order twice", {{Action::Order}, {Action::Order}}, kRaw},
-      {"convert to MSK", {{Action::Order}, {Action::ToMsk}}, kRaw},
-      {"convert both ways", {{Action::Order}, {Action::ToMsk}, {Action::ToCity}}, kRaw},
+      {"read", {{Action::load()}}, kRaw},
+      {"order", {{Action::order()}}, kRaw},
+      {"order twice", {{Action::order()}, {Action::order()}}, kRaw},
+      {"convert to MSK", {{Action::order()}, {Action::convert(Conversion::ToMsk)}}, kRaw},
+      {"convert both ways", {{Action::order()}, {Action::convert(Conversion::ToMsk)}, {Action::convert(Conversion::ToCity)}}, kRaw},
       {"the whole road",
-       {{Action::Order}, {Action::LeftCsv}, {Action::LeftDxf}, {Action::ToCity}, {Action::SaveTxt}, {Action::Akt},
-        {Action::RightCsv}, {Action::RightDxf}},
+       {{Action::order()}, {Action::save(Format::Csv, Side::Left)}, {Action::save(Format::Dxf, Side::Left)}, {Action::convert(Conversion::ToCity)}, {Action::save(Format::Txt, Side::Right)}, {Action::save(Format::Akt, Side::Right)},
+        {Action::save(Format::Csv, Side::Right)}, {Action::save(Format::Dxf, Side::Right)}},
        kRaw},
-      {"read again after ordering", {{Action::Order}, {Action::Load}}, kRaw},
-      {"the user edits the raw file and reads it", {{Action::Order}, {Action::Load, edited.c_str()}}, edited},
-      {"the user edits it and orders", {{Action::ToMsk}, {Action::Order, edited.c_str()}, {Action::Order}}, edited},
+      {"read again after ordering", {{Action::order()}, {Action::load()}}, kRaw},
+      {"the user edits the raw file and reads it", {{Action::order()}, {Action::load(), edited.c_str()}}, edited},
+      {"the user edits it and orders", {{Action::convert(Conversion::ToMsk)}, {Action::order(), edited.c_str()}, {Action::order()}}, edited},
       // An ordered list given by the user is what the user gave.
-      {"an ordered list from the start", {{Action::Load, kOrdered.c_str()}}, kOrdered},
+      {"an ordered list from the start", {{Action::load(), kOrdered.c_str()}}, kOrdered},
   };
   for (const Row& row : rows) {
     MemoryFiles files;
@@ -465,11 +468,11 @@ TEST_F(WindowModel, TheBackupKeepsTheCatalogueAsTheUserGaveIt) {
 TEST_F(WindowModel, TheBackupKeepsACatalogueWhoseNamesHaveBlanks) {
   const std::string raw = "3\r\nPt 1 100.5 200.25 10\r\nPt 2 101.5 201.25 11\r\nab c d 102.5 202.25 12\r\n";
   const std::vector<Action> roads[] = {
-      {Action::Order, Action::ToMsk},
-      {Action::Order, Action::ToMsk, Action::ToCity},
-      {Action::Order, Action::ToMsk, Action::ToCity, Action::ToMsk, Action::Order, Action::Load},
-      {Action::Order, Action::LeftCsv, Action::LeftDxf, Action::ToCity, Action::SaveTxt, Action::Akt,
-       Action::RightCsv, Action::RightDxf},
+      {Action::order(), Action::convert(Conversion::ToMsk)},
+      {Action::order(), Action::convert(Conversion::ToMsk), Action::convert(Conversion::ToCity)},
+      {Action::order(), Action::convert(Conversion::ToMsk), Action::convert(Conversion::ToCity), Action::convert(Conversion::ToMsk), Action::order(), Action::load()},
+      {Action::order(), Action::save(Format::Csv, Side::Left), Action::save(Format::Dxf, Side::Left), Action::convert(Conversion::ToCity), Action::save(Format::Txt, Side::Right), Action::save(Format::Akt, Side::Right),
+       Action::save(Format::Csv, Side::Right), Action::save(Format::Dxf, Side::Right)},
   };
   for (const std::vector<Action>& road : roads) {
     MemoryFiles files;
@@ -510,14 +513,14 @@ TEST_F(WindowModel, ALargeOrderedListKeepsItsBackupAsASmallOne) {
     Window lw(mf, ru);
     mf.files["big.txt"] = raw;
     lw.setChosenName("big.txt");
-    lw.press(Action::Order);
+    lw.press(Action::order());
     const std::string ordered = mf.files["big.txt"];
     ASSERT_TRUE(koordel::orderingLeavesUnchanged(ordered)) << row.name;
     if (row.rewrite) {
       mf.files["big.txt"] = row.rewrite(ordered);
       ASSERT_FALSE(koordel::orderingLeavesUnchanged(mf.files["big.txt"])) << row.name;
     }
-    lw.press(Action::Load);
+    lw.press(Action::load());
     EXPECT_TRUE(ru.failures.empty()) << row.name;
     EXPECT_EQ(mf.files["big.txt.bak"], row.backupIsRaw ? raw : mf.files["big.txt"]) << row.name;
   }
@@ -533,7 +536,7 @@ TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
     files.files["pts.txt"] = appended;
     ++files.writes["pts.txt"];
   };
-  w.press(Action::Order);
+  w.press(Action::order());
   ASSERT_EQ(user.failures.size(), 1u);
   EXPECT_NE(user.failures[0].find("\"pts.txt\""), std::string::npos) << user.failures[0];
   EXPECT_EQ(files.files["pts.txt"], appended);
@@ -542,7 +545,7 @@ TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
   // Left alone, the next press orders the new catalogue.
   files.afterCopy = nullptr;
   user.failures.clear();
-  w.press(Action::Order);
+  w.press(Action::order());
   EXPECT_TRUE(user.failures.empty());
   EXPECT_EQ(files.files["pts.txt"].rfind("     5\r\n", 0), 0u);
 }
@@ -554,7 +557,7 @@ TEST_F(WindowModel, ANamePastedWithItsQuotesIsTheNameInside) {
   w.setTypedName("\"pts.txt\"");
   EXPECT_EQ(w.fileName(Side::Left), "pts.txt");
   EXPECT_EQ(enabled(), "Button1 Button2");
-  w.press(Action::ToMsk);
+  w.press(Action::convert(Conversion::ToMsk));
   EXPECT_TRUE(user.failures.empty()) << user.failures.front();
   EXPECT_EQ(w.fileName(Side::Right), "pts.txt_MCK742.txt");
   EXPECT_EQ(files.files["pts.txt"], kOrdered);
@@ -579,7 +582,7 @@ TEST_F(WindowModel, AWorkingListIsNoCatalogue) {
     files.files["linked.txt"] = kOrdered;
     files.sameFile["linked.txt"] = "Lorvek_vsp_In.txt";  // a hard link to the working list
     w.setChosenName(name);
-    w.press(Action::ToMsk);
+    w.press(Action::convert(Conversion::ToMsk));
     EXPECT_EQ(user.messages, std::vector<std::string>{msg::kWorkingListChosen}) << name;
     EXPECT_TRUE(user.failures.empty()) << name;
     EXPECT_TRUE(user.ends.empty()) << name;
@@ -708,9 +711,9 @@ TEST(StreamedText, AFailingStreamFailsEachTimeItIsLookedAt) {
 TEST(KeptText, PanesKeptInFilesChangeNoByte) {
   koordel::ScratchDir dir;
   const std::string foreign = "3\r\n\xD2\xEE\xF7\xEA\xE0 1 2 3\r\nB 4 5 6\r\nC 7 8 9";
-  const Action road[] = {Action::Load,    Action::Order,  Action::LeftCsv,  Action::LeftDxf, Action::ToMsk,
-                         Action::SaveTxt, Action::Akt,    Action::RightCsv, Action::RightDxf, Action::ToCity,
-                         Action::SaveTxt, Action::Order,  Action::TestList};
+  const Action road[] = {Action::load(),    Action::order(),  Action::save(Format::Csv, Side::Left),  Action::save(Format::Dxf, Side::Left), Action::convert(Conversion::ToMsk),
+                         Action::save(Format::Txt, Side::Right), Action::save(Format::Akt, Side::Right),    Action::save(Format::Csv, Side::Right), Action::save(Format::Dxf, Side::Right), Action::convert(Conversion::ToCity),
+                         Action::save(Format::Txt, Side::Right), Action::order(),  Action::testList()};
   struct Run {
     MemoryFiles files;
     RecordingUser user;
@@ -724,7 +727,7 @@ TEST(KeptText, PanesKeptInFilesChangeNoByte) {
     run->files.files["pts.txt"] = foreign;
     run->w.setChosenName("pts.txt");
     for (const Action a : road) {
-      if (a == Action::SaveTxt) {
+      if (a == Action::save(Format::Txt, Side::Right)) {
         run->user.typed = "typed \xE0\r\n";
         run->w.paneTyped(Side::Right);
       }

@@ -81,7 +81,7 @@ struct Fault {
   const char* name;
   const char* needs;  // what run_unprivileged.sh prepares, or nullptr
   std::function<void(World&)> arrange;  // makes the fault; may press buttons that work
-  QPushButton* TfMain::*button;          // the press that meets it
+  const char* button;             // the press that meets it
   QString message;                       // in the error box
   std::function<void(World&)> check;     // files and states afterwards
   std::function<void(World&)> mend;      // takes the fault away; the same press must then work
@@ -98,7 +98,7 @@ const QFileDevice::Permissions kWritable = kReadOnly | QFileDevice::WriteOwner |
 std::vector<Fault> faults() {
   return {
       {"chosen file missing", nullptr,
-       [](World& x) { x.w.FileNameEdit1->setText("missing.txt"); }, &TfMain::Button1,
+       [](World& x) { x.w.FileNameEdit1->setText("missing.txt"); }, "Button1",
        "Unable to open file \"missing.txt\"",
        [](World& x) {
          QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::model::Side::Left).bytes()), QByteArray());
@@ -110,14 +110,14 @@ std::vector<Fault> faults() {
        [](World& x) {
          QVERIFY(writeBytes("pts.txt", kRaw));
          x.w.FileNameEdit1->setText("pts.txt");
-         x.w.Button2->click();
+         x.w.button("Button2")->click();
          x.w.FileNameEdit1->setText("gone/pts.txt");
-         x.w.Button10->setEnabled(true);
+         x.w.button("Button10")->setEnabled(true);
        },
-       &TfMain::Button10, "Unable to create file \"gone/pts.txt.csv\"",
+       "Button10", "Unable to create file \"gone/pts.txt.csv\"",
        [](World& x) {
          QVERIFY(!QDir("gone").exists());
-         QVERIFY(!x.w.Button10->isEnabled());  // the states were set before the save
+         QVERIFY(!x.w.button("Button10")->isEnabled());  // the states were set before the save
        },
        [](World&) { QVERIFY(QDir().mkdir("gone")); }},
 
@@ -127,7 +127,7 @@ std::vector<Fault> faults() {
          chmodOrFail("pts.txt", QFileDevice::WriteOwner);
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       &TfMain::Button2, "Unable to open file \"pts.txt\"",
+       "Button2", "Unable to open file \"pts.txt\"",
        [](World&) {
          QVERIFY(!QFile::exists("pts.txt.bak"));
          QVERIFY(!QFile::exists("Lorvek_vsp_In.txt"));
@@ -140,15 +140,15 @@ std::vector<Fault> faults() {
          QVERIFY(writeBytes("ro/pts.txt", kRaw));
          x.w.FileNameEdit1->setText("ro/pts.txt");
          // A conversion leaves Button2 disabled, which a failed loading must not change.
-         x.w.Button5->setEnabled(true);
-         x.w.Button5->click();
+         x.w.button("Button5")->setEnabled(true);
+         x.w.button("Button5")->click();
          QVERIFY(QFile::remove("ro/pts.txt.bak"));
          chmodOrFail("ro", kReadOnlyDir);
        },
-       &TfMain::Button1, "Unable to create file \"ro/pts.txt.bak\"",
+       "Button1", "Unable to create file \"ro/pts.txt.bak\"",
        [](World& x) {
          QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::model::Side::Left).bytes()), kOrdered);  // loaded before the save
-         QVERIFY(!x.w.Button2->isEnabled());
+         QVERIFY(!x.w.button("Button2")->isEnabled());
          QCOMPARE(bytesOf("ro/pts.txt"), kOrdered);
        },
        [](World&) { chmodOrFail("ro", kOpenDir); }},
@@ -160,7 +160,7 @@ std::vector<Fault> faults() {
          x.w.FileNameEdit1->setText(x.dir + "/in/pts.txt");
          chmodOrFail(x.dir, kReadOnlyDir);
        },
-       &TfMain::Button2, "Unable to create file \"Lorvek_vsp_In.txt\"",
+       "Button2", "Unable to create file \"Lorvek_vsp_In.txt\"",
        [](World&) { QCOMPARE(bytesOf("in/pts.txt"), kRaw); },
        [](World& x) { chmodOrFail(x.dir, kOpenDir); }},
 
@@ -170,7 +170,7 @@ std::vector<Fault> faults() {
          QVERIFY(writeBytes("Lorvek_vsp_Out.txt", "4\r\n"));
          chmodOrFail(".", kReadOnlyDir);
        },
-       &TfMain::Button9, "Access denied",
+       "Button9", "Access denied",
        [](World& x) {
          QCOMPARE(x.shell.exitCodes, QList<int>());  // the program stays
          QCOMPARE(bytesOf("Lorvek_vsp_Out.txt"), QByteArray("4\r\n"));
@@ -189,7 +189,7 @@ std::vector<Fault> faults() {
          const qint64 room = 2 * raw.size() + 24 * 1024;
          QVERIFY(writeBytes("ballast", QByteArray(2 * 1024 * 1024 - raw.size() - room, 'x')));
        },
-       &TfMain::Button2, "Disk Full",
+       "Button2", "Disk Full",
        [](World&) {
          QCOMPARE(bytesOf("pts.txt"), bigList(8000));  // the catalogue is never lost
          const QStringList left = QDir().entryList(QDir::Files | QDir::Hidden);
@@ -203,7 +203,7 @@ std::vector<Fault> faults() {
          x.dir = QDir::currentPath();
          QVERIFY(writeBytes("pts.txt", kRaw));
          x.w.FileNameEdit1->setText("pts.txt");
-         x.w.Button2->click();
+         x.w.button("Button2")->click();
          QVERIFY(writeBytes("pts.txt.dxf", "old drawing"));
          QVERIFY(writeBytes("ballast", ""));
          // Fill the rest of the disk.
@@ -213,7 +213,7 @@ std::vector<Fault> faults() {
          while (ballast.write(block) == block.size() && ballast.flush()) {
          }
        },
-       &TfMain::Button11, "Disk Full",
+       "Button11", "Disk Full",
        [](World&) { QCOMPARE(bytesOf("pts.txt.dxf"), QByteArray("old drawing")); },
        [](World&) { QVERIFY(QFile::remove("ballast")); }},
 
@@ -221,10 +221,10 @@ std::vector<Fault> faults() {
        [](World& x) {
          QVERIFY(writeBytes("pts.txt", kRaw));
          x.w.FileNameEdit1->setText("pts.txt");
-         x.w.Button2->click();
+         x.w.button("Button2")->click();
          x.w.FileNameEdit1->setText(QString(300, QLatin1Char('n')));
        },
-       &TfMain::Button10, "Unable to create file \"" + QString(300, QLatin1Char('n')) + ".csv\"",
+       "Button10", "Unable to create file \"" + QString(300, QLatin1Char('n')) + ".csv\"",
        [](World&) { QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), kOrdered); },
        [](World& x) { x.w.FileNameEdit1->setText("pts.txt"); }},
 
@@ -240,7 +240,7 @@ std::vector<Fault> faults() {
          limit.rlim_cur = static_cast<rlim_t>(lowestFree);
          QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
        },
-       &TfMain::Button1, "Unable to open file \"pts.txt\"", [](World&) {},
+       "Button1", "Unable to open file \"pts.txt\"", [](World&) {},
        [](World&) {
          rlimit limit{};
          getrlimit(RLIMIT_NOFILE, &limit);
@@ -255,7 +255,7 @@ std::vector<Fault> faults() {
          chmodOrFail("pts.txt", kReadOnly);
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       &TfMain::Button2, "Unable to create file \"pts.txt\"",
+       "Button2", "Unable to create file \"pts.txt\"",
        [](World&) {
          QCOMPARE(bytesOf("pts.txt"), kRaw);
          QCOMPARE(modeOf("pts.txt"), mode_t{0444});
@@ -270,7 +270,7 @@ std::vector<Fault> faults() {
          chmodOrFail("pts.txt.bak", kReadOnly);
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       &TfMain::Button1, "Unable to create file \"pts.txt.bak\"",
+       "Button1", "Unable to create file \"pts.txt.bak\"",
        [](World&) {
          QCOMPARE(bytesOf("pts.txt.bak"), QByteArray("old backup"));
          QCOMPARE(modeOf("pts.txt.bak"), mode_t{0444});
@@ -281,11 +281,11 @@ std::vector<Fault> faults() {
        [](World& x) {
          QVERIFY(writeBytes("pts.txt", kRaw));
          x.w.FileNameEdit1->setText("pts.txt");
-         x.w.Button2->click();
+         x.w.button("Button2")->click();
          QVERIFY(writeBytes("pts.txt.csv", "old csv"));
          chmodOrFail("pts.txt.csv", kReadOnly);
        },
-       &TfMain::Button10, "Unable to create file \"pts.txt.csv\"",
+       "Button10", "Unable to create file \"pts.txt.csv\"",
        [](World&) { QCOMPARE(bytesOf("pts.txt.csv"), QByteArray("old csv")); },
        [](World&) { chmodOrFail("pts.txt.csv", kWritable); }},
 
@@ -296,7 +296,7 @@ std::vector<Fault> faults() {
          chmodOrFail("Lorvek_vsp_In.txt", kReadOnly);
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       &TfMain::Button2, "Unable to create file \"Lorvek_vsp_In.txt\"",
+       "Button2", "Unable to create file \"Lorvek_vsp_In.txt\"",
        [](World&) {
          QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), QByteArray("old list"));
          QCOMPARE(bytesOf("pts.txt"), kRaw);
@@ -310,7 +310,7 @@ std::vector<Fault> faults() {
          QVERIFY(writeBytes("pts.txt", kRaw));
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       &TfMain::Button1, "Unable to create file \"pts.txt.bak\"",
+       "Button1", "Unable to create file \"pts.txt.bak\"",
        [](World&) { QCOMPARE(bytesOf("pts.txt.bak"), QByteArray("root's backup\r\n")); },
        [](World&) { QVERIFY(QFile::remove("pts.txt.bak")); }},  // the folder is the user's
 
@@ -322,7 +322,7 @@ std::vector<Fault> faults() {
          QVERIFY(writeBytes("pts.txt", kRaw));
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       &TfMain::Button1, "Access denied",
+       "Button1", "Access denied",
        [](World&) {
          QCOMPARE(bytesOf("../victim.txt"), QByteArray("victim\r\n"));
          QVERIFY(QFileInfo("pts.txt.bak").isSymLink());
@@ -338,7 +338,7 @@ std::vector<Fault> faults() {
          QVERIFY(QDir().mkdir("d"));
          x.w.FileNameEdit1->setText("d");
        },
-       &TfMain::Button1, "Unable to open file \"d\"",
+       "Button1", "Unable to open file \"d\"",
        [](World& x) {
          QCOMPARE(QByteArray::fromStdString(*x.w.model().pane(koordel::model::Side::Left).bytes()), QByteArray());
          QVERIFY(!QFile::exists("d.bak"));
@@ -353,7 +353,7 @@ std::vector<Fault> faults() {
          QCOMPARE(::mkfifo("fifo", 0644), 0);
          x.w.FileNameEdit1->setText("fifo");
        },
-       &TfMain::Button2, notAFile("fifo"),
+       "Button2", notAFile("fifo"),
        [](World&) {
          QVERIFY(!QFile::exists("fifo.bak"));
          QVERIFY(!QFile::exists("Lorvek_vsp_In.txt"));
@@ -369,10 +369,10 @@ std::vector<Fault> faults() {
        [](World& x) {
          QVERIFY(writeBytes("pts.txt", kRaw));
          x.w.FileNameEdit1->setText("pts.txt");
-         x.w.Button2->click();
+         x.w.button("Button2")->click();
          QCOMPARE(::mkfifo("pts.txt.csv", 0644), 0);
        },
-       &TfMain::Button10,
+       "Button10",
        "Unable to create file \"pts.txt.csv\": это не обычный файл, а канал, сокет или диск",
        [](World&) {
          struct stat st{};
@@ -381,7 +381,7 @@ std::vector<Fault> faults() {
        [](World&) { QVERIFY(QFile::remove("pts.txt.csv")); }},
 
       {"an endless device as the chosen file", nullptr,
-       [](World& x) { x.w.FileNameEdit1->setText("/dev/zero"); }, &TfMain::Button2, notAFile("/dev/zero"),
+       [](World& x) { x.w.FileNameEdit1->setText("/dev/zero"); }, "Button2", notAFile("/dev/zero"),
        [](World&) { QVERIFY(!QFile::exists("Lorvek_vsp_In.txt")); },
        [](World& x) {
          QVERIFY(writeBytes("pts.txt", kRaw));
@@ -396,7 +396,7 @@ std::vector<Fault> faults() {
          QVERIFY(big.resize(qint64{2} << 30));
          x.w.FileNameEdit1->setText("big.txt");
        },
-       &TfMain::Button1,
+       "Button1",
        "Unable to open file \"big.txt\": файл больше 1 ГиБ, столько окно не вмещает; такой каталог обработает "
        "koordel-batch",
        [](World& x) {
@@ -417,7 +417,7 @@ std::vector<Fault> faults() {
          QVERIFY(writeBytes(ro + "/pts.txt.csv", "old csv"));
          chmodOrFail(ro, kReadOnlyDir);
          x.w.FileNameEdit1->setText(ro + "/pts.txt");
-         x.w.Button2->click();
+         x.w.button("Button2")->click();
          QCOMPARE(x.shell.failures, QStringList());
          QFile ballast(prepared(kSmallFs) + "/ballast");
          QVERIFY(ballast.open(QIODevice::WriteOnly));
@@ -425,7 +425,7 @@ std::vector<Fault> faults() {
          while (ballast.write(block) == block.size() && ballast.flush()) {
          }
        },
-       &TfMain::Button10, "Disk Full",
+       "Button10", "Disk Full",
        [](World&) {
          const QString ro = prepared(kSmallFs) + "/ro";
          QCOMPARE(bytesOf(ro + "/pts.txt.csv"), QByteArray("old csv"));
@@ -441,7 +441,7 @@ std::vector<Fault> faults() {
 struct Guard {
   const char* name;
   std::function<void(World&)> arrange;
-  std::vector<QPushButton* TfMain::*> presses;
+  std::vector<const char*> presses;
   std::function<void(World&)> check;
 };
 
@@ -449,9 +449,9 @@ struct Guard {
 const QStringList kRoadFiles = {"pts.txt.bak",        "Lorvek_vsp_In.txt",      "Lorvek_vsp_Out.txt",
                                 "pts.txt.csv",        "pts.txt.dxf",            "pts.txt_MCK742.txt",
                                 "pts.txt_MCK742.txt.akt", "pts.txt_MCK742.txt.csv", "pts.txt_MCK742.txt.dxf"};
-const std::vector<QPushButton* TfMain::*> kWholeRoad = {&TfMain::Button2,  &TfMain::Button10, &TfMain::Button11,
-                                                        &TfMain::Button5,  &TfMain::Button4,  &TfMain::Button12,
-                                                        &TfMain::Button6,  &TfMain::Button7};
+const std::vector<const char*> kWholeRoad = {"Button2",  "Button10", "Button11",
+                                                        "Button5",  "Button4",  "Button12",
+                                                        "Button6",  "Button7"};
 
 std::vector<Guard> guards() {
   return {
@@ -462,7 +462,7 @@ std::vector<Guard> guards() {
          QCOMPARE(::link("other.txt", "Lorvek_vsp_In.txt"), 0);
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       {&TfMain::Button2},
+       {"Button2"},
        [](World&) {
          QCOMPARE(bytesOf("other.txt"), QByteArray("another catalogue"));
          QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), kOrdered);
@@ -476,7 +476,7 @@ std::vector<Guard> guards() {
          QCOMPARE(::link("other.txt", "Lorvek_vsp_Out.txt"), 0);
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       {&TfMain::Button2, &TfMain::Button5},
+       {"Button2", "Button5"},
        [](World&) {
          QCOMPARE(bytesOf("other.txt"), QByteArray("another list"));
          QVERIFY(bytesOf("Lorvek_vsp_Out.txt").startsWith("2\r\n"));
@@ -489,7 +489,7 @@ std::vector<Guard> guards() {
          QCOMPARE(::link("kept.csv", "pts.txt.csv"), 0);
          x.w.FileNameEdit1->setText("pts.txt");
        },
-       {&TfMain::Button2, &TfMain::Button10},
+       {"Button2", "Button10"},
        [](World&) {
          QCOMPARE(bytesOf("kept.csv"), QByteArray("kept"));
          QVERIFY(bytesOf("pts.txt.csv").startsWith("2\r\n"));
@@ -574,7 +574,7 @@ class FaultTest : public QObject {
     if (QTest::currentTestFailed()) return;
 
     const int before = openDescriptors();
-    QPushButton* button = w.get()->*fault.button;
+    QPushButton* button = w->button(fault.button);
     button->setEnabled(true);
     button->click();
     QCOMPARE(shell.failures, QStringList{fault.message});
@@ -610,8 +610,8 @@ class FaultTest : public QObject {
     World world{*w, shell, dir.path()};
     guard.arrange(world);
     if (QTest::currentTestFailed()) return;
-    for (QPushButton* TfMain::*press : guard.presses) {
-      QPushButton* button = w.get()->*press;
+    for (const char* press : guard.presses) {
+      QPushButton* button = w->button(press);
       button->setEnabled(true);
       button->click();
       QCOMPARE(shell.failures, QStringList());

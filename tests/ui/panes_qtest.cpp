@@ -575,12 +575,12 @@ class PanesTest : public QObject {
                                   " 117568.159 -3734.401 0\r\n";
     QVERIFY(writeRaw("pts.txt", catalogue));
     w_->FileNameEdit1->setText(QStringLiteral("pts.txt"));
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(shell_->failures, QStringList());
     QCOMPARE(w_->Memo1->lineText(1), QStringLiteral("Точка 117564.952 -3743.873 217.120"));
     QCOMPARE(raw(rawBytesOf("pts.txt.bak")), raw(catalogue));
-    w_->Button5->setEnabled(true);
-    w_->Button5->click();
+    w_->button("Button5")->setEnabled(true);
+    w_->button("Button5")->click();
     QCOMPARE(shell_->failures, QStringList());
     QVERIFY(w_->Memo2->lineText(1).startsWith(QStringLiteral("   Точка")));
     // one line typed at, every other line saved as it came
@@ -588,7 +588,7 @@ class PanesTest : public QObject {
     w_->Memo2->setCursorPos({2, 0});
     QTest::keyClick(w_->Memo2, Qt::Key_End);
     type(w_->Memo2, QStringLiteral(" ок"));
-    w_->Button4->click();
+    w_->button("Button4")->click();
     const std::string saved = rawBytesOf("pts.txt_MCK742.txt");
     const std::size_t lineEnd = converted.find("\r\n", converted.find(kTest1251));
     QCOMPARE(raw(saved), raw(converted.substr(0, lineEnd) + " \xEE\xEA" + converted.substr(lineEnd)));
@@ -603,14 +603,14 @@ class PanesTest : public QObject {
     QVERIFY(left.top > 0);
     w_->Memo2->setCursorPos({3, 0});
     QTest::keyClicks(w_->Memo2, QStringLiteral("my note "));
-    w_->press(koordel::model::Action::Load);  // nothing chosen: only a message
+    w_->press(koordel::model::Action::load());  // nothing chosen: only a message
     QCOMPARE(shell_->messages.size(), 1);
     QCOMPARE(w_->Memo1->view().top, left.top);
     QCOMPARE(w_->Memo1->selectedText(), w_->Memo1->lines().text({200, 3}, {202, 1}));
     QCOMPARE(w_->Memo2->lineText(3), QStringLiteral("my note - нажимать на кнопки, которые нажимаются."));
     QCOMPARE(w_->Memo2->cursorPos(), (TextPos{3, 8}));
     // a press that fills the left pane starts it from the top, and still leaves the right one
-    w_->Button8->click();
+    w_->button("Button8")->click();
     QCOMPARE(w_->Memo1->view().top, 0);
     QCOMPARE(w_->Memo1->lineText(0), QStringLiteral("4"));
     QCOMPARE(w_->Memo2->lineText(3), QStringLiteral("my note - нажимать на кнопки, которые нажимаются."));
@@ -620,15 +620,15 @@ class PanesTest : public QObject {
   void aTypedNameWithAWindows1251ByteOpensTheFile() {
     QVERIFY(writeRaw("pts_\xD2.txt", "1\r\nA 1 2 3\r\n"));
     type(w_->FileNameEdit1->edit(), QStringLiteral("pts_Т.txt"));
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(shell_->failures, QStringList());
     QCOMPARE(raw(leftBytes()), QByteArray("1\r\nA 1 2 3\r\n"));
     QVERIFY(rawExists("pts_\xD2.txt.bak"));
-    w_->Button5->setEnabled(true);
-    w_->Button5->click();
+    w_->button("Button5")->setEnabled(true);
+    w_->button("Button5")->click();
     // the proposed name reads as the chosen one does
     QCOMPARE(w_->FileNameEdit2->Text(), QStringLiteral("pts_Т.txt_MCK742.txt"));
-    w_->Button4->click();
+    w_->button("Button4")->click();
     QVERIFY(rawExists("pts_\xD2.txt_MCK742.txt"));
   }
 
@@ -648,10 +648,10 @@ class PanesTest : public QObject {
     const QString folder = absolute ? dir_->path() + QStringLiteral("/sub/") : QStringLiteral("sub/");
     for (const QString& name : {QFile::decodeName("\xD2\xE5\xF1\xF2.txt"), QStringLiteral("Тест.txt")}) {
       chooseInDialog(folder + name);
-      w_->Button1->click();
+      w_->button("Button1")->click();
       QCOMPARE(shell_->failures, QStringList());
       QCOMPARE(raw(leftBytes()), QByteArray("1\r\nB 4 5 6\r\n"));
-      w_->Button8->click();  // the pane shows something else in between
+      w_->button("Button8")->click();  // the pane shows something else in between
     }
   }
 
@@ -661,14 +661,14 @@ class PanesTest : public QObject {
     QVERIFY(writeRaw("aТ.txt", "UTF-8\r\n"));
     // The UTF-8 name comes first, then the Windows-1251 one.
     w_->FileNameEdit1->setText(QStringLiteral("aТ.txt"));
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(raw(leftBytes()), QByteArray("UTF-8\r\n"));
     w_->FileNameEdit1->setText(QStringLiteral("aУ.txt"));
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(raw(leftBytes()), QByteArray("U\r\n"));
     // Two names Qt shows alike: neither is opened.
     w_->FileNameEdit1->setText(QFile::decodeName("a\xD3.txt"));
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(shell_->failures.size(), 1);
     QVERIFY(shell_->failures.value(0).startsWith(QStringLiteral("Unable to open file")));
     QCOMPARE(raw(leftBytes()), QByteArray());

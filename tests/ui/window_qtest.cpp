@@ -38,6 +38,9 @@
 #include "model/pane_texts.h"
 
 using koordel::model::Action;
+using koordel::model::Conversion;
+using koordel::model::Format;
+using koordel::model::Side;
 using koordel::model::Side;
 using koordel::ui::TfMain;
 namespace msg = koordel::model::msg;
@@ -111,11 +114,11 @@ class WindowTest : public QObject {
     return text.toUtf8();
   }
 
-  // The names of the enabled buttons among Button1..Button7, Button10..Button12.
+  // The names of the enabled buttons among Button1..button("Button7"), Button10..button("Button12").
   QStringList enabledButtons() const {
     QStringList on;
-    for (QPushButton* b : {w_->Button1, w_->Button2, w_->Button3, w_->Button4, w_->Button5, w_->Button6,
-                           w_->Button7, w_->Button10, w_->Button11, w_->Button12})
+    for (QPushButton* b : {w_->button("Button1"), w_->button("Button2"), w_->button("Button3"), w_->button("Button4"), w_->button("Button5"), w_->button("Button6"),
+                           w_->button("Button7"), w_->button("Button10"), w_->button("Button11"), w_->button("Button12")})
       if (b->isEnabled()) on << b->objectName();
     return on;
   }
@@ -127,9 +130,9 @@ class WindowTest : public QObject {
 
   // TEST, then the test list chosen and ordered.
   void orderTestList() {
-    w_->Button8->click();
+    w_->button("Button8")->click();
     chooseInDialog(QStringLiteral("TEST_CKChel.txt"));
-    w_->Button2->click();
+    w_->button("Button2")->click();
   }
 
   // The window on the screen and active, so that the keyboard focus moves as for a user.
@@ -216,8 +219,8 @@ class WindowTest : public QObject {
     QCOMPARE(w_->size(), QSize(724, 637));
     QCOMPARE(w_->minimumSize(), w_->maximumSize());
     QCOMPARE(enabledButtons(), QStringList());
-    QVERIFY(w_->Button8->isEnabled());
-    QVERIFY(w_->Button9->isEnabled());
+    QVERIFY(w_->button("Button8")->isEnabled());
+    QVERIFY(w_->button("Button9")->isEnabled());
     QVERIFY(w_->FileNameEdit1->isEnabled());
     QVERIFY(!w_->FileNameEdit2->isEnabled());
     QVERIFY(w_->Memo1->isReadOnly());
@@ -226,8 +229,8 @@ class WindowTest : public QObject {
     QCOMPARE(w_->Memo1->lineText(0), QStringLiteral("                СПИСОК "));
     QCOMPARE(paneText(w_->Memo2), QByteArray("Порядок работы:\r\n\r\n- нажать на кнопку № 1,\r\n"
                                              "- нажимать на кнопки, которые нажимаются.\r\n"));
-    QCOMPARE(w_->Button5->text(), QStringLiteral("Вычислить в MCK 74/2"));
-    QCOMPARE(w_->Button3->geometry(), QRect(368, 48, 175, 19));
+    QCOMPARE(w_->button("Button5")->text(), QStringLiteral("Вычислить в MCK 74/2"));
+    QCOMPARE(w_->button("Button3")->geometry(), QRect(368, 48, 175, 19));
     QCOMPARE(w_->findChild<QLabel*>("Label1")->text().size(), 78);
     QCOMPARE(w_->FileNameEdit1->browseButton()->width(), 23);
   }
@@ -249,8 +252,8 @@ class WindowTest : public QObject {
   void changingTheFieldEnablesLoading() {
     QTest::keyClicks(w_->FileNameEdit1->edit(), QStringLiteral("a"));
     QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
-    w_->Button1->setEnabled(false);
-    w_->Button2->setEnabled(false);
+    w_->button("Button1")->setEnabled(false);
+    w_->button("Button2")->setEnabled(false);
     w_->FileNameEdit1->edit()->clear();
     // emptying the field counts as a change
     QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
@@ -267,7 +270,7 @@ class WindowTest : public QObject {
 
   void testWritesTheTestListAndSaysWhatToDo() {
     QVERIFY(writeBytes("TEST_CKChel.txt", "old content that is longer than the test list ..............................."));
-    w_->Button8->click();
+    w_->button("Button8")->click();
     QCOMPARE(bytesOf("TEST_CKChel.txt"), kTestList);
     QCOMPARE(kTestList.size(), 171);
     QCOMPARE(paneText(w_->Memo1), kTestList);
@@ -279,7 +282,7 @@ class WindowTest : public QObject {
   void loadingShowsTheFileAndWritesTheBackup() {
     QVERIFY(writeBytes("pts.txt", "a\nb\rc\r\nlast without end"));
     chooseInDialog("pts.txt");
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(paneText(w_->Memo1), QByteArray("a\r\nb\r\nc\r\nlast without end"));
     QCOMPARE(bytesOf("pts.txt.bak"), QByteArray("a\r\nb\r\nc\r\nlast without end"));
     // loading leaves the file alone
@@ -288,14 +291,14 @@ class WindowTest : public QObject {
   }
 
   void loadingAnEmptyFieldOnlyAsks() {
-    w_->press(Action::Load);
+    w_->press(Action::load());
     QCOMPARE(shell_->messages, QStringList{"Необходимо выбрать файл с точками"});
     QCOMPARE(w_->Memo1->lineCount() - 1, 259);
   }
 
   void loadingAMissingFileShowsTheErrorBoxAndEmptiesThePane() {
     chooseInDialog("missing.txt");
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(shell_->failures, QStringList{"Unable to open file \"missing.txt\""});
     QCOMPARE(QString::fromStdString(koordel::model::errorBoxText(shell_->failures.value(0).toStdString())),
              QStringLiteral("Unable to open file \"missing.txt\".\r\n\r\nPress OK to ignore and risk data "
@@ -342,7 +345,7 @@ class WindowTest : public QObject {
     QFETCH(QString, names);
     QVERIFY(writeBytes("pts.txt", raw));
     w_->FileNameEdit1->setText("pts.txt");
-    w_->Button2->click();
+    w_->button("Button2")->click();
     QCOMPARE(shell_->failures, QStringList());
     QCOMPARE(bytesOf("pts.txt"), bytesOf("Lorvek_vsp_In.txt"));
     const QString tail = QStringLiteral("\n\n- Всего пунктов: 2\n") + QString::fromUtf8(msg::kFirstLineIsPoint) + "\n" +
@@ -356,16 +359,16 @@ class WindowTest : public QObject {
   void orderingNeverTouchesTheUsersFilesNamedLikeScratchFiles() {
     for (const char* name : {"ob.bak", "obv.txt", "00.txt", "01.txt"}) QVERIFY(writeBytes(name, "mine"));
     orderTestList();
-    w_->Button10->click();
-    w_->Button11->click();
+    w_->button("Button10")->click();
+    w_->button("Button11")->click();
     for (const char* name : {"ob.bak", "obv.txt", "00.txt", "01.txt"}) QCOMPARE(bytesOf(name), QByteArray("mine"));
   }
 
   void theChainRunsAHandlerWhoseButtonIsDisabled() {
     QVERIFY(writeBytes("pts.txt", "1\r\nA 1 2 3\r\n"));
     w_->FileNameEdit1->setText("pts.txt");
-    w_->Button1->setEnabled(false);
-    w_->press(Action::Order);
+    w_->button("Button1")->setEnabled(false);
+    w_->press(Action::order());
     // loading ran inside ordering
     QCOMPARE(bytesOf("pts.txt.bak"), QByteArray("1\r\nA 1 2 3\r\n"));
     QCOMPARE(bytesOf("pts.txt"), QByteArray("     1\r\n       A      1.000       2.000   3.000\r\n"));
@@ -375,7 +378,7 @@ class WindowTest : public QObject {
     const QByteArray raw = "3\r\nA 1 2 3\r\nB 4 5\r\nC 7 8 9\r\n";
     QVERIFY(writeBytes("pts.txt", raw));
     w_->FileNameEdit1->setText("pts.txt");
-    w_->Button2->click();
+    w_->button("Button2")->click();
     QCOMPARE(shell_->failures, QStringList{"Invalid input"});
     // the catalogue survives whole
     QCOMPARE(bytesOf("pts.txt"), raw);
@@ -388,7 +391,7 @@ class WindowTest : public QObject {
   }
 
   void orderingWithAnEmptyFieldShowsBothMessages() {
-    w_->press(Action::Order);
+    w_->press(Action::order());
     QCOMPARE(shell_->messages, (QStringList{"Необходимо выбрать файл с точками", "Необходимо выбрать файл MCK742"}));
     QVERIFY(!QFile::exists("Lorvek_vsp_In.txt"));
   }
@@ -396,7 +399,7 @@ class WindowTest : public QObject {
   void choosingTheWorkingListItselfIsRefused() {
     QVERIFY(writeBytes("Lorvek_vsp_In.txt", kTestList));
     w_->FileNameEdit1->setText("Lorvek_vsp_In.txt");
-    w_->Button2->click();
+    w_->button("Button2")->click();
     QCOMPARE(shell_->failures, QStringList());
     QCOMPARE(shell_->messages, QStringList{QString::fromUtf8(koordel::model::msg::kWorkingListChosen)});
     // nothing is written
@@ -406,7 +409,7 @@ class WindowTest : public QObject {
 
   void conversionToMskProposesANameAndFillsTheRightPane() {
     orderTestList();
-    w_->Button5->click();
+    w_->button("Button5")->click();
     QCOMPARE(shell_->failures, QStringList());
     QCOMPARE(bytesOf("Lorvek_vsp_Out.txt"), kConvertedToMsk);
     QCOMPARE(paneText(w_->Memo2), kConvertedToMsk);
@@ -421,7 +424,7 @@ class WindowTest : public QObject {
     orderTestList();
     w_->FileNameEdit1->setText(QString());
     shell_->messages.clear();
-    w_->press(Action::ToCity);
+    w_->press(Action::convert(Conversion::ToCity));
     QCOMPARE(shell_->messages, (QStringList{"Необходимо выбрать файл с точками", "Необходимо выбрать файл MCK742"}));
     QCOMPARE(w_->FileNameEdit2->Text(), QStringLiteral("_CKChel.txt"));
     QVERIFY(bytesOf("Lorvek_vsp_Out.txt").startsWith("4\r\n  pp1111   -344852.938  -2336756.928   218.761\r\n"));
@@ -429,7 +432,7 @@ class WindowTest : public QObject {
   }
 
   void conversionWithoutAWorkingListEndsTheProgram() {
-    w_->press(Action::ToMsk);
+    w_->press(Action::convert(Conversion::ToMsk));
     QCOMPARE(shell_->messages.last(), QStringLiteral("В каталоге нет временного файла Lorvek_vsp_In.txt"));
     QCOMPARE(shell_->exitCodes, QList<int>{0});
     QCOMPARE(w_->FileNameEdit2->Text(), QStringLiteral("_MCK742.txt"));
@@ -439,13 +442,13 @@ class WindowTest : public QObject {
   void theWholeRoadLeavesEveryFileAndState() {
     orderTestList();
 
-    w_->Button10->click();
+    w_->button("Button10")->click();
     QCOMPARE(bytesOf("TEST_CKChel.txt.csv"), kOrderedCsv);
     QCOMPARE(paneText(w_->Memo1), kOrderedCsv);
     QCOMPARE(shell_->messages.last(), QStringLiteral("См. в файле TEST_CKChel.txt.csv"));
     QCOMPARE(enabledButtons(), (QStringList{"Button3", "Button5", "Button11"}));
 
-    w_->Button11->click();
+    w_->button("Button11")->click();
     const QByteArray dxf = bytesOf("TEST_CKChel.txt.dxf");
     QCOMPARE(dxf.size(), 1839);
     QCOMPARE(dxf.count('\n'), 274);
@@ -454,7 +457,7 @@ class WindowTest : public QObject {
     QCOMPARE(shell_->messages.last(), QStringLiteral("См. в файле TEST_CKChel.txt.dxf"));
     QCOMPARE(enabledButtons(), (QStringList{"Button3", "Button5"}));
 
-    w_->Button5->click();
+    w_->button("Button5")->click();
     QCOMPARE(enabledButtons(), QStringList{"Button4"});
 
     QCOMPARE(shownText(w_->Memo2), kConvertedToMsk);
@@ -464,22 +467,22 @@ class WindowTest : public QObject {
     QTest::keyClicks(w_->Memo2, QStringLiteral("typed by the user"));
     const QByteArray edited = paneText(w_->Memo2);
     QCOMPARE(edited, kConvertedToMsk + "\r\ntyped by the user");
-    w_->Button4->click();
+    w_->button("Button4")->click();
     QCOMPARE(bytesOf("TEST_CKChel.txt_MCK742.txt"), edited);
     QCOMPARE(shell_->messages.last(), QStringLiteral("См. в файле TEST_CKChel.txt_MCK742.txt"));
     QCOMPARE(enabledButtons(), (QStringList{"Button6", "Button7", "Button12"}));
 
-    w_->Button12->click();
+    w_->button("Button12")->click();
     QCOMPARE(bytesOf("TEST_CKChel.txt_MCK742.txt.akt"), kAkt);
     QCOMPARE(kAkt.size(), 136);
     QCOMPARE(paneText(w_->Memo2), kAkt);
     QCOMPARE(enabledButtons(), (QStringList{"Button6", "Button7"}));
 
-    w_->Button6->click();
+    w_->button("Button6")->click();
     QCOMPARE(bytesOf("TEST_CKChel.txt_MCK742.txt.csv"), kConvertedCsv);
     QCOMPARE(enabledButtons(), QStringList{"Button7"});
 
-    w_->Button7->click();
+    w_->button("Button7")->click();
     const QByteArray rightDxf = bytesOf("TEST_CKChel.txt_MCK742.txt.dxf");
     QVERIFY(rightDxf.contains("  10\r\n 2325776.490\r\n  20\r\n 593182.380\r\n"));
     QCOMPARE(paneText(w_->Memo2), kConvertedToMsk);
@@ -493,27 +496,27 @@ class WindowTest : public QObject {
     QVERIFY(QDir().mkpath("sub"));
     QVERIFY(writeBytes("sub/pts.txt", kTestList));
     chooseInDialog("sub/pts.txt");
-    w_->Button5->setEnabled(true);
-    w_->Button5->click();
+    w_->button("Button5")->setEnabled(true);
+    w_->button("Button5")->click();
     QVERIFY(QDir("sub").removeRecursively());
-    w_->Button12->setEnabled(true);
+    w_->button("Button12")->setEnabled(true);
     const qsizetype said = shell_->messages.size();
-    w_->Button12->click();
+    w_->button("Button12")->click();
     QCOMPARE(shell_->failures, QStringList{"Unable to create file \"sub/pts.txt_MCK742.txt.akt\""});
     // states were set before the save
     QCOMPARE(enabledButtons(), (QStringList{"Button6", "Button7"}));
     QCOMPARE(paneText(w_->Memo2), kAkt);
     QCOMPARE(QDir(w_->scratch().path().c_str()).entryList(QDir::Files), QStringList());
     QCOMPARE(shell_->messages.size(), said);  // no "См. в файле"
-    w_->Button6->click();  // the window still works after OK
+    w_->button("Button6")->click();  // the window still works after OK
     QCOMPARE(shell_->failures.size(), 2);
   }
 
   void exitRemovesTheWorkingListsOnly() {
     orderTestList();
-    w_->Button5->click();
+    w_->button("Button5")->click();
     QVERIFY(writeBytes("00.txt", "mine"));
-    w_->Button9->click();
+    w_->button("Button9")->click();
     QCOMPARE(shell_->exitCodes, QList<int>{0});
     QVERIFY(!QFile::exists("Lorvek_vsp_In.txt"));
     QVERIFY(!QFile::exists("Lorvek_vsp_Out.txt"));
@@ -522,14 +525,14 @@ class WindowTest : public QObject {
   }
 
   void exitWithoutWorkingListsEndsAtOnce() {
-    w_->Button9->click();
+    w_->button("Button9")->click();
     QCOMPARE(shell_->exitCodes, QList<int>{0});
     QCOMPARE(shell_->failures, QStringList());
   }
 
   void exitLeavesADirectoryNamedLikeAWorkingList() {
     QDir().mkpath("Lorvek_vsp_Out.txt/inside");
-    w_->Button9->click();
+    w_->button("Button9")->click();
     QCOMPARE(shell_->exitCodes, QList<int>{0});
     QCOMPARE(shell_->failures, QStringList());
     QVERIFY(QDir("Lorvek_vsp_Out.txt/inside").exists());
@@ -600,8 +603,8 @@ class WindowTest : public QObject {
   void spaceTwiceAfterAConversionSavesTheTxtAndLeavesTheTestList() {
     orderTestList();
     QVERIFY(showActive());
-    w_->Button5->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w_->Button5, Qt::Key_Space);
+    w_->button("Button5")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w_->button("Button5"), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(shell_->messages.last(), QStringLiteral("См. в файле TEST_CKChel.txt_MCK742.txt"));
     QCOMPARE(bytesOf("TEST_CKChel.txt"), kOrdered);
@@ -612,8 +615,8 @@ class WindowTest : public QObject {
     QVERIFY(showActive());
     QTest::keyClicks(w_->FileNameEdit1->edit(), QStringLiteral("a"));
     w_->FileNameEdit1->edit()->clear();
-    w_->Button2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w_->Button2, Qt::Key_Space);
+    w_->button("Button2")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w_->button("Button2"), Qt::Key_Space);
     QCOMPARE(shell_->messages, (QStringList{"Необходимо выбрать файл с точками", "Необходимо выбрать файл MCK742"}));
     // the empty field asks for a file; the button, still enabled, does not take the focus back
     QCOMPARE(focused(), QStringLiteral("FileNameEdit1"));
@@ -670,13 +673,13 @@ class WindowTest : public QObject {
     // the field shows what was pasted; the road takes the file inside the quotes
     QCOMPARE(w_->FileNameEdit1->Text(), "\"" + path + "\"");
     QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
-    w_->Button2->click();
-    w_->Button5->click();
+    w_->button("Button2")->click();
+    w_->button("Button5")->click();
     QCOMPARE(shell_->failures, QStringList());
     QCOMPARE(bytesOf(path), kOrdered);
     QCOMPARE(bytesOf(path + ".bak"), kTestList);
     QCOMPARE(w_->FileNameEdit2->Text(), path + "_MCK742.txt");
-    w_->Button4->click();
+    w_->button("Button4")->click();
     QCOMPARE(shell_->messages.last(), "См. в файле " + path + "_MCK742.txt");
     QCOMPARE(bytesOf(path + "_MCK742.txt"), kConvertedToMsk);
   }
@@ -701,7 +704,7 @@ class WindowTest : public QObject {
     QCOMPARE(w_->model().fileName(Side::Left), bytes);
     // the change event ran
     QCOMPARE(enabledButtons(), (QStringList{"Button1", "Button2"}));
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(shell_->failures, QStringList());
     QCOMPARE(paneText(w_->Memo1), QByteArray("1\r\np 1 2 3\r\n"));
     std::filesystem::remove(bytes);
@@ -786,7 +789,7 @@ class WindowTest : public QObject {
   }
 
   void theDialogShowsWholeColumnsAndTheFilter() {
-    w_->Button8->click();  // TEST_CKChel.txt, 171 bytes, in the current directory
+    w_->button("Button8")->click();  // TEST_CKChel.txt, 171 bytes, in the current directory
     const auto dialog = koordel::ui::openFileDialog(w_.get(), chosenFilter());
     QCOMPARE(dialog->nameFilters(), (QStringList{"TXT file (Name X Y Z) (*.txt)", "All File Types (*)"}));
     QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("TXT file (Name X Y Z) (*.txt)"));
@@ -827,7 +830,7 @@ class WindowTest : public QObject {
     QCOMPARE(message->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
     QCOMPARE(message->icon(), QMessageBox::NoIcon);
 
-    w_->Button8->click();
+    w_->button("Button8")->click();
     const auto dialog = koordel::ui::openFileDialog(w_.get(), chosenFilter());
     // the longer Russian words fit too
     showsWholeColumns(*dialog);
@@ -855,7 +858,7 @@ class WindowTest : public QObject {
     QVERIFY(writeBytes("pts.txt", kTestList));
     const QString path = dir_->path() + "/pts.txt";
     w_->FileNameEdit1->setText(QStringLiteral("something typed before"));
-    w_->Button1->click();  // a failure, and a road begun
+    w_->button("Button1")->click();  // a failure, and a road begun
     QWidget* on = target == "fMain" ? w_.get() : w_->findChild<QWidget*>(target);
     if (target == "FileNameEdit1") on = w_->FileNameEdit1->edit();
     QVERIFY(on);
@@ -863,7 +866,7 @@ class WindowTest : public QObject {
     // the whole text is the file, as if chosen in the dialog
     QCOMPARE(w_->FileNameEdit1->Text(), path);
     QCOMPARE(QString::fromStdString(w_->model().fileName(Side::Left)), path);
-    w_->Button1->click();
+    w_->button("Button1")->click();
     QCOMPARE(paneText(w_->Memo1), kTestList);
   }
 

@@ -42,7 +42,9 @@ namespace {
 using namespace koordel;
 using model::Action;
 using model::ControlKind;
-using model::StateRow;
+using model::Conversion;
+using model::Format;
+using model::Side;
 
 int failures = 0;
 
@@ -124,7 +126,7 @@ HWND waitForBox(DWORD pid, std::chrono::milliseconds patience) {
 
 HWND control(const Target& t, std::size_t place) { return GetDlgItem(t.main, win32::controlId(place)); }
 
-std::size_t placeOf(Action a) { return static_cast<std::size_t>(&model::controlOf(a) - model::controls().data()); }
+std::size_t placeOf(Action a) { return static_cast<std::size_t>(model::controlOf(a) - model::controls().data()); }
 std::size_t placeOf(std::string_view name) {
   const auto all = model::controls();
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -234,11 +236,10 @@ void checkLayout(const Target& t) {
 }
 
 void checkStates(const Target& t, const model::ButtonStates& expected, const std::string& after) {
-  for (std::size_t i = 0; i < model::kActions; ++i) {
-    const auto a = static_cast<Action>(i);
-    const bool on = IsWindowEnabled(control(t, placeOf(a))) != 0;
-    check(on == expected.enabled(a),
-          std::string(model::controlOf(a).name) + (on ? " enabled" : " disabled") + " after " + after);
+  for (const model::ControlSpec& c : model::controls()) {
+    if (c.kind != ControlKind::Button) continue;
+    const bool on = IsWindowEnabled(control(t, placeOf(c.name))) != 0;
+    check(on == expected.enabled(c.name), std::string(c.name) + (on ? " enabled" : " disabled") + " after " + after);
   }
   check(!IsWindowEnabled(control(t, placeOf("FileNameEdit2"))), "FileNameEdit2 enabled after " + after);
   check(IsWindowEnabled(control(t, placeOf("FileNameEdit1"))) != 0, "FileNameEdit1 disabled after " + after);
@@ -354,7 +355,7 @@ void checkBrowse(const Target& t, model::ButtonStates& states, const std::wstrin
   worker.join();
   check(textOf(control(t, placeOf("FileNameEdit1"))) == file,
         "the top field after the dialog: " + narrow(textOf(control(t, placeOf("FileNameEdit1")))));
-  states.apply(StateRow::FileNameChange);
+  states.apply(Action::fileNameChange());
   checkStates(t, states, "the browse button");
 }
 
@@ -431,24 +432,24 @@ void checkTypedPane(const Target& t, model::ButtonStates& states, const std::wst
     std::fclose(f);
   }
   const std::string chosen = narrow(folder) + "\\pts.txt";
-  const std::string converted = model::convertedOf(chosen, model::toMsk());
+  const std::string converted = model::convertedOf(chosen, model::directionOf(Conversion::ToMsk));
   const std::wstring name = wide(chosen);
   HWND field = control(t, placeOf("FileNameEdit1"));
   withBoxesAnswered(t, [field, &name] { SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str())); });
-  states.apply(StateRow::FileNameChange);
-  HWND toMsk = control(t, placeOf(Action::ToMsk));
+  states.apply(Action::fileNameChange());
+  HWND toMsk = control(t, placeOf(Action::convert(Conversion::ToMsk)));
   check(withBoxesAnswered(t, [toMsk] { SendMessageW(toMsk, BM_CLICK, 0, 0); }).empty(), "boxes in the conversion");
-  for (StateRow row : {StateRow::Load, StateRow::Order, StateRow::Conversion}) states.apply(row);
+  for (const Action& row : {Action::load(), Action::order(), Action::convert(Conversion::ToMsk)}) states.apply(row);
   checkStates(t, states, "the conversion of a Windows-1251 list");
   const std::string shown = bytesOf(workdir + L"\\" + wide(model::kWorkingOut));
   HWND memo2 = control(t, placeOf("Memo2"));
   SendMessageW(memo2, EM_SETSEL, 0, 0);
   SendMessageW(memo2, WM_CHAR, 0x0422, 1);  // "Т" at the start of the first line
-  HWND saveTxt = control(t, placeOf(Action::SaveTxt));
+  HWND saveTxt = control(t, placeOf(Action::save(Format::Txt, Side::Right)));
   const auto boxes = withBoxesAnswered(t, [saveTxt] { SendMessageW(saveTxt, BM_CLICK, 0, 0); });
   check(boxes.size() == 1 && boxes[0].text == wide(std::string(model::msg::kSeeFile) + converted),
         "the TXT of the typed pane: no box or another text");
-  states.apply(StateRow::SaveTxt);
+  states.apply(Action::save(Format::Txt, Side::Right));
   checkStates(t, states, "the TXT of the typed pane");
   check(!shown.empty() && bytesOf(wide(converted)) == "\xD2" + shown,
         "the typed pane saved as " + bytesOf(wide(converted)));
@@ -653,7 +654,7 @@ void checkFileOfTheCommandLine(const std::wstring& exe, const std::wstring& side
   const std::wstring field = textOf(GetDlgItem(s->t.main, win32::controlId(placeOf("FileNameEdit1"))));
   check(field == file, "koordel.exe FILE: the top field holds " + narrow(field));
   model::ButtonStates states;
-  states.apply(StateRow::FileNameChange);
+  states.apply(Action::fileNameChange());
   checkStates(s->t, states, "koordel.exe FILE");
   closeWindow(*s, "koordel.exe FILE");
 }
@@ -689,7 +690,7 @@ void checkStartedInTheUsersFolder(const std::wstring& exe) {
   check(status == wide(model::msg::workFolder(narrow(own))), "the status line says " + narrow(status));
   check(isFile(own + L"\\" + wide(model::kWorkingListsLock)), "no lock on Documents\\Koordel");
   check(!isFile(home + L"\\" + wide(model::kWorkingListsLock)), "a lock on the user's folder");
-  HWND test = GetDlgItem(s->t.main, win32::controlId(placeOf(Action::TestList)));
+  HWND test = GetDlgItem(s->t.main, win32::controlId(placeOf(Action::testList())));
   const auto boxes = withBoxesAnswered(s->t, [test] { SendMessageW(test, BM_CLICK, 0, 0); });
   check(boxes.size() == 1, "TEST in Documents\\Koordel showed " + std::to_string(boxes.size()) + " boxes");
   closeWindow(*s, "started in the user's folder");
@@ -765,7 +766,7 @@ struct Step {
   std::string what;
   std::optional<Action> press;  // else `typed` is typed into the top field
   std::string typed;
-  std::vector<StateRow> rows;      // what the step sets, inner actions first
+  std::vector<Action> rows;       // what the step sets, inner actions first
   std::vector<std::string> boxes;  // the messages it shows, in order
 };
 
@@ -830,25 +831,25 @@ int wmain(int argc, wchar_t** argv) {
   checkTabWalk(t);
 
   const std::string chosen = model::kTestList;
-  const std::string converted = model::convertedOf(chosen, model::toMsk());
+  const std::string converted = model::convertedOf(chosen, model::directionOf(Conversion::ToMsk));
   const std::string see = model::msg::kSeeFile;
   const std::string missing = "missing.txt";
   // A file that cannot be opened abandons loading; the error box's OK goes on.
   const std::string cannotOpen = model::errorBoxText(model::windowMessage(Failure(FailureKind::UnableToOpen, missing)));
   const std::vector<Step> road = {
-      {"TEST", Action::TestList, "", {}, {model::msg::kTestListWritten}},
-      {"a missing name typed", std::nullopt, missing, {StateRow::FileNameChange}, {}},
-      {"Button1 on a missing file", Action::Load, "", {}, {cannotOpen}},
-      {"the name typed", std::nullopt, chosen, {StateRow::FileNameChange}, {}},
-      {"Button1", Action::Load, "", {StateRow::Load}, {}},
-      {"Button2", Action::Order, "", {StateRow::Load, StateRow::Order}, {}},
-      {"Button10", Action::LeftCsv, "", {StateRow::LeftCsv}, {see + model::csvOf(chosen)}},
-      {"Button11", Action::LeftDxf, "", {StateRow::LeftDxf}, {see + model::dxfOf(chosen)}},
-      {"Button5", Action::ToMsk, "", {StateRow::Load, StateRow::Order, StateRow::Conversion}, {}},
-      {"Button4", Action::SaveTxt, "", {StateRow::SaveTxt}, {see + converted}},
-      {"Button12", Action::Akt, "", {StateRow::Akt}, {see + model::aktOf(converted)}},
-      {"Button6", Action::RightCsv, "", {StateRow::RightCsv}, {see + model::csvOf(converted)}},
-      {"Button7", Action::RightDxf, "", {StateRow::RightDxf}, {see + model::dxfOf(converted)}},
+      {"TEST", Action::testList(), "", {}, {model::msg::kTestListWritten}},
+      {"a missing name typed", std::nullopt, missing, {Action::fileNameChange()}, {}},
+      {"Button1 on a missing file", Action::load(), "", {}, {cannotOpen}},
+      {"the name typed", std::nullopt, chosen, {Action::fileNameChange()}, {}},
+      {"Button1", Action::load(), "", {Action::load()}, {}},
+      {"Button2", Action::order(), "", {Action::load(), Action::order()}, {}},
+      {"Button10", Action::save(Format::Csv, Side::Left), "", {Action::save(Format::Csv, Side::Left)}, {see + model::outputOf(chosen, Format::Csv)}},
+      {"Button11", Action::save(Format::Dxf, Side::Left), "", {Action::save(Format::Dxf, Side::Left)}, {see + model::outputOf(chosen, Format::Dxf)}},
+      {"Button5", Action::convert(Conversion::ToMsk), "", {Action::load(), Action::order(), Action::convert(Conversion::ToMsk)}, {}},
+      {"Button4", Action::save(Format::Txt, Side::Right), "", {Action::save(Format::Txt, Side::Right)}, {see + converted}},
+      {"Button12", Action::save(Format::Akt, Side::Right), "", {Action::save(Format::Akt, Side::Right)}, {see + model::outputOf(converted, Format::Akt)}},
+      {"Button6", Action::save(Format::Csv, Side::Right), "", {Action::save(Format::Csv, Side::Right)}, {see + model::outputOf(converted, Format::Csv)}},
+      {"Button7", Action::save(Format::Dxf, Side::Right), "", {Action::save(Format::Dxf, Side::Right)}, {see + model::outputOf(converted, Format::Dxf)}},
   };
   model::ButtonStates states;
   for (const Step& step : road) {
@@ -880,7 +881,7 @@ int wmain(int argc, wchar_t** argv) {
         check(boxes[i].cancelWord == wide(model::msg::kCancel),
               step.what + ": the box's Cancel reads " + narrow(boxes[i].cancelWord));
     }
-    for (StateRow row : step.rows) states.apply(row);
+    for (const Action& row : step.rows) states.apply(row);
     checkStates(t, states, step.what);
     if (step.press) {
       const model::ControlSpec& next = model::focusAfter(*step.press, states, chosen);
@@ -889,22 +890,22 @@ int wmain(int argc, wchar_t** argv) {
             step.what + ": focus on " + std::to_string(GetDlgCtrlID(focus)) + ", not " + std::string(next.name));
     }
     // The panes show what the action filled them with.
-    if (step.press == Action::Load)
+    if (step.press == Action::load())
       check(textOf(control(t, placeOf("Memo1"))) == wide(bytesOf(workdir + L"\\" + wide(model::backupOf(chosen)))),
             "Memo1 does not show the loaded list");
-    if (step.press == Action::ToMsk)
+    if (step.press == Action::convert(Conversion::ToMsk))
       check(textOf(control(t, placeOf("Memo2"))) == wide(bytesOf(workdir + L"\\" + wide(model::kWorkingOut))),
             "Memo2 does not show the converted list");
     if (step.what == "Button1 on a missing file")
       check(GetWindowTextLengthW(control(t, placeOf("Memo1"))) == 0, "Memo1 not emptied by a failed load");
-    if (step.press == Action::TestList) {
+    if (step.press == Action::testList()) {
       check(CopyFileW((workdir + L"\\" + wide(model::kTestList)).c_str(), (sidedir + L"\\test-list.txt").c_str(), FALSE),
             "no test list written");
       checkBrowse(t, states, sidedir + L"\\test-list.txt");
       checkF4(t);
     }
-    if (step.press == Action::Order) checkCaptions(t, "after ordering");
-    if (step.press == Action::ToMsk) {
+    if (step.press == Action::order()) checkCaptions(t, "after ordering");
+    if (step.press == Action::convert(Conversion::ToMsk)) {
       check(textOf(control(t, placeOf("FileNameEdit2"))) == wide(converted), "FileNameEdit2 after the conversion");
       Sleep(200);
       screenshot(sidedir + L"\\converted.bmp");
@@ -919,7 +920,7 @@ int wmain(int argc, wchar_t** argv) {
 
   std::printf("step: EXIT\n");
   std::fflush(stdout);
-  HWND exitButton = control(t, placeOf(Action::Exit));
+  HWND exitButton = control(t, placeOf(Action::exit()));
   PostMessageW(exitButton, BM_CLICK, 0, 0);
   check(WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0, "the program did not end after EXIT");
   DWORD code = 1;

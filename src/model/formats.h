@@ -1,0 +1,50 @@
+#pragma once
+// Every file that Koordel makes of a list, each format one entry: its word on the
+// command line, the suffix its file gets, how it is made, and the buttons that save it
+// from either pane. The window's buttons, koordel-batch's --as with its help and
+// completion, the files of a road and the names that a road skips are all made of these
+// entries; a new format is a new entry and its writer.
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "export/export.h"
+
+namespace koordel::model {
+
+enum class Format { Txt, Akt, Csv, Dxf, Xlsx };
+
+// How a format's file is made of its list.
+enum class Made {
+  PaneText,    // the pane's text as it is, what the user typed in it included (TXT)
+  ListExport,  // the core's writer of that format, through the pane (CSV, AKT, DXF)
+  Workbook,    // a workbook, which only koordel-batch makes
+};
+
+struct FormatEntry {
+  Format id;
+  std::string_view word;    // its name on the command line: --as WORD
+  std::string_view suffix;  // appended to the name of the list it is made of
+  std::string_view shown;   // what progress lines and help call it: "CSV"
+  std::string_view help;    // what --as WORD gives, for --help
+  Made made;
+  std::optional<ExportFormat> writer;  // for Made::ListExport
+  // The buttons that save it: of the ordered list under the left pane, of the converted
+  // list under the right one; empty where there is none.
+  std::string_view leftButton;
+  std::string_view rightButton;
+  // A drawing is no text to read: once it is saved, its pane shows the list again.
+  bool paneShowsListAfter = false;
+};
+
+std::span<const FormatEntry> formats();
+// The formats that buttons save of the list of the left pane (`left`) or the right one,
+// in the order the road saves them: the pane's text as it is before any export takes
+// the pane.
+std::vector<const FormatEntry*> savedByButtons(bool left);
+const FormatEntry& entryOf(Format f);
+// The entry of the word that --as takes; none for any other word.
+const FormatEntry* formatOfWord(std::string_view word);
+
+}  // namespace koordel::model
