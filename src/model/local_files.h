@@ -10,7 +10,7 @@
 
 #include "files/files.h"
 #include "files/lock.h"
-#include "model/seams.h"
+#include "model/interfaces.h"
 
 namespace koordel::model {
 
