@@ -45,7 +45,7 @@ class QuietShell : public koordel::ui::Shell {
   QStringList failures;
 };
 
-// The person at a window without a face: says nothing, types nothing.
+// The person at a window model with no window shown: says nothing, types nothing.
 class QuietUser : public koordel::model::User {
  public:
   void message(const std::string&) override {}
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     model.setChosenName("big.txt");
     timeRoad([&](Action a) {
       model.press(a);
-      // What a face would look at: waits for a text still in the making.
+      // What a window would look at: waits for a text still in the making.
       (void)model.pane(koordel::model::Side::Left).bytes()->size();
       (void)model.pane(koordel::model::Side::Right).bytes()->size();
     });

@@ -97,8 +97,6 @@ class CountingSource : public ByteSource {
   std::size_t read(char* buf, std::size_t n) override;
   // The last byte before the end or before a Ctrl-Z was CR or LF.
   bool endedWithLineEnd() const { return last_ == '\n' || last_ == '\r'; }
-  // A Ctrl-Z was read: the text ends there.
-  bool metCtrlZ() const { return cut_; }
 
  private:
   std::unique_ptr<ByteSource> inner_;

@@ -17,7 +17,7 @@
 #include "batch/problems.h"
 #include "batch/progress.h"
 #include "batch/staged_files.h"
-#include "model/seams.h"
+#include "model/interfaces.h"
 
 namespace koordel::batch {
 

@@ -21,9 +21,9 @@ namespace {
 
 using model::Action;
 
-// Nobody sits at the window: messages go unseen, and a failure passes on to the road,
-// which tells it in its own words.
-class NobodyThere : public model::User {
+// The user of a road run without a window: messages go unseen, and a failure passes
+// on to the road, which tells it in its own words.
+class HeadlessUser : public model::User {
  public:
   void message(const std::string&) override {}
   bool errorBox(const std::string&) override { return true; }
@@ -111,10 +111,10 @@ void roadOf(const std::string& file, const model::Direction& direction, Progress
   const std::optional<FileStamp> before = stampOf(file);
 
   StagedFiles files(file);
-  NobodyThere nobody;
+  HeadlessUser user;
   PieceEngine engine(files, progress);
   CountingPoints counted(engine);
-  model::Window window(files, nobody, counted);
+  model::Window window(files, user, counted);
   window.setChosenName(file);
   try {
     for (const Step& step : stepsOf(direction)) {

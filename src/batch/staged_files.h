@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "files/replace.h"
-#include "model/seams.h"
+#include "model/interfaces.h"
 
 namespace koordel::batch {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Failures of file and list operations, as data: what kind of failure, on which file,
 // with which system error, in which operation. The core words nothing for users; each
-// face (the window, the batch) turns a failure into its own message.
+// front end (the windows, the batch) turns a failure into its own message.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -22,13 +22,13 @@ enum class FailureKind {
   Unknown,           // any other system error; systemError() tells which
 };
 
-// The operation that failed, for faces that say more than the kind.
+// The operation that failed, for front ends that say more than the kind.
 enum class FileOp { Open, Create, Read, Write, Close, Erase, Copy, Other };
 
 class Failure : public std::runtime_error {
  public:
-  // what() is a short technical English text for logs and debugging; the faces never
-  // show it to users.
+  // what() is a short technical English text for logs and debugging; the front ends
+  // never show it to users.
   Failure(FailureKind kind, std::string path, int systemError = 0, FileOp op = FileOp::Other);
   FailureKind kind() const { return kind_; }
   // The file name as the caller passed it; empty when there is none.
@@ -64,7 +64,7 @@ enum class NumberError {
 };
 
 // A number or count token that does not read: the line it stands on, the token and
-// where in it reading stopped, for faces that can say more than "invalid input". Its
+// where in it reading stopped, for front ends that can say more than "invalid input". Its
 // kind is InvalidInput, its operation Read; it names no file and no system error.
 class InvalidInput : public Failure {
  public:

@@ -30,10 +30,6 @@ void eraseFile(const std::string& path) {
 }
 #endif  // !_WIN32
 
-void eraseIfExists(const std::string& path) {
-  if (fileExists(path)) eraseFile(path);
-}
-
 namespace {
 
 // `from` opened to be read whole: a regular file, or a Failure saying why not.

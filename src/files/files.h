@@ -16,8 +16,6 @@ namespace koordel {
 bool fileExists(const std::string& path);
 // Erases a file; a Failure of the system error's kind when it cannot be.
 void eraseFile(const std::string& path);
-// Erases the file if it exists.
-void eraseIfExists(const std::string& path);
 
 // Copies `from` byte for byte over `to`, which is replaced as replaceFile does; a new
 // `to` gets no more access than `from`. Opening `from` is tried three times, 10 ms

@@ -247,11 +247,6 @@ bool writeListRecord(const FileStamp& backup, const ListRecord& record) {
   return writeNote(folder + "/" + keyOf(backup), text.str(), false).ok;
 }
 
-void eraseListRecord(const FileStamp& backup) {
-  const std::string folder = stateFolderFor(kListsFolder);
-  if (!folder.empty()) eraseNote(folder + "/" + keyOf(backup));
-}
-
 // ---- Writes in place.
 
 namespace {

@@ -46,7 +46,6 @@ struct ListRecord {
 std::optional<ListRecord> readListRecord(const FileStamp& backup);
 // False when it could not be noted (no state folder, a full disk).
 bool writeListRecord(const FileStamp& backup, const ListRecord& record);
-void eraseListRecord(const FileStamp& backup);
 
 // ---- Writes in place.
 

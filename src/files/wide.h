@@ -1,5 +1,5 @@
 #pragma once
-// The seam between the file layer and the Windows API. Names inside the program are
+// Where the file layer meets the Windows API. Names inside the program are
 // UTF-8; Windows takes them as UTF-16 through its wide calls, and tells failures by its
 // own error codes, which are turned into the errno values that the rest of the layer
 // (and Failure) knows, so that a failure reads the same on either system.

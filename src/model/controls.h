@@ -1,8 +1,8 @@
 #pragma once
 // The window as data: its controls with their places, captions and start states in the
 // order of their tab stops, and the control-state table, which says what each action
-// leaves on the buttons. A face builds its widgets from this and shows the states; it
-// decides none of them.
+// leaves on the buttons. The Qt window and the Win32 window build their widgets from
+// this and show the states; they decide none of them.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -61,8 +61,8 @@ struct ControlSpec {
   bool red = false;  // the EXIT button stands out
 };
 
-// The language of every caption, text and message of the window; the face's own words
-// (dialog buttons and the like) follow it.
+// The language of every caption, text and message of the window; the front end's own
+// words (dialog buttons and the like) follow it.
 inline constexpr std::string_view kLanguage = "ru";
 
 inline constexpr std::string_view kWindowName = "fMain";

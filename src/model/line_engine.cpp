@@ -7,7 +7,7 @@
 #include "model/jobs.h"
 #include "model/memory.h"
 #include "model/pieces.h"
-#include "model/seams.h"
+#include "model/interfaces.h"
 
 namespace koordel::model {
 

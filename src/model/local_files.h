@@ -10,7 +10,7 @@
 
 #include "files/files.h"
 #include "files/lock.h"
-#include "model/seams.h"
+#include "model/interfaces.h"
 
 namespace koordel::model {
 
@@ -45,13 +45,6 @@ class LocalFiles : public Files {
   void saveMadeFrom(const std::string& name, const Text& bytes, const std::string& from,
                     const std::function<void(const Saved&)>& noted) override;
 
-  // The catalogue that the files made from now on come from; without a call, the last
-  // file read into a pane that is not one of the window's own. A new working list, and
-  // a new file whose name is the catalogue's with something appended (its backup copy,
-  // its outputs), gets no more access than the catalogue has.
-  void setCatalogue(std::string path) { catalogue_ = std::move(path); }
-  const std::string& catalogue() const { return catalogue_; }
-
   // The private folder, removed with everything in it when the object goes.
   const ScratchDir& scratchFolder() const { return scratch_; }
 
@@ -64,6 +57,9 @@ class LocalFiles : public Files {
   void remember(const std::string& name, Digest digest, const std::optional<FileStamp>& stamp);
 
   ScratchDir scratch_;
+  // The catalogue, the last file read into a pane that is not one of the window's own:
+  // a new working list, and a new file whose name is the catalogue's with something
+  // appended (its backup copy, its outputs), gets no more access than it has.
   std::string catalogue_;
   std::set<std::string> swept_;  // the folders cleared of leftovers of ended runs
   struct Known {

@@ -1,7 +1,8 @@
 #pragma once
 // How the window program starts, before any window exists: what its command line asks
 // for, whether there is a display to show a window on, and the folder it works in.
-// Both faces start this way; none of it needs a window, so tests reach it directly.
+// The Qt window and the Win32 window both start this way; none of it needs a window,
+// so tests reach it directly.
 #include <functional>
 #include <string>
 #include <vector>

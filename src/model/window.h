@@ -1,8 +1,9 @@
 #pragma once
 // The window as data and behaviour, without a widget: both panes as bytes, the two
 // file-name fields, the buttons' states and every action. Actions pass data to each
-// other only through files, the panes, the fields and the states. A face shows this
-// and forwards the user's clicks and typing; the batch drives it along the whole road.
+// other only through files, the panes, the fields and the states. The Qt window and the
+// Win32 window show this and forward the user's clicks and typing; the batch drives it
+// along the whole road.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,7 @@
 #include "formats/ordering_notes.h"
 #include "model/controls.h"
 #include "model/outputs.h"
-#include "model/seams.h"
+#include "model/interfaces.h"
 
 namespace koordel::model {
 
@@ -26,7 +27,7 @@ class PaneText {
   void fill(Text bytes) { set(std::move(bytes)); }
   // Appends lines; each ends with a line end.
   void appendLines(const std::vector<std::string>& lines);
-  // Changes with every change of the text, so a face lays it out only when needed.
+  // Changes with every change of the text, so a window lays it out only when needed.
   std::uint64_t version() const { return version_; }
   // The same bytes kept in a new file at `path` instead of memory (see Text::keptIn),
   // written on a thread of its own meanwhile; the version stays, since the text does.
@@ -48,7 +49,7 @@ class Window {
   // The window as it opens: the panes with their help texts.
   Window(Files& files, User& user, Engine& engine = pieceEngine());
 
-  // ---- What a face shows.
+  // ---- What a window shows.
   const PaneText& pane(Side side);
   // The pane's text as the model holds it, without asking for what was typed there.
   const PaneText& paneAsHeld(Side side) const { return panes_[index(side)]; }
@@ -60,7 +61,7 @@ class Window {
 
   // Once an action is done, a pane text of `largePane` bytes or more is kept in a file
   // at the path that `scratch` gives for a name (in a private scratch folder of the
-  // face's own) rather than in memory: a list of a million points is some 45 MB a pane,
+  // front end's own) rather than in memory: a list of a million points is some 45 MB a pane,
   // which the next action would hold besides all it makes. Without a call, the panes
   // stay in memory.
   void keepLargePanesIn(std::function<std::string(std::string_view name)> scratch,
@@ -69,7 +70,7 @@ class Window {
     largePane_ = largePane;
   }
 
-  // ---- What a face forwards.
+  // ---- What a window forwards.
   // The top field's text changed, typed or chosen in its dialog.
   void setChosenName(std::string text);
   // The same for a text as the user typed or pasted it: a name in double quotes, as

@@ -1,7 +1,7 @@
 #pragma once
-// The main window of Koordel, a face over the window's model: it builds the widgets of
-// the layout, shows the model's pane texts, field texts and button states, and forwards
-// clicks and typing. Every action, name and state lives in the model.
+// The main window of Koordel, a Qt front end over the window's model: it builds the
+// widgets of the layout, shows the model's pane texts, field texts and button states,
+// and forwards clicks and typing. Every action, name and state lives in the model.
 #include <QWidget>
 #include <array>
 #include <memory>

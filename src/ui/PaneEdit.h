@@ -62,7 +62,6 @@ class PaneEdit : public QAbstractScrollArea {
   QString toPlainText() const { return lines_.text({0, 0}, lines_.end()); }
 
   TextPos cursorPos() const { return cursor_; }
-  TextPos anchorPos() const { return anchor_; }
   bool hasSelection() const { return cursor_ != anchor_; }
   TextPos selectionStart() const { return std::min(cursor_, anchor_); }
   TextPos selectionEnd() const { return std::max(cursor_, anchor_); }

@@ -2,7 +2,7 @@
 // Text between the model and the Win32 controls. The model holds bytes: names and
 // messages in UTF-8, panes in whatever the catalogue came in, often Windows-1251. The
 // controls hold UTF-16. A pane's text that is not UTF-8 as a whole is shown byte by byte
-// as Windows-1251 letters, as the other faces show it, and typed text goes back in the
+// as Windows-1251 letters, as the Qt window shows it, and typed text goes back in the
 // code page its pane was shown in.
 #include <string>
 #include <string_view>

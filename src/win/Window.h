@@ -1,8 +1,8 @@
 #pragma once
-// The main window of Koordel as native Win32 controls, a face over the window's model:
-// it builds the controls of the layout, shows the model's pane texts, field texts and
-// button states, and forwards clicks and typing. Every action, name and state lives in
-// the model.
+// The main window of Koordel as native Win32 controls, a front end over the window's
+// model: it builds the controls of the layout, shows the model's pane texts, field
+// texts and button states, and forwards clicks and typing. Every action, name and state
+// lives in the model.
 #include <windows.h>
 
 #include <array>
@@ -86,7 +86,7 @@ class MainWindow final : private model::User {
   HWND lastFocus_ = nullptr;  // the control with the focus when the window was left
   int busyDepth_ = 0;
   int boxes_ = 0;             // a box is open: the arrow, not the wait cursor
-  bool settingText_ = false;  // the face itself sets a control's text
+  bool settingText_ = false;  // the window itself sets a control's text
   bool focusAsked_ = false;   // the model gave the focus to a control itself
   bool ending_ = false;
 };

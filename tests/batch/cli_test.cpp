@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "support/test_lists.h"
 #include "warnings.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,36 +113,11 @@ class BatchCli : public testing::Test {
 };
 
 // The window's own test list and what its actions make of it.
-const std::string kTestList =
-    "4\r\n"
-    "    pp1111 116392.604   -3861.314 218.761\r\n"
-    "  vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-const std::string kOrdered =
-    "     4\r\n"
-    "  pp1111 116392.604   -3861.314 218.761\r\n"
-    "vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-const std::string kToMsk =
-    "4\r\n"
-    "  pp1111    593182.380   2325776.490   218.761\r\n"
-    "vrt_1234    594445.470   2325696.300   217.119\r\n"
-    "ctpp_321    594748.920   2326545.950   217.107\r\n"
-    "     123    594168.040   2326359.540   217.114\r\n";
-const std::string kOrderedCsv =
-    "4\r\n"
-    "  pp1111;    116392.604;     -3861.314;   218.761\r\n"
-    "vrt_1234;    117656.262;     -3933.068;   217.119\r\n"
-    "ctpp_321;    117954.046;     -3081.364;   217.107\r\n"
-    "     123;    117374.396;     -3271.661;   217.114\r\n";
-const std::string kAkt =
-    "\r\n\r\n"
-    "      593182.380    2325776.490\r\n"
-    "      594445.470    2325696.300\r\n"
-    "      594748.920    2326545.950\r\n"
-    "      594168.040    2326359.540\r\n";
+using koordel::fixtures::orderedTestList;
+using koordel::fixtures::orderedTestListCsv;
+using koordel::fixtures::testList;
+using koordel::fixtures::testListInMsk;
+using koordel::fixtures::testListInMskAkt;
 
 struct FilterCase {
   const char* name;
@@ -169,24 +145,24 @@ TEST_P(Filters, WriteTheWindowsText) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Filters,
     testing::Values(
-        FilterCase{"order", {"order"}, kTestList, kOrdered},
-        FilterCase{"order_named_file", {"order", "in.txt"}, kTestList, kOrdered},
+        FilterCase{"order", {"order"}, testList(), orderedTestList()},
+        FilterCase{"order_named_file", {"order", "in.txt"}, testList(), orderedTestList()},
         FilterCase{"order_empty_list", {"order"}, "", "     0\r\n"},
         FilterCase{"order_LF_and_tabs", {"order"}, "x\n\tpp1111\t116392.604\t-3861.314\t218.761\n\n",
                    "     1\r\n  pp1111 116392.604   -3861.314 218.761\r\n"},
-        FilterCase{"convert", {"convert", "--to", "msk"}, kTestList, kToMsk},
+        FilterCase{"convert", {"convert", "--to", "msk"}, testList(), testListInMsk()},
         FilterCase{"convert_back", {"convert", "--to=city"},
                    "1\r\npp1111 593182.380 2325776.490 218.761\r\n",
                    "1\r\n  pp1111    116392.604     -3861.314   218.761\r\n"},
-        FilterCase{"export_csv", {"export", "--as", "csv"}, kOrdered, kOrderedCsv},
-        FilterCase{"export_akt", {"export", "--as", "akt", "-"}, kToMsk, kAkt},
+        FilterCase{"export_csv", {"export", "--as", "csv"}, orderedTestList(), orderedTestListCsv()},
+        FilterCase{"export_akt", {"export", "--as", "akt", "-"}, testListInMsk(), testListInMskAkt()},
         FilterCase{"export_akt_no_points", {"export", "--as", "akt"}, "0\r\n", "\r\n\r\n"},
         // The TXT file is the list as the window's right pane saves it.
-        FilterCase{"export_txt", {"export", "--as", "txt"}, kToMsk, kToMsk},
+        FilterCase{"export_txt", {"export", "--as", "txt"}, testListInMsk(), testListInMsk()},
         FilterCase{"export_txt_pane_line_ends", {"export", "--as=txt"},
                    "1\n  pp1111    593182.380   2325776.490   218.761",
                    "1\r\n  pp1111    593182.380   2325776.490   218.761"},
-        FilterCase{"export_csv_decimal_comma", {"export", "--as", "csv", "--decimal-comma"}, kOrdered,
+        FilterCase{"export_csv_decimal_comma", {"export", "--as", "csv", "--decimal-comma"}, orderedTestList(),
                    "4\r\n"
                    "  pp1111;    116392,604;     -3861,314;   218,761\r\n"
                    "vrt_1234;    117656,262;     -3933,068;   217,119\r\n"
@@ -201,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "     1\r\n  pp1111-1234567.891   -3861.314 218.761\r\n",
                    "1\r\n  pp1111;  -1234567.891;     -3861.314;   218.761\r\n"},
         // A Ctrl-Z ends the list for the check as for every reader.
-        FilterCase{"export_stops_at_ctrl_z", {"export", "--as", "csv"}, kOrdered + "\x1a" + "pp11 11.000 22.000\r\n",
-                   kOrderedCsv},
+        FilterCase{"export_stops_at_ctrl_z", {"export", "--as", "csv"}, orderedTestList() + "\x1a" + "pp11 11.000 22.000\r\n",
+                   orderedTestListCsv()},
         // Without the check, the window's own bytes for a list that is not in its columns.
         FilterCase{"export_unchecked_raw_list", {"export", "--as", "csv", "--no-check"},
                    "4\r\npp11 11.000 22.000 33.000\r\n", "4\r\npp11 11.;         0.000;        22.000;    33.000\r\n"}),
@@ -221,8 +197,8 @@ TEST_F(BatchCli, DxfOfAListWithoutPointsIsTheFrameAlone) {
 // error closed only keeps the messages unseen. A command that needs none of them
 // goes on.
 TEST_F(BatchCli, ClosedStandardDescriptors) {
-  writeAll(path("a.txt"), kTestList);
-  writeAll(path("ordered.txt"), kOrdered);
+  writeAll(path("a.txt"), testList());
+  writeAll(path("ordered.txt"), orderedTestList());
   writeAll(path("bad.txt"), "2\r\nA 1 2 3\r\nB 7,5 2 3\r\n");
   const std::string noInput = "koordel-batch: cannot read (standard input): it is closed\n";
   const std::string noOutput = "koordel-batch: cannot write standard output: it is closed\n";
@@ -240,8 +216,8 @@ TEST_F(BatchCli, ClosedStandardDescriptors) {
       {{"convert", "--to", "city", "a.txt"}, {1}, 1, "", noOutput},
       {{"export", "--as", "dxf", "ordered.txt"}, {1}, 1, "", noOutput},
       {{"export", "--as", "txt", "--no-check", "ordered.txt"}, {1}, 1, "", noOutput},
-      {{"order", "a.txt"}, {0, 2}, 0, kOrdered, ""},
-      {{"export", "--as", "csv", "ordered.txt"}, {2}, 0, kOrderedCsv, ""},
+      {{"order", "a.txt"}, {0, 2}, 0, orderedTestList(), ""},
+      {{"export", "--as", "csv", "ordered.txt"}, {2}, 0, orderedTestListCsv(), ""},
       {{"order", "missing.txt"}, {2}, 1, "", ""},
       {{"road", "--to", "msk", "bad.txt"}, {2}, 1, "", ""},
   };
@@ -258,7 +234,7 @@ TEST_F(BatchCli, ClosedStandardDescriptors) {
   // The road reads and writes files only.
   const Result road = run({"road", "--to", "msk", "a.txt"}, {}, {0, 1, 2});
   EXPECT_EQ(road.code, 0);
-  EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
+  EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), testListInMsk());
 }
 
 TEST_F(BatchCli, HelpAndVersion) {
@@ -309,13 +285,13 @@ class UsageErrors : public BatchCli, public testing::WithParamInterface<UsageCas
 
 TEST_P(UsageErrors, AreToldWithExitCode2AndTouchNothing) {
   const UsageCase& c = GetParam();
-  writeAll(path("a.txt"), kTestList);
+  writeAll(path("a.txt"), testList());
   const Result r = run(c.args);
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "koordel-batch: " + c.message + "\n" + kTry);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(files(), std::vector<std::string>{"a.txt"});
-  EXPECT_EQ(readAll(path("a.txt")), kTestList);
+  EXPECT_EQ(readAll(path("a.txt")), testList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -415,9 +391,9 @@ TEST_F(BatchCli, AFailureFarDownALargeListNamesItsLine) {
 
 TEST_F(BatchCli, RoadGoesOnAfterAFailedFile) {
   const ListCase& bad = kBadLists[0];
-  writeAll(path("one.txt"), kTestList);
+  writeAll(path("one.txt"), testList());
   writeAll(path("bad.txt"), bad.list);
-  writeAll(path("two.txt"), kTestList);
+  writeAll(path("two.txt"), testList());
   const Result r = run({"road", "--to", "msk", "one.txt", "missing.txt", "bad.txt", "two.txt"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err,
@@ -427,30 +403,33 @@ TEST_F(BatchCli, RoadGoesOnAfterAFailedFile) {
   EXPECT_EQ(readAll(path("bad.txt")), bad.list);
   for (const char* done : {"one.txt", "two.txt"}) {
     const std::string f = done;
-    EXPECT_EQ(readAll(path(f)), kOrdered);
-    EXPECT_EQ(readAll(path(f + ".bak")), kTestList);  // the catalogue as the user gave it
-    EXPECT_EQ(readAll(path(f + ".csv")), kOrderedCsv);
-    EXPECT_EQ(readAll(path(f + "_MCK742.txt")), kToMsk);
-    EXPECT_EQ(readAll(path(f + "_MCK742.txt.akt")), kAkt);
+    EXPECT_EQ(readAll(path(f)), orderedTestList());
+    EXPECT_EQ(readAll(path(f + ".bak")), testList());  // the catalogue as the user gave it
+    EXPECT_EQ(readAll(path(f + ".csv")), orderedTestListCsv());
+    EXPECT_EQ(readAll(path(f + ".dxf")), koordel::fixtures::orderedTestListDxf());
+    EXPECT_EQ(readAll(path(f + "_MCK742.txt")), testListInMsk());
+    EXPECT_EQ(readAll(path(f + "_MCK742.txt.akt")), testListInMskAkt());
+    EXPECT_EQ(readAll(path(f + "_MCK742.txt.csv")), koordel::fixtures::testListInMskCsv());
+    EXPECT_EQ(readAll(path(f + "_MCK742.txt.dxf")), koordel::fixtures::testListInMskDxf());
   }
   EXPECT_EQ(files().size(), 1u + 2u * 8u);  // bad.txt, and each good one with its 7 files
 }
 
 TEST_F(BatchCli, AnOutputThatCannotBeWrittenLeavesEveryFileAsItWas) {
-  writeAll(path("cat.txt"), kTestList);
+  writeAll(path("cat.txt"), testList());
   writeAll(path("cat.txt.bak"), "old backup");
   fs::create_directory(path("cat.txt_MCK742.txt.csv"));
   const Result r = run({"road", "--to", "msk", "cat.txt"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "koordel-batch: cannot write cat.txt_MCK742.txt.csv: it is a folder\n");
-  EXPECT_EQ(readAll(path("cat.txt")), kTestList);
+  EXPECT_EQ(readAll(path("cat.txt")), testList());
   EXPECT_EQ(readAll(path("cat.txt.bak")), "old backup");
   // No file was put in place, and nothing was left half-written beside them.
   EXPECT_EQ(files(), (std::vector<std::string>{"cat.txt", "cat.txt.bak", "cat.txt_MCK742.txt.csv"}));
 }
 
 TEST_F(BatchCli, RoadOrdersFilesOnly) {
-  writeAll(path("in.txt"), kTestList);
+  writeAll(path("in.txt"), testList());
   const struct {
     const char* file;
     std::string message;
@@ -468,12 +447,12 @@ TEST_F(BatchCli, RoadOrdersFilesOnly) {
 }
 
 TEST_F(BatchCli, ReplacedFilesKeepTheirMode) {
-  writeAll(path("cat.txt"), kTestList);
+  writeAll(path("cat.txt"), testList());
   fs::permissions(path("cat.txt"), fs::perms(0640));
   const Result r = run({"road", "--to", "city", "cat.txt"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(fs::status(path("cat.txt")).permissions(), fs::perms(0640));
-  EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
+  EXPECT_EQ(readAll(path("cat.txt")), orderedTestList());
 }
 
 struct GivenCase {
@@ -579,10 +558,10 @@ TEST_F(BatchCli, VersionBothWays) {
 }
 
 TEST_F(BatchCli, AFileNamedLikeAnOptionGoesAfterTheDoubleDash) {
-  writeAll(path("-e.txt"), kTestList);
+  writeAll(path("-e.txt"), testList());
   const Result taken = run({"order", "--", "-e.txt"});
   EXPECT_EQ(taken.code, 0) << taken.err;
-  EXPECT_EQ(taken.out, kOrdered);
+  EXPECT_EQ(taken.out, orderedTestList());
   const Result refused = run({"order", "-e.txt"});
   EXPECT_EQ(refused.code, 2);
   EXPECT_EQ(refused.err,
@@ -607,7 +586,7 @@ class SkippedInputs : public BatchCli, public testing::WithParamInterface<SkipCa
 
 TEST_P(SkippedInputs, AreLeftAsTheyWere) {
   const SkipCase& c = GetParam();
-  for (const std::string& f : c.present) writeAll(path(f), kTestList);
+  for (const std::string& f : c.present) writeAll(path(f), testList());
   std::vector<std::string> args{"road", "--to", "msk"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const Result r = run(args);
@@ -619,7 +598,7 @@ TEST_P(SkippedInputs, AreLeftAsTheyWere) {
     for (const char* suffix : {".bak", ".csv", ".dxf", "_MCK742.txt", "_MCK742.txt.akt", "_MCK742.txt.csv",
                                "_MCK742.txt.dxf"})
       expected.push_back(f + suffix);
-    EXPECT_EQ(readAll(path(f + "_MCK742.txt")), kToMsk);
+    EXPECT_EQ(readAll(path(f + "_MCK742.txt")), testListInMsk());
   }
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
@@ -630,7 +609,7 @@ TEST_P(SkippedInputs, AreLeftAsTheyWere) {
                                       [&](const std::string& done) { return fs::path(done).lexically_normal() == f; });
     // A converted list of a FILE that went through is written anew, of course.
     if (skipped && f.find("_MCK742.txt") == f.npos) {
-      EXPECT_EQ(readAll(path(f)), kTestList) << f;
+      EXPECT_EQ(readAll(path(f)), testList()) << f;
     }
   }
 }
@@ -677,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SkipCase>& i) { return i.param.name; });
 
 TEST_F(BatchCli, RoadRunTwiceConvertsNothingTwice) {
-  writeAll(path("a.txt"), kTestList);
+  writeAll(path("a.txt"), testList());
   ASSERT_EQ(run({"road", "--to", "msk", "a.txt"}).code, 0);
   const std::vector<std::string> made = files();
   // What `*.txt` gives the second time.
@@ -685,8 +664,8 @@ TEST_F(BatchCli, RoadRunTwiceConvertsNothingTwice) {
   EXPECT_EQ(again.code, 0);
   EXPECT_EQ(again.err, "koordel-batch: skipping a.txt_MCK742.txt: road writes it for a.txt" + kSkipNote);
   EXPECT_EQ(files(), made);
-  EXPECT_EQ(readAll(path("a.txt")), kOrdered);
-  EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk);
+  EXPECT_EQ(readAll(path("a.txt")), orderedTestList());
+  EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), testListInMsk());
 }
 
 // Road after road on the same catalogue, with now and then an edit of the user's: the
@@ -773,16 +752,16 @@ TEST_F(BatchCli, RoadTakesAFileOnceUnderWhateverNames) {
   };
   for (const auto& c : cases) {
     for (const std::string& f : files()) fs::remove(path(f));
-    writeAll(path("a.txt"), kTestList);
+    writeAll(path("a.txt"), testList());
     if (c.link) c.link(path("a.txt"), path("l.txt"));
     std::vector<std::string> args{"road", "--to", "msk"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = run(args);
     EXPECT_EQ(r.code, 0) << c.how;
     EXPECT_EQ(r.err, "koordel-batch: skipping " + c.args[1] + ": the same file as a.txt\n") << c.how;
-    EXPECT_EQ(readAll(path("a.txt")), kOrdered) << c.how;
-    EXPECT_EQ(readAll(path("a.txt.bak")), kTestList) << c.how;
-    EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), kToMsk) << c.how;
+    EXPECT_EQ(readAll(path("a.txt")), orderedTestList()) << c.how;
+    EXPECT_EQ(readAll(path("a.txt.bak")), testList()) << c.how;
+    EXPECT_EQ(readAll(path("a.txt_MCK742.txt")), testListInMsk()) << c.how;
     EXPECT_FALSE(fs::exists(path("l.txt.bak"))) << c.how;
     EXPECT_EQ(files().size(), c.link ? 9u : 8u) << c.how;  // a.txt, its 7 files, and the link
   }
@@ -804,9 +783,9 @@ TEST_F(BatchCli, TheDemoShowsTheRoadOfTheTestList) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
   };
-  for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"TEST_CKChel.txt", kOrdered},
-                                    {"TEST_CKChel.txt_MCK742.txt", kToMsk},
-                                    {"TEST_CKChel.txt_MCK742.txt.akt", kAkt}})
+  for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"TEST_CKChel.txt", orderedTestList()},
+                                    {"TEST_CKChel.txt_MCK742.txt", testListInMsk()},
+                                    {"TEST_CKChel.txt_MCK742.txt.akt", testListInMskAkt()}})
     EXPECT_NE(shown.find("\n== " + file + "\n" + lf(bytes)), std::string::npos) << file << " in:\n" << shown;
   EXPECT_EQ(shown.find("skipping"), std::string::npos) << shown;
 }
@@ -848,20 +827,20 @@ INSTANTIATE_TEST_SUITE_P(
         // A raw list's count line is a converted list's; its points are not in those columns.
         RefusedCase{"raw_list", "4\r\npp11 11.000 22.000 33.000\r\n", "csv",
                     "2: " + kConvertedColumns + "\"pp11 11.000 22.000 33.000\""},
-        RefusedCase{"the_window_test_list", kTestList, "xlsx",
+        RefusedCase{"the_window_test_list", testList(), "xlsx",
                     "2: " + kConvertedColumns + "\"    pp1111 116392.604   -3861.314 218.761\""},
-        RefusedCase{"count_line_indented", "  4\r\n" + kOrdered.substr(8), "dxf",
+        RefusedCase{"count_line_indented", "  4\r\n" + orderedTestList().substr(8), "dxf",
                     "1: the count line \"  4\" is neither an ordered list's (five blanks, then the number) nor a "
                     "converted list's (the number alone)"},
         // Four good points do not make the list: nothing of them is written.
         // A line that the reader reads, as the name field "x 1 2 3 " and three numbers.
-        RefusedCase{"edited_line_after_good_ones", kOrdered + "x 1 2 3 4 5 6\r\n", "akt",
+        RefusedCase{"edited_line_after_good_ones", orderedTestList() + "x 1 2 3 4 5 6\r\n", "akt",
                     "6: " + kOrderedColumns + "\"x 1 2 3 4 5 6\""},
-        RefusedCase{"converted_points_under_ordered_count", "     1\r\n" + kToMsk.substr(3), "txt",
+        RefusedCase{"converted_points_under_ordered_count", "     1\r\n" + testListInMsk().substr(3), "txt",
                     "2: " + kOrderedColumns + "\"  pp1111    593182.380   2325776.490   218.761\""},
         // The reader would take the name field of the next line for numbers.
         RefusedCase{"blank_line_between_points",
-                    "     2\r\n" + kOrdered.substr(8, 41) + "\r\n" + kOrdered.substr(8, 41), "csv",
+                    "     2\r\n" + orderedTestList().substr(8, 41) + "\r\n" + orderedTestList().substr(8, 41), "csv",
                     "3: " + kOrderedColumns + "\"\""},
         RefusedCase{"tabs_and_LF", "     1\n\tpp1111\t116392.604   -3861.314 218.761\n", "csv",
                     "2: " + kOrderedColumns + "\"\\tpp1111\\t116392.604   -3861.314 218.761\""},
@@ -949,7 +928,7 @@ TEST_F(BatchCli, XlsxKeepsNamesAsTextAndNumbersAsNumbers) {
 
 // A workbook is binary: it is not let loose on a terminal.
 TEST_F(BatchCli, AWorkbookGoesToNoTerminal) {
-  writeAll(path("list.txt"), kToMsk);
+  writeAll(path("list.txt"), testListInMsk());
   const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(::grantpt(terminal), 0);
@@ -1023,7 +1002,7 @@ std::string manyCutNames(int points) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Warnings,
     testing::Values(
-        WarningCase{"nothing_to_say", kTestList, ""},
+        WarningCase{"nothing_to_say", testList(), ""},
         WarningCase{"count_line_missing", "A 1 2 3\nB 4 5 6\n",
                     "PTS:1: taken as the count of points, but it reads as a point\n"},
         WarningCase{"one_name_cut", "x\nTalla12345 1 2 3\nB 4 5 6\n", "PTS: 1 name cut to 8 bytes\n"},
@@ -1053,7 +1032,7 @@ INSTANTIATE_TEST_SUITE_P(
 // terminal, every other test sees it quiet.)
 TEST_F(BatchCli, ARoadTellsATerminalWhatItWrote) {
   const ListCase& bad = kBadLists[0];
-  writeAll(path("a.txt"), kTestList);
+  writeAll(path("a.txt"), testList());
   writeAll(path("bad.txt"), bad.list);
   writeAll(path("b.txt"), "2\r\np1 1 2 3\r\np2 4 5 6\r\n");
   const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);

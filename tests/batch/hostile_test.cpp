@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_lists.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,18 +94,8 @@ ino_t inodeOf(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-const std::string kTestList =
-    "4\r\n"
-    "    pp1111 116392.604   -3861.314 218.761\r\n"
-    "  vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-const std::string kOrdered =
-    "     4\r\n"
-    "  pp1111 116392.604   -3861.314 218.761\r\n"
-    "vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
+using koordel::fixtures::orderedTestList;
+using koordel::fixtures::testList;
 
 // The files of `road --to msk cat.txt`.
 const std::vector<std::string> kRoadFiles = {"cat.txt",
@@ -253,7 +245,7 @@ class WriteProtected : public Hostile, public testing::WithParamInterface<Protec
 TEST_P(WriteProtected, FilesAreNotReplaced) {
   const ProtectedCase& c = GetParam();
   if (c.rootOnly && !isRoot()) GTEST_SKIP() << "needs root for a file of another user";
-  writeAll(path("cat.txt"), kTestList);
+  writeAll(path("cat.txt"), testList());
   if (c.file != "cat.txt") writeAll(path(c.file), "old " + c.file + "\r\n");
   giveAway();
   ASSERT_EQ(::chmod(path(c.file).c_str(), c.mode), 0);
@@ -265,7 +257,7 @@ TEST_P(WriteProtected, FilesAreNotReplaced) {
   if (c.err.empty()) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
+    EXPECT_EQ(readAll(path("cat.txt")), orderedTestList());
     EXPECT_EQ(modeOf(path(c.file)), c.mode) << "replaced, with its mode";
     EXPECT_EQ(files(), sorted(kRoadFiles));
   } else {
@@ -316,8 +308,8 @@ TEST_P(PlantedLinks, AreFollowedOnlyWhereTheSystemWouldFollowThem) {
   const fs::path shared = path("shared");
   ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-  writeAll(path("victim.txt"), c.link == "cat.txt" ? kTestList : "victim\r\n");
-  if (c.link != "cat.txt") writeAll(shared / "cat.txt", kTestList);
+  writeAll(path("victim.txt"), c.link == "cat.txt" ? testList() : "victim\r\n");
+  if (c.link != "cat.txt") writeAll(shared / "cat.txt", testList());
   ASSERT_EQ(::symlink("../victim.txt", (shared / c.link).c_str()), 0);
   ASSERT_EQ(::lchown((shared / c.link).c_str(), c.owner, c.owner), 0);
   const std::string victim = readAll(path("victim.txt"));
@@ -351,14 +343,14 @@ INSTANTIATE_TEST_SUITE_P(Table, PlantedLinks,
 // ---- Hard links: the files that share a name's bytes keep them.
 
 TEST_F(Hostile, FilesWithOtherNamesKeepTheirBytes) {
-  writeAll(path("other.txt"), kTestList);
+  writeAll(path("other.txt"), testList());
   ASSERT_EQ(::link(path("other.txt").c_str(), path("cat.txt").c_str()), 0);
   writeAll(path("kept.bak"), "kept\r\n");
   ASSERT_EQ(::link(path("kept.bak").c_str(), path("cat.txt.bak").c_str()), 0);
   const Result r = run({{"road", "--to", "msk", "cat.txt"}});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
-  EXPECT_EQ(readAll(path("other.txt")), kTestList);
+  EXPECT_EQ(readAll(path("cat.txt")), orderedTestList());
+  EXPECT_EQ(readAll(path("other.txt")), testList());
   EXPECT_EQ(readAll(path("kept.bak")), "kept\r\n");
 }
 
@@ -368,7 +360,7 @@ TEST_F(Hostile, FilesWithOtherNamesKeepTheirBytes) {
 TEST_F(Hostile, InAFolderWithoutWriteRightTheFilesAreWrittenInPlace) {
   const fs::path ref = path("ref");
   ASSERT_TRUE(fs::create_directory(ref));
-  writeAll(ref / "cat.txt", kTestList);
+  writeAll(ref / "cat.txt", testList());
   ASSERT_EQ(run({{"road", "--to", "msk", "ref/cat.txt"}}).code, 0);
   for (const bool complete : {false, true}) {
     SCOPED_TRACE(complete ? "every file there" : "one output missing");
@@ -377,14 +369,14 @@ TEST_F(Hostile, InAFolderWithoutWriteRightTheFilesAreWrittenInPlace) {
     std::map<std::string, ino_t> inodes;
     for (const std::string& f : kRoadFiles) {
       if (!complete && f == "cat.txt.dxf") continue;
-      writeAll(ro / f, f == "cat.txt" ? kTestList : "old " + f + "\r\n");
+      writeAll(ro / f, f == "cat.txt" ? testList() : "old " + f + "\r\n");
       inodes[f] = inodeOf(ro / f);
     }
     giveAway();
     ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
     const Result r = run({{"road", "--to", "msk", ro.filename().string() + "/cat.txt"}, "/dev/null", true});
     for (const auto& [f, inode] : inodes) {
-      EXPECT_EQ(readAll(ro / f), complete ? readAll(ref / f) : f == "cat.txt" ? kTestList : "old " + f + "\r\n") << f;
+      EXPECT_EQ(readAll(ro / f), complete ? readAll(ref / f) : f == "cat.txt" ? testList() : "old " + f + "\r\n") << f;
       EXPECT_EQ(inodeOf(ro / f), inode) << f << " is the same file";
     }
     std::vector<std::string> names;
@@ -407,7 +399,7 @@ TEST_F(Hostile, FilesOfAGroupTheUserIsNotInKeepTheirOwnerGroupAndMode) {
   if (!isRoot()) GTEST_SKIP() << "needs root to give files to a group that the user is not in";
   const fs::path ref = path("ref");
   ASSERT_TRUE(fs::create_directory(ref));
-  writeAll(ref / "cat.txt", kTestList);
+  writeAll(ref / "cat.txt", testList());
   ASSERT_EQ(run({{"road", "--to", "msk", "ref/cat.txt"}}).code, 0);
   const fs::path shared = path("shared");
   ASSERT_TRUE(fs::create_directory(shared));
@@ -415,7 +407,7 @@ TEST_F(Hostile, FilesOfAGroupTheUserIsNotInKeepTheirOwnerGroupAndMode) {
   // are new.
   const std::vector<std::string> there = {"cat.txt", "cat.txt.bak", "cat.txt_MCK742.txt", "cat.txt_MCK742.txt.dxf"};
   std::map<std::string, ino_t> inodes;
-  for (const std::string& f : there) writeAll(shared / f, f == "cat.txt" ? kTestList : "old " + f + "\r\n", 0664);
+  for (const std::string& f : there) writeAll(shared / f, f == "cat.txt" ? testList() : "old " + f + "\r\n", 0664);
   giveAway();
   ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
   for (const std::string& f : there) {
@@ -491,7 +483,7 @@ TEST_P(LongNames, AreRefusedBeforeAnythingIsWritten) {
   catalogue += name;
   const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, kTestList.data(), kTestList.size()), static_cast<ssize_t>(kTestList.size()));
+  ASSERT_EQ(::write(fd, testList().data(), testList().size()), static_cast<ssize_t>(testList().size()));
   ::close(fd);
   const Result r = run({{"road", "--to", "msk", catalogue}});
   const std::string after = readAll(name, dir);
@@ -499,12 +491,12 @@ TEST_P(LongNames, AreRefusedBeforeAnythingIsWritten) {
   if (c.why.empty()) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(names.size(), kRoadFiles.size()) << "every file of the road";
-    EXPECT_EQ(after, kOrdered);
+    EXPECT_EQ(after, orderedTestList());
   } else {
     EXPECT_EQ(r.err, "koordel-batch: cannot write " + catalogue + c.tooLong + ": " + c.why + "\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(names, std::vector<std::string>{name}) << "nothing written";
-    EXPECT_EQ(after, kTestList);
+    EXPECT_EQ(after, testList());
   }
   EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
 }
@@ -533,22 +525,22 @@ INSTANTIATE_TEST_SUITE_P(
 // road's files is written; the null device takes what it is given.
 
 TEST_F(Hostile, AFifoAsAnOutputIsToldAsNoRegularFile) {
-  writeAll(path("cat.txt"), kTestList);
+  writeAll(path("cat.txt"), testList());
   ASSERT_EQ(::mkfifo(path("cat.txt.csv").c_str(), 0644), 0);
   const Result r = run({{"road", "--to", "msk", "cat.txt"}}, milliseconds(20000));
   EXPECT_EQ(r.err, "koordel-batch: cannot write cat.txt.csv: it is not a regular file\n");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(files(), (std::vector<std::string>{"cat.txt", "cat.txt.csv"}));
-  EXPECT_EQ(readAll(path("cat.txt")), kTestList);
+  EXPECT_EQ(readAll(path("cat.txt")), testList());
   EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
 }
 
 TEST_F(Hostile, AnOutputLinkedToTheNullDeviceTakesItsBytes) {
-  writeAll(path("cat.txt"), kTestList);
+  writeAll(path("cat.txt"), testList());
   ASSERT_EQ(::symlink("/dev/null", path("cat.txt.dxf").c_str()), 0);
   const Result r = run({{"road", "--to", "msk", "cat.txt"}});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(readAll(path("cat.txt")), kOrdered);
+  EXPECT_EQ(readAll(path("cat.txt")), orderedTestList());
   struct stat st{};
   ASSERT_EQ(::lstat(path("cat.txt.dxf").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
@@ -601,7 +593,7 @@ TEST_F(Hostile, ANamedPipeIsReadAsAList) {
   const pid_t writer = ::fork();
   if (writer == 0) {
     const int fd = ::open(fifo.c_str(), O_WRONLY);
-    const bool ok = fd >= 0 && ::write(fd, kTestList.data(), kTestList.size()) == static_cast<ssize_t>(kTestList.size());
+    const bool ok = fd >= 0 && ::write(fd, testList().data(), testList().size()) == static_cast<ssize_t>(testList().size());
     ::_exit(ok ? 0 : 1);
   }
   const Result r = run({{"order", fifo.string()}}, milliseconds(20000));
@@ -609,7 +601,7 @@ TEST_F(Hostile, ANamedPipeIsReadAsAList) {
   ::waitpid(writer, nullptr, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, kOrdered);
+  EXPECT_EQ(r.out, orderedTestList());
 }
 
 // ---- Ended half-way.

@@ -7,6 +7,7 @@
 #include "convert/transform.h"
 #include "files/failure.h"
 #include "formats/numbers.h"
+#include "support/test_lists.h"
 
 namespace koordel {
 namespace {
@@ -20,37 +21,21 @@ std::string converted(std::string_view ordered, const Transform& t) {
   return out;
 }
 
-const char* const kOrderedTestList =
-    "     4\r\n"
-    "  pp1111 116392.604   -3861.314 218.761\r\n"
-    "vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
+using fixtures::orderedTestList;
+using fixtures::testListInMsk;
 
-// Worked example of the city-to-MSK direction, as published with the formulas.
-const char* const kTestListInMsk =
-    "4\r\n"
-    "  pp1111    593182.380   2325776.490   218.761\r\n"
-    "vrt_1234    594445.470   2325696.300   217.119\r\n"
-    "ctpp_321    594748.920   2326545.950   217.107\r\n"
-    "     123    594168.040   2326359.540   217.114\r\n";
-
-TEST(ConvertList, TestListToMsk) { EXPECT_EQ(converted(kOrderedTestList, kCityToMsk), kTestListInMsk); }
+// The city-to-MSK direction on its published worked example.
+TEST(ConvertList, TestListToMsk) { EXPECT_EQ(converted(orderedTestList(), kCityToMsk), testListInMsk()); }
 
 TEST(ConvertList, BackToTheCityGivesTheTestPointsAgain) {
   EXPECT_EQ(converted("     1\r\n  pp1111 593182.380 2325776.490 218.761\r\n", kMskToCity),
             "1\r\n  pp1111    116392.604     -3861.314   218.761\r\n");
   // The converted list read as an ordered one: the whole list comes back.
-  EXPECT_EQ(converted(kTestListInMsk, kMskToCity),
-            "4\r\n"
-            "  pp1111    116392.604     -3861.314   218.761\r\n"
-            "vrt_1234    117656.262     -3933.068   217.119\r\n"
-            "ctpp_321    117954.046     -3081.364   217.107\r\n"
-            "     123    117374.396     -3271.661   217.114\r\n");
+  EXPECT_EQ(converted(testListInMsk(), kMskToCity), fixtures::testListBackInCity());
 }
 
 TEST(ConvertList, TheWrongDirectionIsNotDetected) {
-  const std::string out = converted(kOrderedTestList, kMskToCity);
+  const std::string out = converted(orderedTestList(), kMskToCity);
   EXPECT_EQ(out.substr(0, out.find("\r\n", 3) + 2), "4\r\n  pp1111   -344852.938  -2336756.928   218.761\r\n");
 }
 

@@ -17,23 +17,8 @@ using testing_util::crlf;
 std::string akt(std::string_view list) { return testing_util::written(list, writeAkt); }
 
 TEST(Akt, ConvertedTestListGivesTheMapCadFile) {
-  const std::string list = crlf({
-      "4",
-      "  pp1111    593182.380   2325776.490   218.761",
-      "vrt_1234    594445.470   2325696.300   217.119",
-      "ctpp_321    594748.920   2326545.950   217.107",
-      "     123    594168.040   2326359.540   217.114",
-  });
-  const std::string expected = crlf({
-      "",
-      "",
-      "      593182.380    2325776.490",
-      "      594445.470    2325696.300",
-      "      594748.920    2326545.950",
-      "      594168.040    2326359.540",
-  });
-  ASSERT_EQ(expected.size(), 136u);
-  EXPECT_EQ(akt(list), expected);
+  ASSERT_EQ(fixtures::testListInMskAkt().size(), 136u);
+  EXPECT_EQ(akt(fixtures::testListInMsk()), fixtures::testListInMskAkt());
 }
 
 struct Case {

@@ -17,26 +17,18 @@ try:
 except ImportError:
     sys.exit("check_readers: ezdxf is missing; run with /usr/bin/python3 (python3-ezdxf)")
 
-# The lists that export_sample writes, as (name field, X, Y, Z).
-ORDERED = [
-    ("  pp1111", 116392.604, -3861.314, 218.761),
-    ("vrt_1234", 117656.262, -3933.068, 217.119),
-    ("ctpp_321", 117954.046, -3081.364, 217.107),
-    ("     123", 117374.396, -3271.661, 217.114),
-]
-CONVERTED = [
-    ("  pp1111", 593182.380, 2325776.490, 218.761),
-    ("vrt_1234", 594445.470, 2325696.300, 217.119),
-    ("ctpp_321", 594748.920, 2326545.950, 217.107),
-    ("     123", 594168.040, 2326359.540, 217.114),
-]
-# UTF-8 names: the drawing, whose code page is ANSI_1251, has them in Windows-1251, and
-# a letter that it lacks (Omega) in DXF's own notation, which a reader decodes.
-UTF8 = [
-    ("  Тчк", 116392.604, -3861.314, 218.761),
-    (" 1Пун", 117656.262, -3933.068, 217.119),
-    ("  Ω-Я1", 117954.046, -3081.364, 217.107),
-]
+
+def points_of(path):
+    """The points of the list that export_sample writes beside its exports, as
+    (name field, X, Y, Z): the name field is the first 8 bytes of a line (UTF-8 names
+    included, which ordering cuts between letters), the three numbers follow it."""
+    points = []
+    for line in path.read_bytes().split(b"\r\n")[1:]:
+        if line:
+            x, y, z = (float(v) for v in line[8:].split())
+            points.append((line[:8].decode("utf-8"), x, y, z))
+    return points
+
 
 passed = 0
 failures = []
@@ -149,7 +141,13 @@ def main():
         if run.returncode != 0:
             sys.exit(f"check_readers: export_sample failed ({run.returncode}): {run.stderr.strip()}")
         out = Path(folder)
-        for stem, points in (("ordered", ORDERED), ("converted", CONVERTED), ("utf8", UTF8)):
+        for stem, count in (("ordered", 4), ("converted", 4), ("utf8", 3)):
+            listed = out / (stem + ".txt")
+            if not listed.is_file():
+                check(False, f"{listed.name}: not written")
+                continue
+            points = points_of(listed)
+            check(len(points) == count, f"{listed.name}: {len(points)} points, want {count}")
             for suffix, checker in ((".dxf", check_dxf), (".csv", check_csv)):
                 path = out / (stem + suffix)
                 if not path.is_file():

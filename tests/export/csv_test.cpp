@@ -17,46 +17,8 @@ using testing_util::crlf;
 std::string csv(std::string_view list) { return testing_util::written(list, writeCsv); }
 
 TEST(Csv, TestListsGiveTheSpreadsheetFile) {
-  struct {
-    const char* what;
-    std::string list;
-    std::string csv;
-  } const cases[] = {
-      {"ordered list (left pane)",
-       crlf({
-           "     4",
-           "  pp1111 116392.604   -3861.314 218.761",
-           "vrt_1234 117656.262   -3933.068 217.119",
-           "ctpp_321 117954.046   -3081.364 217.107",
-           "     123 117374.396   -3271.661 217.114",
-       }),
-       crlf({
-           "4",
-           "  pp1111;    116392.604;     -3861.314;   218.761",
-           "vrt_1234;    117656.262;     -3933.068;   217.119",
-           "ctpp_321;    117954.046;     -3081.364;   217.107",
-           "     123;    117374.396;     -3271.661;   217.114",
-       })},
-      {"converted list (right pane)",
-       crlf({
-           "4",
-           "  pp1111    593182.380   2325776.490   218.761",
-           "vrt_1234    594445.470   2325696.300   217.119",
-           "ctpp_321    594748.920   2326545.950   217.107",
-           "     123    594168.040   2326359.540   217.114",
-       }),
-       crlf({
-           "4",
-           "  pp1111;    593182.380;   2325776.490;   218.761",
-           "vrt_1234;    594445.470;   2325696.300;   217.119",
-           "ctpp_321;    594748.920;   2326545.950;   217.107",
-           "     123;    594168.040;   2326359.540;   217.114",
-       })},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(csv(c.list), c.csv);
-  }
+  EXPECT_EQ(csv(fixtures::orderedTestList()), fixtures::orderedTestListCsv()) << "ordered list (left pane)";
+  EXPECT_EQ(csv(fixtures::testListInMsk()), fixtures::testListInMskCsv()) << "converted list (right pane)";
 }
 
 TEST(Csv, CountLineAndPointLines) {

@@ -16,6 +16,10 @@ namespace koordel {
 namespace {
 
 using testing_util::crlf;
+using fixtures::dxfBeginning;
+using fixtures::dxfEnd;
+using fixtures::dxfInsert;
+using fixtures::dxfText;
 
 std::string crlf(const std::vector<std::string>& lines, std::size_t from = 0, std::size_t to = SIZE_MAX) {
   std::string s;
@@ -29,48 +33,6 @@ std::size_t lineCount(std::string_view bytes) {
   return n;
 }
 
-// Pairs 1 to 75 and the code line of the first entity, line by line as tabled.
-const std::vector<std::string>& beginning() {
-  static const std::vector<std::string> lines = {
-      "0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9", "$DWGCODEPAGE",
-      "3", "ANSI_1251", "0", "ENDSEC", "0", "SECTION", "2", "TABLES",
-      "  0", "TABLE", "  2", "VIEW", "  70", "0", "  0", "ENDTAB",
-      "  0", "TABLE", "  2", "UCS", "  70", "0", "  0", "ENDTAB",
-      "  0", "TABLE", "  2", "APPID", "  70", "11",
-      "  0", "APPID", "  2", "ACAD", "  70", "0",
-      "  0", "APPID", "  2", "ACAD_MLEADERVER", "  70", "0",
-      "  0", "APPID", "  2", "ACAD_EXEMPT_FROM_CAD_STANDARDS", "  70", "0",
-      "  0", "APPID", "  2", "ACAD_PSEXT", "  70", "0",
-      "  0", "APPID", "  2", "AcAecLayerStandard", "  70", "0",
-      "  0", "APPID", "  2", "ACAD_DSTYLE_DIMJOGGED_JOGA", "  70", "0",
-      "  0", "APPID", "  2", "DCO15", "  70", "0",
-      "  0", "APPID", "  2", "ACAUTHENVIRON", "  70", "0",
-      "  0", "APPID", "  2", "AcDbDynamicBlockTrueName", "  70", "0",
-      "  0", "APPID", "  2", "AcDbDynamicBlockGUID", "  70", "0",
-      "  0", "APPID", "  2", "CONTENTBLOCKICON", "  70", "0",
-      "0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS",
-      "0", "BLOCK", "8", "Block_layer", "2", "b503", "70", "0",
-      "10", "0.0", "20", "0.0", "30", "0.0", "3", "b503",
-      "0", "CIRCLE", "8", "Block_layer", "10", "0", "20", "0", "30", "0.0", "40", "0.3",
-      "0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
-      "  0",
-  };
-  return lines;
-}
-
-const std::string kEnd = crlf({"ENDSEC", "0", "EOF"});
-
-// `y` and `x` are the coordinate lines as they must appear, blanks included.
-std::string insertRecord(std::string_view y, std::string_view x) {
-  return crlf({"INSERT", "  8", "Points", "  2", "b503", "  10", y, "  20", x, "  30", "0", "  50",
-               "7.02216063075412E-15", "  0"});
-}
-
-std::string textRecord(std::string_view y, std::string_view x, std::string_view value) {
-  return crlf({"TEXT", "  8", "PointsName", "40", "0.98", "50", "0", "10", y, "20", x, "  30", "0.0",
-               "1", value, "  0"});
-}
-
 std::string dxf(const std::string& list) {
   std::string out;
   TextWriter w = TextWriter::toString(out);
@@ -80,21 +42,21 @@ std::string dxf(const std::string& list) {
 }
 
 TEST(Dxf, FixedBeginningAsTabled) {
-  // Guards the transcription above, which every expectation below is built on.
-  const std::string bytes = crlf(beginning());
-  EXPECT_EQ(beginning().size(), 151u);
+  // Guards the transcription of the beginning, which every expectation here is built on.
+  const std::string bytes = crlf(dxfBeginning());
+  EXPECT_EQ(dxfBeginning().size(), 151u);
   EXPECT_EQ(bytes.size(), 958u);
 }
 
 TEST(Dxf, EmptyListGivesTheFrameOnly) {
-  const std::string expected = crlf(beginning()) + kEnd;
+  const std::string expected = crlf(dxfBeginning()) + dxfEnd();
   ASSERT_EQ(lineCount(expected), 154u);
   EXPECT_EQ(dxf(crlf({"     0"})), expected);
   EXPECT_EQ(dxf(""), expected);
 }
 
 TEST(Dxf, OnePointOrderedList) {
-  const std::string expected = crlf(beginning(), 0, 146) + crlf({
+  const std::string expected = crlf(dxfBeginning(), 0, 146) + crlf({
       "0", "SECTION", "2", "ENTITIES", "  0", "INSERT", "  8", "Points", "  2", "b503", "  10",
       "   -3861.314", "  20", " 116392.604", "  30", "0", "  50", "7.02216063075412E-15", "  0",
       "TEXT", "  8", "PointsName", "40", "0.98", "50", "0", "10", "   -3861.314", "20",
@@ -105,26 +67,11 @@ TEST(Dxf, OnePointOrderedList) {
   EXPECT_EQ(dxf(crlf({"     1", "  pp1111 116392.604   -3861.314 218.761"})), expected);
 }
 
-TEST(Dxf, OrderedTestListPutsAllInsertsBeforeAllTexts) {
-  const std::string list = crlf({
-      "     4",
-      "  pp1111 116392.604   -3861.314 218.761",
-      "vrt_1234 117656.262   -3933.068 217.119",
-      "ctpp_321 117954.046   -3081.364 217.107",
-      "     123 117374.396   -3271.661 217.114",
-  });
-  const std::string expected = crlf(beginning()) +
-                               insertRecord("   -3861.314", " 116392.604") +
-                               insertRecord("   -3933.068", " 117656.262") +
-                               insertRecord("   -3081.364", " 117954.046") +
-                               insertRecord("   -3271.661", " 117374.396") +
-                               textRecord("   -3861.314", " 116392.604", " pp1111") +
-                               textRecord("   -3933.068", " 117656.262", " vrt_1234") +
-                               textRecord("   -3081.364", " 117954.046", " ctpp_321") +
-                               textRecord("   -3271.661", " 117374.396", " 123") + kEnd;
-  ASSERT_EQ(lineCount(expected), 274u);
-  ASSERT_EQ(expected.size(), 1839u);
-  EXPECT_EQ(dxf(list), expected);
+TEST(Dxf, TestListsPutAllInsertsBeforeAllTexts) {
+  ASSERT_EQ(lineCount(fixtures::orderedTestListDxf()), 274u);
+  ASSERT_EQ(fixtures::orderedTestListDxf().size(), 1839u);
+  EXPECT_EQ(dxf(fixtures::orderedTestList()), fixtures::orderedTestListDxf()) << "ordered list (left pane)";
+  EXPECT_EQ(dxf(fixtures::testListInMsk()), fixtures::testListInMskDxf()) << "converted list (right pane)";
 }
 
 TEST(Dxf, OnePointPerList) {
@@ -152,7 +99,7 @@ TEST(Dxf, OnePointPerList) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(dxf(c.list), crlf(beginning()) + insertRecord(c.y, c.x) + textRecord(c.y, c.x, c.value) + kEnd);
+    EXPECT_EQ(dxf(c.list), crlf(dxfBeginning()) + dxfInsert(c.y, c.x) + dxfText(c.y, c.x, c.value) + dxfEnd());
   }
 }
 
@@ -220,8 +167,8 @@ TEST(Dxf, TextsComeFromALaterReadingOfTheList) {
   }
   EXPECT_EQ(calls, 3);
   EXPECT_TRUE(firstReleasedBeforeReopen);
-  EXPECT_EQ(out, crlf(beginning()) + insertRecord("   -3861.314", " 116392.604") +
-                     textRecord("   -3933.068", " 117656.262", " vrt_12") + kEnd);
+  EXPECT_EQ(out, crlf(dxfBeginning()) + dxfInsert("   -3861.314", " 116392.604") +
+                     dxfText("   -3933.068", " 117656.262", " vrt_12") + dxfEnd());
 
   calls = 0;
   firstReleased = false;
@@ -255,10 +202,10 @@ TEST(Dxf, NamesAreWrittenInTheDeclaredCodePage) {
     ASSERT_EQ(c.fieldA.size(), 8u);
     ASSERT_EQ(c.fieldB.size(), 8u);
     const std::string list = crlf({"2", c.fieldA + " 1 2 3", c.fieldB + " 4 5 6"});
-    EXPECT_EQ(dxf(list), crlf(beginning()) + insertRecord("       2.000", "      1.000") +
-                             insertRecord("       5.000", "      4.000") +
-                             textRecord("       2.000", "      1.000", c.labelA) +
-                             textRecord("       5.000", "      4.000", c.labelB) + kEnd);
+    EXPECT_EQ(dxf(list), crlf(dxfBeginning()) + dxfInsert("       2.000", "      1.000") +
+                             dxfInsert("       5.000", "      4.000") +
+                             dxfText("       2.000", "      1.000", c.labelA) +
+                             dxfText("       5.000", "      4.000", c.labelB) + dxfEnd());
   }
 }
 

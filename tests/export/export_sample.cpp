@@ -1,5 +1,6 @@
 // Writes the ordered and the converted test list as DXF and CSV into the folder given on
-// the command line, so that real readers (ezdxf, Python's csv module) can be run on them.
+// the command line, so that real readers (ezdxf, Python's csv module) can be run on them,
+// each beside the list it was made of.
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,24 +9,11 @@
 #include "export/dxf.h"
 #include "formats/text_reader.h"
 #include "formats/text_writer.h"
+#include "support/test_lists.h"
 
 namespace {
 
 using namespace koordel;
-
-const char* const kOrdered =
-    "     4\r\n"
-    "  pp1111 116392.604   -3861.314 218.761\r\n"
-    "vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-
-const char* const kConverted =
-    "4\r\n"
-    "  pp1111    593182.380   2325776.490   218.761\r\n"
-    "vrt_1234    594445.470   2325696.300   217.119\r\n"
-    "ctpp_321    594748.920   2326545.950   217.107\r\n"
-    "     123    594168.040   2326359.540   217.114\r\n";
 
 // A list of UTF-8 names, as ordering leaves them: Cyrillic cut between letters, and a
 // letter that Windows-1251 lacks.
@@ -36,6 +24,10 @@ const char* const kUtf8 =
     "  \xce\xa9-\xd0\xaf" "1 117954.046   -3081.364 217.107\r\n";
 
 void writeBoth(const std::string& folder, const std::string& stem, const std::string& list) {
+  TextWriter txt = TextWriter::createFile(folder + "/" + stem + ".txt");
+  txt.text(list);
+  txt.close();
+
   TextWriter dxf = TextWriter::createFile(folder + "/" + stem + ".dxf");
   writeDxf([&list] { return TextReader::fromString(list); }, dxf);
   dxf.close();
@@ -54,8 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    writeBoth(argv[1], "ordered", kOrdered);
-    writeBoth(argv[1], "converted", kConverted);
+    writeBoth(argv[1], "ordered", fixtures::orderedTestList());
+    writeBoth(argv[1], "converted", fixtures::testListInMsk());
     writeBoth(argv[1], "utf8", kUtf8);
   } catch (const std::exception& e) {
     std::cerr << "export_sample: " << e.what() << '\n';

@@ -7,6 +7,7 @@
 
 #include "files/failure.h"
 #include "files/files.h"
+#include "support/test_lists.h"
 
 namespace koordel {
 namespace {
@@ -94,11 +95,7 @@ TEST_P(Ordering, RawLinesBecomeFixedColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Ordering,
     testing::Values(
-        OrderCase{"the test list",
-                  "4\r\n    pp1111 116392.604   -3861.314 218.761\r\n  vrt_1234 117656.262   -3933.068 217.119\r\n"
-                  "ctpp_321 117954.046   -3081.364 217.107\r\n     123 117374.396   -3271.661 217.114\r\n",
-                  "     4\r\n  pp1111 116392.604   -3861.314 218.761\r\nvrt_1234 117656.262   -3933.068 217.119\r\n"
-                  "ctpp_321 117954.046   -3081.364 217.107\r\n     123 117374.396   -3271.661 217.114\r\n"},
+        OrderCase{"the test list", fixtures::testList().c_str(), fixtures::orderedTestList().c_str()},
         OrderCase{"empty file", "", "     0\r\n"},
         OrderCase{"tabs between fields", "x\n\tA\t1\t2\t3\n", "     1\r\n       A      1.000       2.000   3.000\r\n"},
         OrderCase{"long name cut to 8 bytes", "x\nTalla12345 1 2 3\n",

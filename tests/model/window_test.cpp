@@ -21,6 +21,7 @@
 #include "model/jobs.h"
 #include "model/messages.h"
 #include "formats/pane_filter.h"
+#include "support/test_lists.h"
 
 namespace {
 
@@ -148,26 +149,9 @@ class RecordingUser : public koordel::model::User {
   std::string typed;
 };
 
-const std::string kRaw =
-    "4\r\n"
-    "    pp1111 116392.604   -3861.314 218.761\r\n"
-    "  vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-
-const std::string kOrdered =
-    "     4\r\n"
-    "  pp1111 116392.604   -3861.314 218.761\r\n"
-    "vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-
-const std::string kToMsk =
-    "4\r\n"
-    "  pp1111    593182.380   2325776.490   218.761\r\n"
-    "vrt_1234    594445.470   2325696.300   217.119\r\n"
-    "ctpp_321    594748.920   2326545.950   217.107\r\n"
-    "     123    594168.040   2326359.540   217.114\r\n";
+using koordel::fixtures::orderedTestList;
+using koordel::fixtures::testList;
+using koordel::fixtures::testListInMsk;
 
 class WindowModel : public testing::Test {
  protected:
@@ -175,7 +159,7 @@ class WindowModel : public testing::Test {
   RecordingUser user;
   Window w{files, user};
 
-  void choose(const std::string& name, const std::string& bytes = kRaw) {
+  void choose(const std::string& name, const std::string& bytes = testList()) {
     files.files[name] = bytes;
     w.setChosenName(name);
   }
@@ -238,24 +222,35 @@ TEST_F(WindowModel, TheRoadWritesEveryFileUnderItsName) {
       "Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt", "pts.txt", "pts.txt.bak", "pts.txt.csv", "pts.txt.dxf",
       "pts.txt_MCK742.txt", "pts.txt_MCK742.txt.akt", "pts.txt_MCK742.txt.csv", "pts.txt_MCK742.txt.dxf"};
   EXPECT_EQ(files.names(), expected);  // no scratch file is left
-  EXPECT_EQ(files.files["pts.txt"], kOrdered);
+  namespace fx = koordel::fixtures;
   // The conversion loaded the chosen file again, which held the ordered list by then;
   // the backup still holds the catalogue as the user gave it.
-  EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
-  EXPECT_EQ(files.files["pts.txt_MCK742.txt"], kToMsk);
+  const std::pair<std::string, std::string> contents[] = {
+      {"Lorvek_vsp_In.txt", orderedTestList()},
+      {"Lorvek_vsp_Out.txt", testListInMsk()},
+      {"pts.txt", orderedTestList()},
+      {"pts.txt.bak", testList()},
+      {"pts.txt.csv", fx::orderedTestListCsv()},
+      {"pts.txt.dxf", fx::orderedTestListDxf()},
+      {"pts.txt_MCK742.txt", testListInMsk()},
+      {"pts.txt_MCK742.txt.akt", fx::testListInMskAkt()},
+      {"pts.txt_MCK742.txt.csv", fx::testListInMskCsv()},
+      {"pts.txt_MCK742.txt.dxf", fx::testListInMskDxf()},
+  };
+  for (const auto& [name, bytes] : contents) EXPECT_EQ(files.files[name], bytes) << name;
   EXPECT_EQ(w.fileName(Side::Right), "pts.txt_MCK742.txt");
   EXPECT_EQ(user.messages.back(), msg::kSeeFile + std::string("pts.txt_MCK742.txt.dxf"));
   // After a drawing the pane shows its list again.
-  EXPECT_EQ(pane(Side::Right), kToMsk);
+  EXPECT_EQ(pane(Side::Right), testListInMsk());
 }
 
 TEST_F(WindowModel, OrderingShowsTheListWithItsTotalAndReplacesTheChosenFile) {
   choose("pts.txt");
   w.press(Action::order());
-  EXPECT_EQ(pane(Side::Left), kOrdered + "\r\n- Всего пунктов: 4\r\n");
-  EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
-  EXPECT_EQ(files.files["pts.txt"], kOrdered);
-  EXPECT_EQ(files.files["Lorvek_vsp_In.txt"], kOrdered);
+  EXPECT_EQ(pane(Side::Left), orderedTestList() + "\r\n- Всего пунктов: 4\r\n");
+  EXPECT_EQ(files.files["pts.txt.bak"], testList());
+  EXPECT_EQ(files.files["pts.txt"], orderedTestList());
+  EXPECT_EQ(files.files["Lorvek_vsp_In.txt"], orderedTestList());
 }
 
 // Under the total the pane says what the rules did that the user may not see coming: a
@@ -275,7 +270,7 @@ TEST_F(WindowModel, TheTotalSaysWhatOrderingDidToTheNames) {
     koordel::TextCoding coding;  // of the lines below the list
     std::vector<std::string> lines;  // in UTF-8
   } cases[] = {
-      {"nothing to say", kRaw, koordel::TextCoding::Utf8, {"- Всего пунктов: 4"}},
+      {"nothing to say", testList(), koordel::TextCoding::Utf8, {"- Всего пунктов: 4"}},
       {"UTF-8: the first line a point, names cut between letters, two now equal",
        "1Пункт 1 2 3\n1Пунк 4 5 6\nТочка 7 8 9\nТочка1 1 1 1\nЯ 2 2 2\n",
        koordel::TextCoding::Utf8,
@@ -317,7 +312,7 @@ TEST_F(WindowModel, AConversionRunsTheWholeChainFirst) {
   choose("pts.txt");
   ASSERT_FALSE(w.enabled(Action::convert(Conversion::ToCity)));
   w.run(Action::convert(Conversion::ToCity));
-  EXPECT_EQ(files.files["pts.txt"], kOrdered);
+  EXPECT_EQ(files.files["pts.txt"], orderedTestList());
   EXPECT_EQ(w.fileName(Side::Right), "pts.txt_CKChel.txt");
   EXPECT_EQ(enabled(), "Button4");
 }
@@ -387,8 +382,8 @@ TEST_F(WindowModel, AFailedExportLeavesNoScratchFileAndKeepsTheStates) {
 
 TEST_F(WindowModel, TheTestListIsWrittenAndShown) {
   w.press(Action::testList());
-  EXPECT_EQ(files.files["TEST_CKChel.txt"], kRaw);
-  EXPECT_EQ(pane(Side::Left), kRaw);
+  EXPECT_EQ(files.files["TEST_CKChel.txt"], testList());
+  EXPECT_EQ(pane(Side::Left), testList());
   EXPECT_EQ(user.messages, std::vector<std::string>{msg::kTestListWritten});
 }
 
@@ -432,26 +427,26 @@ TEST_F(WindowModel, TheBackupKeepsTheCatalogueAsTheUserGaveIt) {
     std::string backup;
   };
   const Row rows[] = {
-      {"read", {{Action::load()}}, kRaw},
-      {"order", {{Action::order()}}, kRaw},
-      {"order twice", {{Action::order()}, {Action::order()}}, kRaw},
-      {"convert to MSK", {{Action::order()}, {Action::convert(Conversion::ToMsk)}}, kRaw},
-      {"convert both ways", {{Action::order()}, {Action::convert(Conversion::ToMsk)}, {Action::convert(Conversion::ToCity)}}, kRaw},
+      {"read", {{Action::load()}}, testList()},
+      {"order", {{Action::order()}}, testList()},
+      {"order twice", {{Action::order()}, {Action::order()}}, testList()},
+      {"convert to MSK", {{Action::order()}, {Action::convert(Conversion::ToMsk)}}, testList()},
+      {"convert both ways", {{Action::order()}, {Action::convert(Conversion::ToMsk)}, {Action::convert(Conversion::ToCity)}}, testList()},
       {"the whole road",
        {{Action::order()}, {Action::save(Format::Csv, Side::Left)}, {Action::save(Format::Dxf, Side::Left)}, {Action::convert(Conversion::ToCity)}, {Action::save(Format::Txt, Side::Right)}, {Action::save(Format::Akt, Side::Right)},
         {Action::save(Format::Csv, Side::Right)}, {Action::save(Format::Dxf, Side::Right)}},
-       kRaw},
-      {"read again after ordering", {{Action::order()}, {Action::load()}}, kRaw},
+       testList()},
+      {"read again after ordering", {{Action::order()}, {Action::load()}}, testList()},
       {"the user edits the raw file and reads it", {{Action::order()}, {Action::load(), edited.c_str()}}, edited},
       {"the user edits it and orders", {{Action::convert(Conversion::ToMsk)}, {Action::order(), edited.c_str()}, {Action::order()}}, edited},
       // An ordered list given by the user is what the user gave.
-      {"an ordered list from the start", {{Action::load(), kOrdered.c_str()}}, kOrdered},
+      {"an ordered list from the start", {{Action::load(), orderedTestList().c_str()}}, orderedTestList()},
   };
   for (const Row& row : rows) {
     MemoryFiles files;
     RecordingUser user;
     Window w(files, user);
-    files.files["pts.txt"] = kRaw;
+    files.files["pts.txt"] = testList();
     w.setChosenName("pts.txt");
     for (const Step& step : row.steps) {
       if (step.rewrite) files.files["pts.txt"] = step.rewrite;
@@ -531,7 +526,7 @@ TEST_F(WindowModel, ALargeOrderedListKeepsItsBackupAsASmallOne) {
 // the window says so after showing what it ordered.
 TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
   choose("pts.txt");
-  const std::string appended = kRaw + "extra 1 2 3\r\n";
+  const std::string appended = testList() + "extra 1 2 3\r\n";
   files.afterCopy = [this, &appended] {
     files.files["pts.txt"] = appended;
     ++files.writes["pts.txt"];
@@ -540,7 +535,7 @@ TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
   ASSERT_EQ(user.failures.size(), 1u);
   EXPECT_NE(user.failures[0].find("\"pts.txt\""), std::string::npos) << user.failures[0];
   EXPECT_EQ(files.files["pts.txt"], appended);
-  EXPECT_EQ(pane(Side::Left), kOrdered + "\r\n- Всего пунктов: 4\r\n");
+  EXPECT_EQ(pane(Side::Left), orderedTestList() + "\r\n- Всего пунктов: 4\r\n");
   EXPECT_EQ(enabled(), "Button1 Button2 Button3 Button5 Button10 Button11");
   // Left alone, the next press orders the new catalogue.
   files.afterCopy = nullptr;
@@ -553,18 +548,18 @@ TEST_F(WindowModel, ACatalogueChangedWhileOrderedIsLeftAsItIs) {
 // Explorer's "Copy as path" puts the quotes on the clipboard; the road goes on with the
 // name inside them, and every file it writes is named after that.
 TEST_F(WindowModel, ANamePastedWithItsQuotesIsTheNameInside) {
-  files.files["pts.txt"] = kRaw;
+  files.files["pts.txt"] = testList();
   w.setTypedName("\"pts.txt\"");
   EXPECT_EQ(w.fileName(Side::Left), "pts.txt");
   EXPECT_EQ(enabled(), "Button1 Button2");
   w.press(Action::convert(Conversion::ToMsk));
   EXPECT_TRUE(user.failures.empty()) << user.failures.front();
   EXPECT_EQ(w.fileName(Side::Right), "pts.txt_MCK742.txt");
-  EXPECT_EQ(files.files["pts.txt"], kOrdered);
-  EXPECT_EQ(files.files["pts.txt.bak"], kRaw);
+  EXPECT_EQ(files.files["pts.txt"], orderedTestList());
+  EXPECT_EQ(files.files["pts.txt.bak"], testList());
 
   // A file named with the quotes, where a system allows it, is that file.
-  files.files["\"q.txt\""] = kRaw;
+  files.files["\"q.txt\""] = testList();
   w.setTypedName("\"q.txt\"");
   EXPECT_EQ(w.fileName(Side::Left), "\"q.txt\"");
   // Typed without quotes, a name stays as it is.
@@ -577,9 +572,9 @@ TEST_F(WindowModel, AWorkingListIsNoCatalogue) {
     MemoryFiles files;
     RecordingUser user;
     Window w(files, user);
-    files.files["Lorvek_vsp_In.txt"] = kOrdered;
-    files.files["Lorvek_vsp_Out.txt"] = kToMsk;
-    files.files["linked.txt"] = kOrdered;
+    files.files["Lorvek_vsp_In.txt"] = orderedTestList();
+    files.files["Lorvek_vsp_Out.txt"] = testListInMsk();
+    files.files["linked.txt"] = orderedTestList();
     files.sameFile["linked.txt"] = "Lorvek_vsp_In.txt";  // a hard link to the working list
     w.setChosenName(name);
     w.press(Action::convert(Conversion::ToMsk));
@@ -588,7 +583,7 @@ TEST_F(WindowModel, AWorkingListIsNoCatalogue) {
     EXPECT_TRUE(user.ends.empty()) << name;
     // Nothing is written.
     EXPECT_EQ(files.names(), (std::vector<std::string>{"Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt", "linked.txt"}));
-    EXPECT_EQ(files.files["Lorvek_vsp_In.txt"], kOrdered) << name;
+    EXPECT_EQ(files.files["Lorvek_vsp_In.txt"], orderedTestList()) << name;
   }
 }
 

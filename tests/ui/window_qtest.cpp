@@ -36,6 +36,7 @@
 #include "ui/PaneEdit.h"
 #include "model/messages.h"
 #include "model/pane_texts.h"
+#include "support/test_lists.h"
 
 using koordel::model::Action;
 using koordel::model::Conversion;
@@ -47,50 +48,17 @@ namespace msg = koordel::model::msg;
 
 namespace {
 
+namespace fx = koordel::fixtures;
 
-
-
-const QByteArray kTestList =
-    "4\r\n"
-    "    pp1111 116392.604   -3861.314 218.761\r\n"
-    "  vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-
-const QByteArray kOrdered =
-    "     4\r\n"
-    "  pp1111 116392.604   -3861.314 218.761\r\n"
-    "vrt_1234 117656.262   -3933.068 217.119\r\n"
-    "ctpp_321 117954.046   -3081.364 217.107\r\n"
-    "     123 117374.396   -3271.661 217.114\r\n";
-
-const QByteArray kConvertedToMsk =
-    "4\r\n"
-    "  pp1111    593182.380   2325776.490   218.761\r\n"
-    "vrt_1234    594445.470   2325696.300   217.119\r\n"
-    "ctpp_321    594748.920   2326545.950   217.107\r\n"
-    "     123    594168.040   2326359.540   217.114\r\n";
-
-const QByteArray kOrderedCsv =
-    "4\r\n"
-    "  pp1111;    116392.604;     -3861.314;   218.761\r\n"
-    "vrt_1234;    117656.262;     -3933.068;   217.119\r\n"
-    "ctpp_321;    117954.046;     -3081.364;   217.107\r\n"
-    "     123;    117374.396;     -3271.661;   217.114\r\n";
-
-const QByteArray kConvertedCsv =
-    "4\r\n"
-    "  pp1111;    593182.380;   2325776.490;   218.761\r\n"
-    "vrt_1234;    594445.470;   2325696.300;   217.119\r\n"
-    "ctpp_321;    594748.920;   2326545.950;   217.107\r\n"
-    "     123;    594168.040;   2326359.540;   217.114\r\n";
-
-const QByteArray kAkt =
-    "\r\n\r\n"
-    "      593182.380    2325776.490\r\n"
-    "      594445.470    2325696.300\r\n"
-    "      594748.920    2326545.950\r\n"
-    "      594168.040    2326359.540\r\n";
+// The test list and the files the road makes of it, as the window's files hold them.
+const QByteArray kTestList = QByteArray::fromStdString(fx::testList());
+const QByteArray kOrdered = QByteArray::fromStdString(fx::orderedTestList());
+const QByteArray kConvertedToMsk = QByteArray::fromStdString(fx::testListInMsk());
+const QByteArray kOrderedCsv = QByteArray::fromStdString(fx::orderedTestListCsv());
+const QByteArray kConvertedCsv = QByteArray::fromStdString(fx::testListInMskCsv());
+const QByteArray kAkt = QByteArray::fromStdString(fx::testListInMskAkt());
+const QByteArray kOrderedDxf = QByteArray::fromStdString(fx::orderedTestListDxf());
+const QByteArray kConvertedDxf = QByteArray::fromStdString(fx::testListInMskDxf());
 
 }  // namespace
 
@@ -449,9 +417,7 @@ class WindowTest : public QObject {
     QCOMPARE(enabledButtons(), (QStringList{"Button3", "Button5", "Button11"}));
 
     w_->button("Button11")->click();
-    const QByteArray dxf = bytesOf("TEST_CKChel.txt.dxf");
-    QCOMPARE(dxf.size(), 1839);
-    QCOMPARE(dxf.count('\n'), 274);
+    QCOMPARE(bytesOf("TEST_CKChel.txt.dxf"), kOrderedDxf);
     // the pane shows the list again
     QCOMPARE(paneText(w_->Memo1), kOrdered);
     QCOMPARE(shell_->messages.last(), QStringLiteral("См. в файле TEST_CKChel.txt.dxf"));
@@ -483,8 +449,7 @@ class WindowTest : public QObject {
     QCOMPARE(enabledButtons(), QStringList{"Button7"});
 
     w_->button("Button7")->click();
-    const QByteArray rightDxf = bytesOf("TEST_CKChel.txt_MCK742.txt.dxf");
-    QVERIFY(rightDxf.contains("  10\r\n 2325776.490\r\n  20\r\n 593182.380\r\n"));
+    QCOMPARE(bytesOf("TEST_CKChel.txt_MCK742.txt.dxf"), kConvertedDxf);
     QCOMPARE(paneText(w_->Memo2), kConvertedToMsk);
     QCOMPARE(enabledButtons(), QStringList());
     QCOMPARE(shell_->failures, QStringList());

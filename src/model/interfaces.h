@@ -1,7 +1,9 @@
 #pragma once
-// The two ways the window's model reaches the world: the files it reads and writes, and
-// the user it shows things to. The window gives it the real ones; the batch gives it
-// files that are placed only when a whole road went through; tests give it fakes.
+// The interfaces through which the window's model reaches the world: the files it reads
+// and writes, the engine that does the heavy work on a whole list, and the user it shows
+// things to. The window gives it the real ones; the batch gives it files that are
+// placed only when a whole road went through, and an engine that works in pieces;
+// tests give it fakes.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,7 +23,6 @@
 #include "formats/text_writer.h"
 
 namespace koordel::model {
-
 
 // Files by the names the actions use: a chosen or typed name, a working list, or a
 // scratch path. Every failure is a Failure with its kind.
@@ -112,7 +113,7 @@ class User {
   // An action runs (true) or has ended (false).
   virtual void busy(bool on) = 0;
   // The whole text of the pane as the user has typed it, CR LF between lines; asked only
-  // after the face said that the pane was typed in.
+  // after the window said that the pane was typed in.
   virtual std::string typedText(Side side) = 0;
   // The program ends with `code` once the running action has unwound.
   virtual void endProgram(int code) = 0;
