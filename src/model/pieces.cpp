@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "convert/convert_list.h"
+#include "export/akt.h"
+#include "export/csv.h"
 #include "export/dxf.h"
 #include "formats/code_page.h"
 #include "formats/layout.h"
@@ -248,6 +250,7 @@ bool orderPlainLines(std::string_view block, bool first, const Transform* t, std
     block.remove_prefix(end + 1);  // the count line
   }
   std::vector<std::string_view> words;
+  std::string field;  // the name field of a converted line
   while (!block.empty()) {
     std::size_t end = block.find('\n');
     std::string_view line = block.substr(0, end);
@@ -285,19 +288,17 @@ bool orderPlainLines(std::string_view block, bool first, const Transform* t, std
       if (k != n - 4) name[named++] = ' ';
       for (std::size_t j = 0; j < words[k].size() && named < kLooked; ++j) name[named++] = words[k][j];
     }
-    if (appendNameField(out, std::string_view(name, named), wholeLetters) && cuts)
-      cuts->add(std::string_view(out).substr(out.size() - kNameField));
+    const std::size_t at = out.size();  // where the line's name field goes
+    bool cut;
     if (t) {
+      field.clear();
+      cut = appendNameField(field, std::string_view(name, named), wholeLetters);
       const PlanePoint q = apply(*t, x.value, y.value);
-      appendFixed(out, q.x, kConvertedXWidth);
-      appendFixed(out, q.y, kConvertedYWidth);
-      appendText(out, z.shown(), kConvertedZWidth);
+      appendConvertedLine(out, field, Fixed3(q.x).text(), Fixed3(q.y).text(), z.shown());
     } else {
-      appendText(out, x.shown(), kOrderedXWidth);
-      appendText(out, y.shown(), kOrderedYWidth);
-      appendText(out, z.shown(), kOrderedZWidth);
+      cut = appendOrderedLine(out, std::string_view(name, named), x.shown(), y.shown(), z.shown(), wholeLetters);
     }
-    out += "\r\n";
+    if (cut && cuts) cuts->add(std::string_view(out).substr(at, kNameField));
     ++count;
   }
   return true;
@@ -365,11 +366,7 @@ bool convertPlainLines(std::string_view block, bool first, const Transform& t, s
       block, first, true, out, [](std::string& o, std::int32_t count) { o += convertedCountLine(count); },
       [&t](std::string& o, std::string_view name, const Number& x, const Number& y, const Number& z) {
         const PlanePoint q = apply(t, x.value, y.value);
-        o += name;
-        appendFixed(o, q.x, kConvertedXWidth);
-        appendFixed(o, q.y, kConvertedYWidth);
-        appendText(o, z.shown(), kConvertedZWidth);
-        o += "\r\n";
+        appendConvertedLine(o, name, Fixed3(q.x).text(), Fixed3(q.y).text(), z.shown());
       });
 }
 
@@ -377,57 +374,22 @@ bool exportPlainLines(ExportFormat format, std::string_view block, bool first, s
   switch (format) {
     case ExportFormat::Csv:
       return readPlainLines(
-          block, first, false, out, [](std::string& o, std::int32_t count) { o += std::to_string(count) + "\r\n"; },
+          block, first, false, out, [](std::string& o, std::int32_t count) { o += csvCountLine(count); },
           [](std::string& o, std::string_view name, const Number& x, const Number& y, const Number& z) {
-            o += name;
-            o += ';';
-            appendText(o, x.shown(), kCsvXWidth);
-            o += ';';
-            appendText(o, y.shown(), kCsvYWidth);
-            o += ';';
-            appendText(o, z.shown(), kCsvZWidth);
-            o += "\r\n";
+            appendCsvLine(o, name, x.shown(), y.shown(), z.shown());
           });
     case ExportFormat::Akt:
       // The count is read only to get past its line; two empty lines stand for it.
       return readPlainLines(
-          block, first, false, out, [](std::string& o, std::int32_t) { o += "\r\n\r\n"; },
+          block, first, false, out, [](std::string& o, std::int32_t) { o += kAktHead; },
           [](std::string& o, std::string_view, const Number& x, const Number& y, const Number&) {
-            o += kAktIndent;
-            appendText(o, x.shown(), kAktXWidth);
-            o += ' ';
-            appendText(o, y.shown(), kAktYWidth);
-            o += "\r\n";
+            appendAktLine(o, x.shown(), y.shown());
           });
     case ExportFormat::Dxf:
       break;
   }
   return false;
 }
-
-namespace {
-
-// A drawing's records of a point, as the drawing writer writes them. The list's Y is the
-// drawing's x and its X the drawing's y.
-void insertRecord(std::string& o, const Number& x, const Number& y) {
-  o += "INSERT\r\n  8\r\nPoints\r\n  2\r\nb503\r\n  10\r\n";
-  appendText(o, y.shown(), kDxfXWidth);
-  o += "\r\n  20\r\n";
-  appendText(o, x.shown(), kDxfYWidth);
-  o += "\r\n  30\r\n0\r\n  50\r\n7.02216063075412E-15\r\n  0\r\n";
-}
-
-void textRecord(std::string& o, std::string_view name, const Number& x, const Number& y, bool utf8) {
-  o += "TEXT\r\n  8\r\nPointsName\r\n40\r\n0.98\r\n50\r\n0\r\n10\r\n";
-  appendText(o, y.shown(), kDxfXWidth);
-  o += "\r\n20\r\n";
-  appendText(o, x.shown(), kDxfYWidth);
-  o += "\r\n  30\r\n0.0\r\n1\r\n";
-  appendDxfLabel(o, name, utf8);
-  o += "\r\n  0\r\n";
-}
-
-}  // namespace
 
 bool drawingPlainLines(std::string_view block, bool first, std::string* inserts, std::string* texts, bool utf8) {
   std::string none;
@@ -438,8 +400,8 @@ bool drawingPlainLines(std::string_view block, bool first, std::string* inserts,
   return readPlainLines(
       block, first, false, inserts ? *inserts : none, [](std::string&, std::int32_t) {},
       [inserts, texts, utf8](std::string& o, std::string_view name, const Number& x, const Number& y, const Number&) {
-        if (inserts) insertRecord(o, x, y);
-        if (texts) textRecord(*texts, name, x, y, utf8);
+        if (inserts) appendDxfInsert(o, x.shown(), y.shown());
+        if (texts) appendDxfText(*texts, name, x.shown(), y.shown(), utf8);
       });
 }
 

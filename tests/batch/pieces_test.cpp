@@ -217,8 +217,8 @@ TEST_F(BatchPieces, BlocksTakeTheirNamesCodePageFromTheWholeList) {
       // "NПункт" is cut inside "к" by bytes, after "н" between letters.
       const std::string n = (i % 2 ? "NПункт" : "Ж") + std::to_string(i) + (i == 11990 ? stray : "");
       raw += n + " 116392.604 -3861.314 218.761\r\n";
-      koordel::appendOrderedPoint(ordered, "Ж" + std::to_string(i) + (i == 11990 ? stray : ""), 1, 2, 3, true);
-      ordered += "\r\n";
+      koordel::appendOrderedLine(ordered, "Ж" + std::to_string(i) + (i == 11990 ? stray : ""), "1.000", "2.000",
+                                 "3.000", true);
     }
     expectWholeWay(raw, "long names");
     std::string drawing;

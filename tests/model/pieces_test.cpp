@@ -134,8 +134,8 @@ TEST(ListsInPieces, PlainLinesCutNamesByTheWholeList) {
     // itself, whatever the list is.
     std::string list = koordel::orderedCountLine(6000);
     for (int i = 0; i < 6000; ++i) {
-      koordel::appendOrderedPoint(list, "Ж" + std::to_string(i) + (i == 5990 ? c.stray : ""), 1, 2, 3, true);
-      list += "\r\n";
+      koordel::appendOrderedLine(list, "Ж" + std::to_string(i) + (i == 5990 ? c.stray : ""), "1.000", "2.000", "3.000",
+                                 true);
     }
     const std::string* const lists[] = {&w.ordered, &list};
     for (const std::string* l : lists) {
