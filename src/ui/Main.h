@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "engine/engine.h"
 #include "model/local_files.h"
 #include "model/window.h"
 
@@ -80,6 +81,8 @@ class TfMain : public QWidget, private model::User {
 
   Shell& shell_;
   model::LocalFiles files_;
+  // The lists in blocks side by side, large panes kept in files.
+  engine::BlockEngine engine_;
   model::Window model_;
   std::array<QPushButton*, model::kActions> buttons_{};
   std::array<PaneView*, 2> panes_{};

@@ -12,12 +12,16 @@
 #include "files/files.h"
 #include "model/local_files.h"
 #include "model/window.h"
+#include "engine/engine.h"
 #include "formats/pane_filter.h"
 
 namespace {
 
 using koordel::model::Action;
 using koordel::model::Side;
+
+// The windows' own engine; it holds nothing between actions, so one serves them all.
+koordel::engine::BlockEngine engine;
 
 // Nobody at the window: every box is noted, and OK is the answer.
 class Watcher : public koordel::model::User {
@@ -114,7 +118,7 @@ TEST(Backup, KeepsTheCatalogueAlongEveryPressSequence) {
       const Folders folders;
       koordel::model::LocalFiles files;
       Watcher user;
-      koordel::model::Window w(files, user);
+      koordel::model::Window w(files, user, engine);
       writeAll("pts.txt", *c.raw);
       w.setChosenName("pts.txt");
       for (const Step& step : s.steps) {
@@ -135,7 +139,7 @@ TEST(Backup, IsKeptAcrossRunsOfTheWindow) {
   for (int run = 0; run < 4; ++run) {
     koordel::model::LocalFiles files;
     Watcher user;
-    koordel::model::Window w(files, user);
+    koordel::model::Window w(files, user, engine);
     w.setChosenName("pts.txt");
     w.press(Action::ToMsk);
     EXPECT_EQ(user.failures, std::vector<std::string>{}) << "run " << run;
@@ -151,7 +155,7 @@ TEST(Backup, WithoutAStateFolderTheListReadAgainIsANewCatalogue) {
   writeAll(folders.state() / "koordel", "no folder here");
   koordel::model::LocalFiles files;
   Watcher user;
-  koordel::model::Window w(files, user);
+  koordel::model::Window w(files, user, engine);
   writeAll("pts.txt", kOneWord);
   w.setChosenName("pts.txt");
   w.press(Action::Order);

@@ -1,6 +1,6 @@
-// Lists worked on in pieces side by side give the bytes of the whole list worked on in
-// line, or nothing, never something else.
-#include "model/pieces.h"
+// Lists in memory worked on in blocks side by side give the bytes of the whole list
+// worked on in line, or nothing, never something else.
+#include "engine/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/catalogue.h"
+#include "engine/blocks.h"
 #include "convert/convert_list.h"
 #include "files/failure.h"
 #include "formats/ordering.h"
@@ -63,7 +64,7 @@ std::optional<std::string> whole(Write&& write) {
   return text;
 }
 
-TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
+TEST(ListsInBlocks, GiveTheBytesOfTheWholeList) {
   // The last three: long names cut inside a letter in UTF-8; the same in Windows-1251,
   // cut by bytes; UTF-8 but for one byte near the end, which makes the whole list
   // Windows-1251, though each piece but the last is UTF-8 by itself.
@@ -73,10 +74,11 @@ TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
                                      {4, 0, false, 30, false, true}};
   for (std::uint64_t seed = 1; seed <= 14; ++seed) {
     const bt::CatalogueKind& kind = kinds[seed % std::size(kinds)];
-    const std::string raw = bt::catalogue(6000, seed, kind);
+    const std::string raw = bt::catalogue(12000, seed, kind);
+    ASSERT_GT(raw.size(), 2 * koordel::engine::kBlock) << "large enough for blocks";
     const Whole w = orderWhole(raw);
     for (const unsigned threads : {2u, 5u, 16u}) {
-      const auto ordered = koordel::model::orderInPieces(raw, threads);
+      const auto ordered = koordel::engine::orderInMemory(raw, threads);
       // A list that fails is left to the whole list, which says where.
       if (w.failed) {
         EXPECT_FALSE(ordered) << seed;
@@ -89,7 +91,7 @@ TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
       EXPECT_EQ(ordered->notes.firstLineIsPoint, w.notes.firstLineIsPoint) << seed;
       EXPECT_EQ(sortedCuts(ordered->notes), sortedCuts(w.notes)) << seed;
       for (const koordel::Transform* t : {&koordel::kCityToMsk, &koordel::kMskToCity}) {
-        const auto converted = koordel::model::convertInPieces(w.ordered, *t, threads);
+        const auto converted = koordel::engine::convertInMemory(w.ordered, *t, threads);
         const auto expected = whole([&](TextWriter& out) {
           TextReader in = TextReader::fromString(w.ordered);
           koordel::convertList(in, out, *t);
@@ -97,7 +99,7 @@ TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
         EXPECT_EQ(converted, expected) << seed;
       }
       for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Dxf, ExportFormat::Akt}) {
-        const auto exported = koordel::model::exportInPieces(f, w.ordered, threads);
+        const auto exported = koordel::engine::exportInMemory(f, w.ordered, threads);
         const auto expected = whole([&](TextWriter& out) {
           koordel::writeExport(f, [&] { return TextReader::fromString(w.ordered); }, out);
         });
@@ -107,24 +109,24 @@ TEST(ListsInPieces, GiveTheBytesOfTheWholeList) {
   }
 }
 
-// Lines that the one pass takes (one-word names, no quotes): the pieces cut their names
+// Lines that the one pass takes (one-word names, no quotes): the blocks cut their names
 // by what the whole list is, never by what they are themselves.
-TEST(ListsInPieces, PlainLinesCutNamesByTheWholeList) {
+TEST(ListsInBlocks, PlainLinesCutNamesByTheWholeList) {
   const struct {
     const char* what;
     std::string stray;  // in a name near the end
   } cases[] = {{"UTF-8 throughout", ""}, {"one byte that is no UTF-8 near the end", "\xFF"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string raw = "6000\r\n";
-    for (int i = 0; i < 6000; ++i) {
+    std::string raw = "12000\r\n";
+    for (int i = 0; i < 12000; ++i) {
       // "NПункт" is cut inside "к" by bytes, after "н" between letters.
-      raw += (i % 3 == 0 ? "NПункт" : i % 3 == 1 ? "Ж" : "pp") + std::to_string(i) + (i == 5990 ? c.stray : "") +
+      raw += (i % 3 == 0 ? "NПункт" : i % 3 == 1 ? "Ж" : "pp") + std::to_string(i) + (i == 11990 ? c.stray : "") +
              " 116392.604 -3861.314 218.761\r\n";
     }
     const Whole w = orderWhole(raw);
     ASSERT_FALSE(w.failed);
-    const auto ordered = koordel::model::orderInPieces(raw, 8);
+    const auto ordered = koordel::engine::orderInMemory(raw, 8);
     ASSERT_TRUE(ordered);
     // Compared as a whole: a difference in lists of this size is no use to print.
     EXPECT_TRUE(ordered->list == w.ordered);
@@ -132,15 +134,15 @@ TEST(ListsInPieces, PlainLinesCutNamesByTheWholeList) {
     EXPECT_EQ(sortedCuts(ordered->notes), sortedCuts(w.notes));
     // A drawing's names by the whole list too: here every piece but the last is UTF-8 by
     // itself, whatever the list is.
-    std::string list = koordel::orderedCountLine(6000);
-    for (int i = 0; i < 6000; ++i) {
-      koordel::appendOrderedLine(list, "Ж" + std::to_string(i) + (i == 5990 ? c.stray : ""), "1.000", "2.000", "3.000",
+    std::string list = koordel::orderedCountLine(12000);
+    for (int i = 0; i < 12000; ++i) {
+      koordel::appendOrderedLine(list, "Ж" + std::to_string(i) + (i == 11990 ? c.stray : ""), "1.000", "2.000", "3.000",
                                  true);
     }
     const std::string* const lists[] = {&w.ordered, &list};
     for (const std::string* l : lists) {
       for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Dxf}) {
-        const auto exported = koordel::model::exportInPieces(f, *l, 8);
+        const auto exported = koordel::engine::exportInMemory(f, *l, 8);
         const auto expected = whole([&](TextWriter& out) {
           koordel::writeExport(f, [&] { return TextReader::fromString(*l); }, out);
         });
@@ -150,16 +152,17 @@ TEST(ListsInPieces, PlainLinesCutNamesByTheWholeList) {
   }
 }
 
-TEST(ListsInPieces, ASmallListOrOneThatFailsIsLeftToTheWholeList) {
-  EXPECT_FALSE(koordel::model::orderInPieces("2\r\nA 1 2 3\r\nB 4 5 6\r\n", 8));
-  std::string list = bt::catalogue(6000, 99);
+TEST(ListsInBlocks, ASmallListOrOneThatFailsIsLeftToTheWholeList) {
+  EXPECT_FALSE(koordel::engine::orderInMemory("2\r\nA 1 2 3\r\nB 4 5 6\r\n", 8));
+  std::string list = bt::catalogue(12000, 99);
   const Whole w = orderWhole(list);
   ASSERT_FALSE(w.failed);
+  ASSERT_TRUE(koordel::engine::exportInMemory(ExportFormat::Csv, w.ordered, 8)) << "large enough for blocks";
   // A number that does not read far down the ordered list.
   std::string broken = w.ordered;
   broken.replace(broken.size() - 20, 3, "x,y");
-  EXPECT_FALSE(koordel::model::exportInPieces(ExportFormat::Csv, broken, 8));
-  EXPECT_FALSE(koordel::model::convertInPieces(broken, koordel::kCityToMsk, 8));
+  EXPECT_FALSE(koordel::engine::exportInMemory(ExportFormat::Csv, broken, 8));
+  EXPECT_FALSE(koordel::engine::convertInMemory(broken, koordel::kCityToMsk, 8));
 }
 
 }  // namespace
