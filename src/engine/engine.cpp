@@ -50,7 +50,7 @@ model::Text LineEngine::exportOf(Format format, const model::Text& list) {
 BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& list) {
   std::optional<OrderedInMemory> done = orderInMemory(files.bytesOf(list).view());
   returnFreedMemory();
-  if (!done) return LineEngine().order(files, list);
+  if (!done) return LineEngine::order(files, list);
   TextWriter out = files.create(list);
   out.text(done->list);
   out.close();
@@ -61,7 +61,7 @@ void BlockEngine::convert(model::Files& files, const std::string& ordered, const
                           const Transform& t) {
   const std::optional<std::string> done = convertInMemory(files.bytesOf(ordered).view(), t);
   returnFreedMemory();
-  if (!done) return LineEngine().convert(files, ordered, converted, t);
+  if (!done) return LineEngine::convert(files, ordered, converted, t);
   TextWriter out = files.create(converted);
   out.text(*done);
   out.close();

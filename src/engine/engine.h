@@ -22,7 +22,7 @@ class LineEngine : public model::Engine {
 // The work on a list in blocks side by side, the list and what is made of it in memory;
 // the line engine's way where a list is too small to be worth blocks or a block fails.
 // A pane text kept aside goes into a file, written on a thread of its own.
-class BlockEngine : public model::Engine {
+class BlockEngine : public LineEngine {
  public:
   Ordered order(model::Files& files, const std::string& list) override;
   void convert(model::Files& files, const std::string& ordered, const std::string& converted,

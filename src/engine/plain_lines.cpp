@@ -19,6 +19,24 @@ namespace {
 
 bool isBlankByte(char c) { return static_cast<unsigned char>(c) <= kLastBlank; }
 
+// Hands each word of `line` from `from` on to `take`, for as long as it wants more (it
+// says false once it has enough); false where a CR comes first, a lone CR, which would
+// end a line of its own.
+template <class Take>
+bool forWords(std::string_view line, std::size_t from, Take&& take) {
+  for (std::size_t i = from; i < line.size();) {
+    if (isBlankByte(line[i])) {
+      if (line[i] == '\r') return false;
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < line.size() && !isBlankByte(line[i])) ++i;
+    if (!take(line.substr(start, i - start))) return true;
+  }
+  return true;
+}
+
 // A number token of a point line as the ordered list writes it and reads it back.
 struct Number {
   double value = 0.0;  // as read from the raw list, and from the ordered list alike
@@ -102,16 +120,11 @@ bool orderPlainLines(std::string_view block, bool first, const Transform* t, std
     block.remove_prefix(end == std::string_view::npos ? block.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     words.clear();
-    for (std::size_t i = 0; i < line.size();) {
-      if (isBlankByte(line[i])) {
-        if (line[i] == '\r') return false;
-        ++i;
-        continue;
-      }
-      const std::size_t start = i;
-      while (i < line.size() && !isBlankByte(line[i])) ++i;
-      words.push_back(line.substr(start, i - start));
-    }
+    if (!forWords(line, 0, [&words](std::string_view w) {
+          words.push_back(w);
+          return true;
+        }))
+      return false;
     if (words.empty()) continue;
     if (words.size() < 3) return false;
     // Reversed, the last word comes first: Z, Y, X, then the rest is the name.
@@ -185,16 +198,11 @@ bool readPlainLines(std::string_view block, bool first, bool values, std::string
     // The name field by position, then X, Y and Z; what follows Z goes unread.
     if (text.size() <= kNameField || text.substr(0, kNameField).find('\r') != std::string_view::npos) return false;
     std::size_t found = 0;
-    for (std::size_t i = kNameField; i < text.size() && found < 3;) {
-      if (isBlankByte(text[i])) {
-        if (text[i] == '\r') return false;
-        ++i;
-        continue;
-      }
-      const std::size_t start = i;
-      while (i < text.size() && !isBlankByte(text[i])) ++i;
-      words[found++] = text.substr(start, i - start);
-    }
+    if (!forWords(text, kNameField, [&](std::string_view w) {
+          words[found++] = w;
+          return found < 3;
+        }))
+      return false;
     Number x, y, z;
     if (found < 3 || !readNumber(words[0], x, false, values) || !readNumber(words[1], y, false, values) ||
         !readNumber(words[2], z, false, false))

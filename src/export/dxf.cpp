@@ -125,9 +125,22 @@ void appendDxfLabel(std::string& out, std::string_view nameField, bool utf8) {
     out += name;
 }
 
-// The fixed lines of a record are written as one text each, the records being the
-// bulk of a drawing. The list's Y is the drawing's x and its X the drawing's y; the
-// widths are not the same.
+namespace {
+
+// A point's place in a record: the drawing's x, the list's Y, then `yCode`, the code
+// line of the drawing's y, and the list's X; the widths are not the same.
+void appendPlace(std::string& out, std::string_view x, std::string_view y, std::string_view yCode) {
+  appendText(out, y, kDxfXWidth);
+  out += "\r\n";
+  out += yCode;
+  appendText(out, x, kDxfYWidth);
+  out += "\r\n";
+}
+
+}  // namespace
+
+// The fixed lines of a record are written as one text each, the records being the bulk
+// of a drawing.
 void appendDxfInsert(std::string& out, std::string_view x, std::string_view y) {
   out += "INSERT\r\n"
          "  8\r\n"
@@ -135,12 +148,8 @@ void appendDxfInsert(std::string& out, std::string_view x, std::string_view y) {
          "  2\r\n"
          "b503\r\n"
          "  10\r\n";
-  appendText(out, y, kDxfXWidth);
-  out += "\r\n"
-         "  20\r\n";
-  appendText(out, x, kDxfYWidth);
-  out += "\r\n"
-         "  30\r\n"
+  appendPlace(out, x, y, "  20\r\n");
+  out += "  30\r\n"
          "0\r\n"
          "  50\r\n"
          "7.02216063075412E-15\r\n"
@@ -157,12 +166,8 @@ void appendDxfText(std::string& out, std::string_view nameField, std::string_vie
          "50\r\n"
          "0\r\n"
          "10\r\n";
-  appendText(out, y, kDxfXWidth);
-  out += "\r\n"
-         "20\r\n";
-  appendText(out, x, kDxfYWidth);
-  out += "\r\n"
-         "  30\r\n"
+  appendPlace(out, x, y, "20\r\n");
+  out += "  30\r\n"
          "0.0\r\n"
          "1\r\n";
   appendDxfLabel(out, nameField, utf8);
