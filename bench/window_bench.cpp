@@ -43,7 +43,7 @@ class QuietShell : public koordel::ui::Shell {
   QStringList failures;
 };
 
-// The person at a window without a face: says nothing, types nothing.
+// The person at a window that is not shown: says nothing, types nothing.
 class QuietUser : public koordel::model::User {
  public:
   void message(const std::string&) override {}
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     model.setChosenName("big.txt");
     timeRoad([&](Action a) {
       model.press(a);
-      // What a face would look at: waits for a text still in the making.
+      // What a window would look at: waits for a text still in the making.
       (void)model.pane(koordel::model::Side::Left).bytes()->size();
       (void)model.pane(koordel::model::Side::Right).bytes()->size();
     });

@@ -109,7 +109,7 @@ class User {
   // An action runs (true) or has ended (false).
   virtual void busy(bool on) = 0;
   // The whole text of the pane as the user has typed it, CR LF between lines; asked only
-  // after the face said that the pane was typed in.
+  // after the window said that the pane was typed in.
   virtual std::string typedText(Side side) = 0;
   // The program ends with `code` once the running action has unwound.
   virtual void endProgram(int code) = 0;

@@ -57,11 +57,11 @@ class Window {
   // What the last ordering did to the names, as its total lines say it.
   const OrderingReport& orderingReport() const { return ordering_; }
 
-  // Once an action is done, a pane text of `largePane` bytes or more is kept in a file
-  // at the path that `scratch` gives for a name (in a private scratch folder of the
-  // face's own), where the engine keeps it (Engine::keptAside), rather than in memory: a list of a million points is some 45 MB a pane,
-  // which the next action would hold besides all it makes. Without a call, the panes
-  // stay in memory.
+  // Once an action is done, a pane text of `largePane` bytes or more is kept by the
+  // engine (Engine::keptAside) in a file at the path that `scratch` gives for a name (in
+  // a private scratch folder of the window's own) rather than in memory: a list of a
+  // million points is some 45 MB a pane, which the next action would hold besides all
+  // it makes. Without a call, the panes stay in memory.
   void keepLargePanesIn(std::function<std::string(std::string_view name)> scratch,
                         std::size_t largePane = std::size_t{8} << 20) {
     scratch_ = std::move(scratch);
