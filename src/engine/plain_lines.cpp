@@ -89,8 +89,8 @@ bool readNumber(std::string_view token, Number& n, bool readBack, bool valueWant
   if (token.size() > kMaxToken) return false;  // a reader takes it for more than one
   const NumberRead got = readNumberToken(token);
   if (got.error != NumberError::None || !(std::fabs(got.value) < 1e12)) return false;
-  std::string shown;
-  appendFixed(shown, got.value, 0);
+  const Fixed3 fixed(got.value);
+  const std::string_view shown = fixed.text();
   const std::optional<double> back = readBack ? parseNumber(shown) : std::optional<double>(got.value);
   if (!back || shown.size() > sizeof n.text) return false;
   n.value = *back;
