@@ -1,16 +1,20 @@
-// Lists in memory worked on in blocks side by side give the bytes of the whole list
-// worked on in line, or nothing, never something else.
+// Lists worked on in blocks side by side, in memory or in a file, give the bytes of the
+// whole list worked on in line, or nothing, never something else.
 #include "engine/lists.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "batch/catalogue.h"
 #include "engine/blocks.h"
 #include "convert/convert_list.h"
 #include "files/failure.h"
+#include "files/scratch.h"
 #include "formats/ordering.h"
 #include "model/outputs.h"
 
@@ -163,6 +167,81 @@ TEST(ListsInBlocks, ASmallListOrOneThatFailsIsLeftToTheWholeList) {
   broken.replace(broken.size() - 20, 3, "x,y");
   EXPECT_FALSE(koordel::engine::exportInMemory(ExportFormat::Csv, broken, 8));
   EXPECT_FALSE(koordel::engine::convertInMemory(broken, koordel::kCityToMsk, 8));
+}
+
+// One machinery for both: a list read where it lies in a file gives what the same list
+// in memory gives, the whole list's bytes, and a file that another program cuts short
+// meanwhile gives none of them.
+TEST(ListsInBlocks, AListInAFileGivesWhatTheListInMemoryGives) {
+  using koordel::engine::ListBytes;
+  using koordel::engine::Outcome;
+  const std::string raw = bt::catalogue(12000, 21, {4, 0, false, 30});
+  const Whole w = orderWhole(raw);
+  ASSERT_FALSE(w.failed);
+  const std::string converted = *whole([&](TextWriter& out) {
+    TextReader in = TextReader::fromString(w.ordered);
+    koordel::convertList(in, out, koordel::kCityToMsk);
+  });
+  const auto exported = [](ExportFormat f, const std::string& list) {
+    return *whole([&](TextWriter& out) { koordel::writeExport(f, [&] { return TextReader::fromString(list); }, out); });
+  };
+  const struct {
+    const char* what;
+    const std::string* list;
+    std::string expected;
+    std::function<Outcome(const ListBytes&, koordel::ByteSink&)> work;
+  } works[] = {
+      {"order", &raw, w.ordered,
+       [](const ListBytes& l, koordel::ByteSink& out) { return koordel::engine::orderInBlocks(l, nullptr, out); }},
+      {"order and convert", &raw, converted,
+       [](const ListBytes& l, koordel::ByteSink& out) {
+         return koordel::engine::orderInBlocks(l, &koordel::kCityToMsk, out);
+       }},
+      {"convert", &w.ordered, converted,
+       [](const ListBytes& l, koordel::ByteSink& out) {
+         return koordel::engine::convertInBlocks(l, koordel::kCityToMsk, out);
+       }},
+      {"CSV", &w.ordered, exported(ExportFormat::Csv, w.ordered),
+       [](const ListBytes& l, koordel::ByteSink& out) {
+         return koordel::engine::exportInBlocks(l, ExportFormat::Csv, true, out);
+       }},
+      {"AKT", &converted, exported(ExportFormat::Akt, converted),
+       [](const ListBytes& l, koordel::ByteSink& out) {
+         return koordel::engine::exportInBlocks(l, ExportFormat::Akt, true, out);
+       }},
+      {"DXF", &converted, exported(ExportFormat::Dxf, converted),
+       [](const ListBytes& l, koordel::ByteSink& out) {
+         return koordel::engine::exportInBlocks(l, ExportFormat::Dxf, true, out);
+       }},
+  };
+  koordel::ScratchDir dir;
+  const std::string path = dir.file("list.txt");
+  const auto made = [](const auto& work, const ListBytes& list) {
+    std::string bytes;
+    koordel::CollectingSink sink([&bytes](std::string b) { bytes = std::move(b); });
+    const Outcome done = work(list, sink);
+    sink.close();
+    return done.done ? std::optional<std::string>(bytes) : std::nullopt;
+  };
+  for (const auto& work : works) {
+    SCOPED_TRACE(work.what);
+    std::ofstream(path, std::ios::binary) << *work.list;
+    const std::optional<std::string> inMemory = made(work.work, koordel::engine::ListInMemory(*work.list));
+    const std::optional<std::string> inFile = made(work.work, koordel::engine::ListInFile(path));
+    ASSERT_TRUE(inMemory && inFile);
+    EXPECT_TRUE(*inMemory == work.expected);
+    EXPECT_TRUE(*inFile == work.expected);
+    // Cut short after it was opened, half-way down.
+    const koordel::engine::ListInFile opened(path);
+    std::filesystem::resize_file(path, work.list->size() / 2);
+    try {
+      made(work.work, opened);
+      ADD_FAILURE() << "no failure";
+    } catch (const koordel::Failure& f) {
+      EXPECT_EQ(f.kind(), koordel::FailureKind::ChangedWhileRead);
+      EXPECT_EQ(f.path(), path);
+    }
+  }
 }
 
 }  // namespace
