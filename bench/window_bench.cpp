@@ -22,7 +22,8 @@
 #include "model/local_files.h"
 #include "model/window.h"
 #include "ui/FileNameEdit.h"
-#include "model/memory.h"
+#include "engine/engine.h"
+#include "engine/memory.h"
 #include "ui/Main.h"
 #include "ui/Shell.h"
 
@@ -45,7 +46,7 @@ class QuietShell : public koordel::ui::Shell {
   QStringList failures;
 };
 
-// The person at a window model with no window shown: says nothing, types nothing.
+// The person at a window that is not shown: says nothing, types nothing.
 class QuietUser : public koordel::model::User {
  public:
   void message(const std::string&) override {}
@@ -121,7 +122,7 @@ void printPeak() { std::printf("  peak RSS  %6ld MiB\n", peakMiB()); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  koordel::model::returnLargeBlocksToTheSystem();  // as the program itself does
+  koordel::engine::returnLargeBlocksToTheSystem();  // as the program itself does
   QApplication app(argc, argv);
   int points = 100000;
   bool modelOnly = false;
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
   if (modelOnly) {
     koordel::model::LocalFiles files;
     QuietUser user;
-    koordel::model::Window model(files, user);
+    koordel::engine::BlockEngine engine;  // as the window's
+    koordel::model::Window model(files, user, engine);
     // Where the window keeps its large panes.
     model.keepLargePanesIn([&files](std::string_view name) { return files.scratch(name); });
     model.setChosenName("big.txt");

@@ -18,10 +18,11 @@
 
 #include "batch/inputs.h"
 #include "batch/byte_streams.h"
-#include "batch/pieces.h"
+#include "batch/check.h"
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/warnings.h"
+#include "engine/lists.h"
 #include "export/xlsx.h"
 #include "files/descriptor.h"
 #include "files/files.h"
@@ -96,7 +97,7 @@ Input rawInput(const std::string& file, ListScratch& scratch, Progress& progress
 void warnOfNames(const Input& input, const OrderingNotes& notes, ListScratch& scratch, Progress& progress) {
   const OrderingReport report = reportOf(notes, [&](ByteSink& names) {
     progress.step("looking for equal names");
-    const Pieces again = orderInPieces(input, nullptr, names, progress);
+    const engine::Outcome again = engine::orderInBlocks(input, nullptr, names, progress);
     if (again.done) return;
     std::unique_ptr<ByteSink> rest = std::make_unique<BorrowedSink>(names);
     if (again.written > 0) rest = std::make_unique<DropFirstBytes>(again.written, std::move(rest));
@@ -117,7 +118,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   const Input input = rawInput(file, scratch, progress);
   progress.expect(input.size(), 2);  // counted, then made
   progress.step(transform ? "ordering and converting" : "ordering");
-  const Pieces pieces = orderInPieces(input, transform, *output, progress);
+  const engine::Outcome pieces = engine::orderInBlocks(input, transform, *output, progress);
   if (pieces.done) {
     output->close();
     warnOfNames(input, pieces.notes, scratch, progress);
@@ -161,7 +162,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
 // first line that is not in those columns. A number that does not read on that line or
 // before it is told in the reader's own words instead, which say more.
 void checkGiven(const Input& input, Progress& progress) {
-  if (fitsInPieces(input, progress)) return;
+  if (fitsInBlocks(input, progress)) return;
   std::optional<Misfit> misfit;
   {
     CountingSource read(input.range(input.begin(), std::numeric_limits<off_t>::max()), progress);
@@ -224,7 +225,7 @@ void exportText(Format format, bool decimalComma, Input& input, ListScratch& scr
   progress.step(formatName(format));
   // The export reads the pane's copy of the list, and the file is saved from the pane
   // that the export result fills.
-  const Pieces pieces = exportInPieces(input, format, true, *output, progress);
+  const engine::Outcome pieces = engine::exportInBlocks(input, format, true, *output, progress);
   if (pieces.done) {
     output->close();
     return;

@@ -17,10 +17,10 @@
 #include "batch/platform.h"
 #include "batch/progress.h"
 #include "files/records.h"
-#include "model/jobs.h"
-#include "model/memory.h"
 #include "batch/report.h"
 #include "batch/road_command.h"
+#include "engine/jobs.h"
+#include "engine/memory.h"
 
 namespace {
 
@@ -271,9 +271,9 @@ int run(const Command& c, Progress& progress) {
   const bool wantsTo = c.name == "road" || c.name == "convert";
   const bool wantsAs = c.name == "export";
   if (c.jobs) {
-    const std::optional<unsigned> n = koordel::model::parseJobs(*c.jobs);
+    const std::optional<unsigned> n = koordel::engine::parseJobs(*c.jobs);
     if (!n) throw Usage{"invalid number of jobs '" + *c.jobs + "': a whole number from 1 to 1024"};
-    koordel::model::setJobs(*n);
+    koordel::engine::setJobs(*n);
   }
   if (c.to && !wantsTo) throw Usage{c.name + ": unknown option '--to'"};
   if (c.as && !wantsAs) throw Usage{c.name + ": unknown option '--as'"};
@@ -324,7 +324,7 @@ int run(const Command& c, Progress& progress) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  koordel::model::returnLargeBlocksToTheSystem();
+  koordel::engine::returnLargeBlocksToTheSystem();
   keepStandardDescriptors();
   try {
     const Command command = parse(commandLine(argc, argv));

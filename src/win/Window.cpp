@@ -46,7 +46,7 @@ std::wstring windowText(HWND control) {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : model_(files_, *this), instance_(instance) {
+MainWindow::MainWindow(HINSTANCE instance) : model_(files_, *this, engine_), instance_(instance) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = windowProc;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "model/local_files.h"
 #include "model/window.h"
 
@@ -74,6 +75,8 @@ class MainWindow final : private model::User {
   void endProgram(int code) override;
 
   model::LocalFiles files_;
+  // The lists in blocks side by side, as the Qt window works on them.
+  engine::BlockEngine engine_;
   model::Window model_;
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;

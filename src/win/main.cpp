@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/local_files.h"
-#include "model/memory.h"
+#include "engine/memory.h"
 #include "model/messages.h"
 #include "model/start.h"
 #include "win/Dialogs.h"
@@ -74,7 +74,7 @@ std::string userFolder() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   namespace model = koordel::model;
-  model::returnLargeBlocksToTheSystem();
+  koordel::engine::returnLargeBlocksToTheSystem();
   const model::WindowCommand command = model::windowCommand(arguments());
   switch (command.kind) {
     case model::WindowCommand::Kind::Help:

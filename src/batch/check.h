@@ -1,13 +1,6 @@
 #pragma once
-// A list worked on in blocks side by side. Ordering, conversion and the exports read a
-// list line by line, so blocks cut between lines give, one after the other, the same
-// lines as the whole list, provided that no point reads on into the next block: every
-// cut follows a line that is read as one whole point by itself. Threads take the blocks
-// in turn and the blocks go out in order, a few per thread in hand at most, so memory
-// stays the same however long the list. What depends on the whole list (the count line
-// of an ordered list, the frame of a drawing) is made apart from the blocks.
-#include <sys/types.h>
-
+// The check of a list handed to an export: every line in the columns that its count
+// line promises, as firstMisfit tells, found out in blocks side by side.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,48 +12,15 @@
 
 #include "batch/byte_streams.h"
 #include "batch/progress.h"
-#include "batch/steps.h"
-#include "convert/transform.h"
 #include "formats/layout.h"
-#include "formats/ordering_notes.h"
-#include "model/jobs.h"
 
 namespace koordel::batch {
 
-struct Pieces {
-  bool done = false;
-  // Bytes already written to the output; they begin what the whole list gives.
-  std::uint64_t written = 0;
-  // The points of an ordered list, once done.
-  std::int32_t count = 0;
-  // What ordering found out about the list and its names, once done.
-  OrderingNotes notes;
-};
-
-// Both write what the whole list gives to `out`. Not done when the list is too small to
-// be worth pieces or a piece fails: the caller then works on the list whole, which
-// reports a failure at its exact place, and leaves out the bytes already written. A
-// list cut short meanwhile by another program throws the Failure of kind
-// ChangedWhileRead that reading it met: no way gives its list. The bytes read count
-// for the progress line. They work on up to `threads` threads.
-
-// The ordered list of the raw list `input` as the window's pane saves it, or, with
-// `transform`, the converted list as the window's pane shows it; read twice, once for
-// the count.
-Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& out, Progress& progress,
-                     unsigned threads = model::jobs());
-
-// The export of the list `input` (an ordered or converted list) as the window saves it
-// from its pane. The export reads the pane copy of the list: `paneFirst` for a list that
-// is not one already. Read once, a drawing twice.
-Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSink& out, Progress& progress,
-                      unsigned threads = model::jobs());
-
 // True when every line of the list `input` (an ordered or converted list, read as a
-// pane holds it) is in the columns that its count line promises, as firstMisfit tells,
-// found out in pieces side by side. False when some line is not, or when the list cannot
-// be cut: the whole list is then checked in one go, which finds the first such line.
-bool fitsInPieces(const Input& input, Progress& progress);
+// pane holds it) is in the columns that its count line promises. False when some line
+// is not, or when the list cannot be cut: the whole list is then checked in one go,
+// which finds the first such line.
+bool fitsInBlocks(const Input& input, Progress& progress);
 
 // ---- The quick look ----------------------------------------------------------------------
 // Nearly every list given to an export is one that order or convert wrote, every line in

@@ -1,4 +1,4 @@
-#include "model/jobs.h"
+#include "engine/jobs.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace koordel::model {
+namespace koordel::engine {
 
 namespace {
 
@@ -69,4 +69,4 @@ unsigned jobs() {
   return cpusWeMayUse();
 }
 
-}  // namespace koordel::model
+}  // namespace koordel::engine

@@ -1,18 +1,79 @@
-#include "batch/streams.h"
+#include "engine/texts.h"
 
 #include <sys/types.h>
 
 #include <cerrno>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
-#include "batch/byte_streams.h"
 #include "files/descriptor.h"
 #include "files/failure.h"
+#include "files/private_copy.h"
 #include "formats/pane_filter.h"
-#include "files/stamp.h"
 
-namespace koordel::batch {
+namespace koordel::engine {
+
+namespace {
+
+// The bytes of a text kept in a file.
+class InPrivateCopy : public model::Text::Held {
+ public:
+  explicit InPrivateCopy(std::unique_ptr<const PrivateCopy> copy) : copy_(std::move(copy)) {}
+  std::string_view bytes() const override { return copy_->bytes(); }
+  void mayLeaveMemory() const override { copy_->mayLeaveMemory(); }
+
+ private:
+  std::unique_ptr<const PrivateCopy> copy_;
+};
+
+// keptIn(), given up (the text itself) as soon as `wanted` turns false.
+model::Text keptIn(const model::Text& text, const std::string& path, const std::function<bool()>& wanted) {
+  if (text.kept()) return text;
+  std::unique_ptr<const PrivateCopy> copy = PrivateCopy::of(text.view(), path, wanted);
+  if (!copy) return text;
+  return model::Text::held(std::make_shared<const InPrivateCopy>(std::move(copy)), text);
+}
+
+}  // namespace
+
+model::Text later(std::function<model::Text()> make) {
+  std::shared_future<model::Text> making;
+  try {
+    making = std::async(std::launch::async, make).share();
+  } catch (const std::system_error&) {
+    // No thread to be had: the text is made where it is first looked at.
+    making = std::async(std::launch::deferred, std::move(make)).share();
+  }
+  return model::Text::pending(std::make_shared<const std::shared_future<model::Text>>(std::move(making)));
+}
+
+model::Text keptIn(const model::Text& text, const std::string& path) {
+  return keptIn(text, path, [] { return true; });
+}
+
+model::Text keptLater(model::Text text, std::string path) {
+  std::promise<model::Text> kept;
+  auto making = std::make_shared<const std::shared_future<model::Text>>(kept.get_future().share());
+  // Once no one holds the text any more, the file is left unwritten.
+  std::weak_ptr<const std::shared_future<model::Text>> wanted = making;
+  try {
+    // Not a task of std::async: its future, once given up, would wait for the thread.
+    std::thread([kept = std::move(kept), text, path = std::move(path), wanted = std::move(wanted)]() mutable {
+      try {
+        kept.set_value(keptIn(text, path, [&wanted] { return !wanted.expired(); }));
+      } catch (...) {
+        kept.set_value(text);  // no memory to keep it with: it stays in memory
+      }
+      text = model::Text();
+    }).detach();
+  } catch (const std::system_error&) {
+    return text;  // no thread to be had: it stays in memory
+  }
+  return model::Text::pending(std::move(making));
+}
 
 namespace {
 
@@ -74,7 +135,7 @@ void MadeText::writeTo(ByteSink& out) const {
 
 std::string MadeText::file() const {
   std::unique_lock<std::mutex> hold(lock_);
-  landed_.wait(hold, [this] { return way_ != Way::Out; });
+  arrived_.wait(hold, [this] { return where_ != Where::OnTheirWay; });
   return path_;
 }
 
@@ -84,20 +145,20 @@ std::optional<bool> MadeText::endsWith(std::string_view suffix) const {
   return fileEndsWith(at, suffix);
 }
 
-bool MadeText::setOut() const {
+bool MadeText::takeWayOut() const {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (way_ != Way::Home) return false;
-  way_ = Way::Out;
+  if (where_ != Where::Anew) return false;
+  where_ = Where::OnTheirWay;
   return true;
 }
 
 void MadeText::land(ByteSink& out, const std::string& path) const {
   const auto arrive = [this](std::string at, std::exception_ptr failure) {
     const std::lock_guard<std::mutex> hold(lock_);
-    way_ = at.empty() ? Way::Home : Way::Landed;
+    where_ = at.empty() ? Where::Anew : Where::InTheirFile;
     path_ = std::move(at);
     failure_ = std::move(failure);
-    landed_.notify_all();
+    arrived_.notify_all();
   };
   try {
     make_(out);
@@ -110,8 +171,8 @@ void MadeText::land(ByteSink& out, const std::string& path) const {
 
 std::exception_ptr MadeText::failure() const {
   std::unique_lock<std::mutex> hold(lock_);
-  landed_.wait(hold, [this] { return way_ != Way::Out; });
+  arrived_.wait(hold, [this] { return where_ != Where::OnTheirWay; });
   return failure_;
 }
 
-}  // namespace koordel::batch
+}  // namespace koordel::engine

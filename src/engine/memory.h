@@ -1,6 +1,6 @@
 #pragma once
 // Large texts go back to the system as soon as they are freed.
-namespace koordel::model {
+namespace koordel::engine {
 
 // A pane or a file of a large catalogue holds hundreds of megabytes at a time. The C
 // library keeps blocks from some tens of megabytes down in the heap once a large block
@@ -14,4 +14,4 @@ void returnLargeBlocksToTheSystem();
 // cannot use. Called once such work is done.
 void returnFreedMemory();
 
-}  // namespace koordel::model
+}  // namespace koordel::engine

@@ -1,8 +1,8 @@
 #pragma once
-// Texts of the road that the batch does not hold in memory: a file's bytes, read each
-// time they are written on, and a text that is made only as it is written into its
-// file and read from there afterwards. A list of ten million points passes through the
-// road this way in a few blocks at a time.
+// Texts that the engine makes elsewhere than in line: on a thread of their own, as they
+// are written into their file, or kept in a file instead of memory; and the texts of
+// files read each time they are written on. A list of ten million points passes through
+// the road this way, a few blocks at a time.
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -14,7 +14,20 @@
 #include "files/stamp.h"
 #include "model/text.h"
 
-namespace koordel::batch {
+namespace koordel::engine {
+
+// The text that `make` gives, made on a thread of its own (where the system gives none,
+// where the text is first looked at); a failure of `make` is met where the bytes are.
+model::Text later(std::function<model::Text()> make);
+
+// The same bytes as `text` kept in a new file at `path` instead of memory (see
+// PrivateCopy): the system reads them back from the file as they are looked at. The text
+// itself where that cannot be done: it only costs memory.
+model::Text keptIn(const model::Text& text, const std::string& path);
+// The same, written by a thread of its own: the text given up meanwhile waits for
+// nothing, and the bytes in memory go as soon as they are in the file, whoever else
+// held them.
+model::Text keptLater(model::Text text, std::string path);
 
 // The bytes of the file `path`, as they are or, `throughPane`, as a pane takes them
 // (every line end CR LF). With `asRead`, the stamp of a user's file when the road first
@@ -26,10 +39,9 @@ class FileText : public model::Text::Stream {
       : path_(std::move(path)), throughPane_(throughPane), asRead_(asRead) {}
   void writeTo(ByteSink& out) const override;
   std::string file() const override { return throughPane_ ? std::string() : path_; }
+  // The file read, whose lines the pane's copy has.
+  std::string fileOfLines() const override { return path_; }
   std::optional<bool> endsWith(std::string_view suffix) const override;
-  // The file read, and whether its bytes go through the pane filter on the way.
-  const std::string& path() const { return path_; }
-  bool throughPane() const { return throughPane_; }
 
  private:
   std::string path_;
@@ -46,23 +58,20 @@ class MadeText : public model::Text::Stream {
   // Waits while the bytes are on their way into their file.
   std::string file() const override;
   std::optional<bool> endsWith(std::string_view suffix) const override;
+  bool takeWayOut() const override;
+  void land(ByteSink& out, const std::string& path) const override;
 
-  // Takes the bytes' way into a file of their own, unless they have one or are on their
-  // way there already: then false.
-  bool setOut() const;
-  // After setOut(): writes them to `out`, a new file that holds them from then on at
-  // `path` (empty: a file that cannot be read back). Throws what the making threw.
-  void land(ByteSink& out, const std::string& path) const;
   // What stopped the making on the way into its file, once it is there or was stopped:
   // none when it went through or never set out.
   std::exception_ptr failure() const;
 
  private:
-  enum class Way { Home, Out, Landed };
+  // Where the bytes are: made anew each time, on their way into their file, or there.
+  enum class Where { Anew, OnTheirWay, InTheirFile };
   std::function<void(ByteSink&)> make_;
   mutable std::mutex lock_;
-  mutable std::condition_variable landed_;
-  mutable Way way_ = Way::Home;
+  mutable std::condition_variable arrived_;
+  mutable Where where_ = Where::Anew;
   mutable std::string path_;
   mutable std::exception_ptr failure_;
 };
@@ -74,4 +83,4 @@ inline std::string fileOf(const model::Text& t) {
   return s ? s->file() : std::string();
 }
 
-}  // namespace koordel::batch
+}  // namespace koordel::engine

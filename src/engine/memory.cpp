@@ -1,4 +1,4 @@
-#include "model/memory.h"
+#include "engine/memory.h"
 
 #include <cstdlib>  // tells which C library this is, before it is asked
 
@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-namespace koordel::model {
+namespace koordel::engine {
 
 void returnLargeBlocksToTheSystem() {
 #if defined(__GLIBC__)
@@ -21,4 +21,4 @@ void returnFreedMemory() {
 #endif
 }
 
-}  // namespace koordel::model
+}  // namespace koordel::engine

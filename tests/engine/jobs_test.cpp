@@ -1,5 +1,5 @@
-// How many threads the batch takes: what --jobs and KOORDEL_JOBS accept.
-#include "model/jobs.h"
+// How many threads the engine takes: what --jobs and KOORDEL_JOBS accept.
+#include "engine/jobs.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -29,7 +29,7 @@ unsigned allowedCpus() {
 #endif
 }
 
-using koordel::model::parseJobs;
+using koordel::engine::parseJobs;
 
 TEST(Jobs, TakesAWholeNumberFromOneTo1024) {
   struct Row {
@@ -46,15 +46,15 @@ TEST(Jobs, TheDefaultIsTheCpusThisProcessMayUse) {
   ::unsetenv("KOORDEL_JOBS");
   const unsigned cpus = allowedCpus();
   ASSERT_GT(cpus, 0u);
-  EXPECT_EQ(koordel::model::jobs(), cpus);
-  EXPECT_FALSE(koordel::model::jobsChosen());
+  EXPECT_EQ(koordel::engine::jobs(), cpus);
+  EXPECT_FALSE(koordel::engine::jobsChosen());
   ::setenv("KOORDEL_JOBS", "3", 1);
-  EXPECT_EQ(koordel::model::jobs(), 3u);
+  EXPECT_EQ(koordel::engine::jobs(), 3u);
   ::setenv("KOORDEL_JOBS", "none", 1);  // not a number: the default stands
-  EXPECT_EQ(koordel::model::jobs(), cpus);
-  koordel::model::setJobs(2);  // the command line beats the environment
+  EXPECT_EQ(koordel::engine::jobs(), cpus);
+  koordel::engine::setJobs(2);  // the command line beats the environment
   ::setenv("KOORDEL_JOBS", "3", 1);
-  EXPECT_EQ(koordel::model::jobs(), 2u);
+  EXPECT_EQ(koordel::engine::jobs(), 2u);
   ::unsetenv("KOORDEL_JOBS");
 }
 
