@@ -218,11 +218,13 @@ void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
 }
 
 // The window's own exports, as its panes save them.
-void exportText(Format format, bool decimalComma, Input& input, ListScratch& scratch, Progress& progress) {
+void exportText(const model::FormatEntry& entry, bool decimalComma, Input& input, ListScratch& scratch,
+                Progress& progress) {
+  const Format format = *entry.writer;
   std::unique_ptr<ByteSink> output = standardOutput();
   // Each comma takes the place of a point, so the bytes already written count the same.
   if (decimalComma) output = decimalCommas(std::move(output));
-  progress.step(formatName(format));
+  progress.step(std::string(entry.shown));
   // The export reads the pane's copy of the list, and the file is saved from the pane
   // that the export result fills.
   const engine::Outcome pieces = engine::exportInBlocks(input, format, true, *output, progress);
@@ -290,7 +292,7 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
       case model::Made::Workbook:
         return exportXlsx(input, scratch, progress);
       case model::Made::ListExport:
-        return exportText(*f.writer, options.decimalComma, input, scratch, progress);
+        return exportText(f, options.decimalComma, input, scratch, progress);
     }
   });
   return ok ? 0 : 1;
