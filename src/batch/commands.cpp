@@ -208,7 +208,7 @@ std::string sheetsOf(std::int64_t points) {
          xlsxSheetName(sheets);
 }
 
-const std::string kSheetHolds = "more than a sheet holds (" + grouped(kXlsxMaxPoints) + " below its header row)";
+const std::string kSheetHolds = "more than a sheet holds (" + grouped(kXlsxMaxPoints) + " points below its header row)";
 
 // The count line's promise, when it is more than a sheet holds.
 void tellPromise(Progress& progress, const std::string& shown, std::int32_t count) {

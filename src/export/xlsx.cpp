@@ -159,8 +159,9 @@ struct Run {
 using Made = std::vector<Run>;
 
 // The list is read on the caller's thread and handed over in batches of this many
-// points; a batch's rows deflate to a run of about 100 KiB.
-constexpr std::size_t kBatchPoints = 4096;
+// points: half a megabyte of rows, deflated to a run of some 70 KiB. Larger batches
+// gain nothing, and each thread holds one being made.
+constexpr std::size_t kBatchPoints = 2048;
 
 // Makes batches on threads of its own and puts what they make, one batch after the
 // other in the order they came, a few per thread in hand at most: memory stays the

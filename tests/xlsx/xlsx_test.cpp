@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BookCase{"no_points_header_only", 0, kXlsxMaxPoints, 4},
         BookCase{"one_point", 1, kXlsxMaxPoints, 4},
-        // Batches of 4096 points are handed to the threads; the sheets fill across them.
+        // The points go to the threads in batches (of 2048); the sheets fill across them.
         BookCase{"one_sheet_many_batches", 12000, kXlsxMaxPoints, 8},
         BookCase{"sheets_cut_across_batches", 12000, 5000, 8},
         BookCase{"sheets_cut_on_one_thread", 12000, 5000, 1},
