@@ -253,7 +253,7 @@ void exportXlsx(Input& input, std::optional<std::int32_t> count, ListScratch& sc
   std::int64_t points = 0;
   {
     CountingSource read(input.source(), progress);
-    PaneSource pane(std::make_unique<BorrowedSource>(read));
+    TextReader in(std::make_unique<PaneSource>(std::make_unique<BorrowedSource>(read)));
     XlsxOptions options;
     options.threads = model::jobs();
     if (!count)
@@ -262,7 +262,7 @@ void exportXlsx(Input& input, std::optional<std::int32_t> count, ListScratch& sc
         tellPromise(progress, input.shown(), n);
       };
     try {
-      points = writeXlsx(pane, book, std::filesystem::path(book).parent_path().string(), options);
+      points = writeXlsx(in, book, std::filesystem::path(book).parent_path().string(), options);
     } catch (const InvalidInput& e) {
       throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), read);
     } catch (const XlsxError& e) {

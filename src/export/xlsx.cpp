@@ -313,16 +313,6 @@ Made rowsOf(const Batch& batch, std::int64_t perSheet) {
   return runs;
 }
 
-// Reads a source that stays with its owner.
-class Borrowed : public ByteSource {
- public:
-  explicit Borrowed(ByteSource& source) : source_(source) {}
-  std::size_t read(char* buf, std::size_t n) override { return source_.read(buf, n); }
-
- private:
-  ByteSource& source_;
-};
-
 // "xl/worksheets/sheet12.xml" is sheet 12's part.
 std::optional<std::size_t> sheetOfPart(const std::string& name) {
   constexpr std::string_view kStart = "xl/worksheets/sheet", kEnd = ".xml";
@@ -386,7 +376,7 @@ void assemble(const std::string& frame, const std::string& rowsFile, const std::
 
 }  // namespace
 
-std::int64_t writeXlsx(ByteSource& list, const std::string& path, const std::string& tmpdir,
+std::int64_t writeXlsx(TextReader& list, const std::string& path, const std::string& tmpdir,
                        const XlsxOptions& options) {
   const std::int64_t perSheet = std::clamp<std::int64_t>(options.perSheet, 1, kXlsxMaxPoints);
   const std::string rowsFile = path + ".rows";
@@ -410,9 +400,8 @@ std::int64_t writeXlsx(ByteSource& list, const std::string& path, const std::str
         if (written >= xlsx::kZipReach) xlsx::zipTooLarge();
       }
     };
-    TextReader in(std::make_unique<Borrowed>(list));
     // The count is read, as every export reads it, and left out: a spreadsheet counts rows.
-    ListReader reader(in);
+    ListReader reader(list);
     if (options.counted) options.counted(reader.count());
     Crew crew(options.threads, [perSheet](const Batch& b) { return rowsOf(b, perSheet); }, put);
     Batch batch;

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "files/bytes.h"
+#include "formats/text_reader.h"
 
 namespace koordel {
 
@@ -48,14 +48,14 @@ struct XlsxOptions {
   std::function<void(std::int32_t count)> counted;
 };
 
-// Writes the list `list` (an ordered or converted list, as a text pane holds it) as the
-// workbook `path`, created or replaced, and gives the number of its points. The points
+// Writes the list read from `list` (an ordered or converted list) as the workbook
+// `path`, created or replaced, and gives the number of its points. The points
 // are read with the list reader, up to the end whatever the count says; a name goes in
 // without the blanks that pad its field. The rows are kept deflated in a scratch file
 // beside `path` until the sheets are known; libxlsxwriter's own temporary files go in
 // the folder `tmpdir`. A number that does not read is the reader's InvalidInput, and
 // then `path` is not written, nor anything left beside it.
-std::int64_t writeXlsx(ByteSource& list, const std::string& path, const std::string& tmpdir,
+std::int64_t writeXlsx(TextReader& list, const std::string& path, const std::string& tmpdir,
                        const XlsxOptions& options = {});
 
 }  // namespace koordel

@@ -20,6 +20,8 @@ constexpr std::size_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
 // The flag of sizes written after the data: every entry here has its sizes in front.
 constexpr std::uint16_t kSizesAfterData = 1u << 3;
 
+constexpr int kLevel = 5;
+
 // zlib takes lengths of 32 bits.
 constexpr std::size_t kZlibStep = 1u << 30;
 
@@ -59,6 +61,20 @@ void put32(std::string& out, std::uint64_t v) {
   put16(out, (v >> 16) & 0xFFFF);
 }
 
+// What the local header and the central directory both say of an entry, up to the
+// length of its name.
+void putDescription(std::string& out, const ZipEntry& e) {
+  put16(out, e.needed);
+  put16(out, e.flags);
+  put16(out, e.method);
+  put16(out, e.time);
+  put16(out, e.date);
+  put32(out, e.crc);
+  put32(out, e.storedSize);
+  put32(out, e.size);
+  put16(out, e.name.size());
+}
+
 [[noreturn]] void notAnArchive(const std::string& path, const char* what) {
   throw XlsxError("the workbook's parts in " + path + " cannot be read: " + what);
 }
@@ -71,8 +87,10 @@ void zipTooLarge() {
 
 Deflated deflated(std::string_view text, bool last) {
   z_stream z{};
-  // Raw deflate, as zip entries hold it, with minizip's settings (libxlsxwriter's).
-  if (::deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  // Raw deflate, as zip entries hold it, with minizip's settings (libxlsxwriter's) but
+  // for the level: at 5 the rows come out 1% larger than at zlib's default 6, in half
+  // the time.
+  if (::deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw XlsxError("cannot compress the workbook: out of memory");
   const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, ::deflateEnd);
   Deflated out;
@@ -182,20 +200,11 @@ void ZipWriter::begin(const ZipEntry& entry) {
   Placed placed{entry, at_};
   placed.entry.flags = static_cast<std::uint16_t>(entry.flags & ~kSizesAfterData);
   placed.entry.data.clear();
-  const ZipEntry& e = placed.entry;
   std::string header;
   put32(header, kLocalHeader);
-  put16(header, e.needed);
-  put16(header, e.flags);
-  put16(header, e.method);
-  put16(header, e.time);
-  put16(header, e.date);
-  put32(header, e.crc);
-  put32(header, e.storedSize);
-  put32(header, e.size);
-  put16(header, e.name.size());
-  put16(header, 0);
-  header += e.name;
+  putDescription(header, placed.entry);
+  put16(header, 0);  // extra
+  header += entry.name;
   put(header);
   placed_.push_back(std::move(placed));
   dataLeft_ = entry.storedSize;
@@ -217,15 +226,7 @@ void ZipWriter::finish() {
     const ZipEntry& e = p.entry;
     put32(records, kCentralHeader);
     put16(records, e.madeBy);
-    put16(records, e.needed);
-    put16(records, e.flags);
-    put16(records, e.method);
-    put16(records, e.time);
-    put16(records, e.date);
-    put32(records, e.crc);
-    put32(records, e.storedSize);
-    put32(records, e.size);
-    put16(records, e.name.size());
+    putDescription(records, e);
     put16(records, 0);  // extra
     put16(records, 0);  // comment
     put16(records, 0);  // disk

@@ -21,8 +21,8 @@ struct Deflated {
   std::uint64_t size = 0;  // of the text
 };
 
-// `text` deflated at zlib's default level, as libxlsxwriter's archives are; `last` ends
-// the stream.
+// `text` deflated, at a level a little below zlib's default, which libxlsxwriter
+// uses; `last` ends the stream.
 Deflated deflated(std::string_view text, bool last);
 
 // The CRC-32 of a text followed by another of `size` bytes and CRC `next`.

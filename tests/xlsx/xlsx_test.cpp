@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -100,31 +101,49 @@ std::map<std::string, std::string> partsOf(const fs::path& book) {
   return parts;
 }
 
+// A workbook that libxlsxwriter writes cell by cell, as it wrote every workbook of a
+// list before the rows were made apart: in constant memory, with the list's formats.
+struct CellByCell {
+  CellByCell(const fs::path& path, const fs::path& tmpdir) : tmp(tmpdir.string()) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmp.data();
+    book = ::workbook_new_opt(path.c_str(), &options);
+    header = ::workbook_add_format(book);
+    number = ::workbook_add_format(book);
+    text = ::workbook_add_format(book);
+    ::format_set_bold(header);
+    ::format_set_num_format(number, "0.000");
+    ::format_set_num_format(text, "@");
+  }
+  // The point's cells in row `r` (from 0) as the old writer wrote them.
+  void point(lxw_worksheet* sheet, lxw_row_t r, const std::string& name, double x, double y, double z) {
+    if (!name.empty()) ::worksheet_write_string(sheet, r, 0, name.c_str(), text);
+    ::worksheet_write_number(sheet, r, 1, x, number);
+    ::worksheet_write_number(sheet, r, 2, y, number);
+    ::worksheet_write_number(sheet, r, 3, z, number);
+  }
+  std::string tmp;
+  lxw_workbook* book = nullptr;
+  lxw_format *header = nullptr, *number = nullptr, *text = nullptr;
+};
+
 // The workbook as libxlsxwriter made it when it wrote every cell itself, and as a sheet
 // fills after `perSheet` points.
 void referenceBook(const std::string& list, const fs::path& path, const fs::path& tmpdir, std::int64_t perSheet) {
-  std::string dir = tmpdir.string();
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  options.tmpdir = dir.data();
-  lxw_workbook* book = ::workbook_new_opt(path.c_str(), &options);
+  CellByCell old(path, tmpdir);
+  lxw_workbook* book = old.book;
   ASSERT_NE(book, nullptr);
-  lxw_format* header = ::workbook_add_format(book);
-  lxw_format* number = ::workbook_add_format(book);
-  lxw_format* text = ::workbook_add_format(book);
-  ::format_set_bold(header);
-  ::format_set_num_format(number, "0.000");
-  ::format_set_num_format(text, "@");
   lxw_worksheet* sheet = nullptr;
   std::size_t sheets = 0;
   const auto newSheet = [&] {
     sheet = ::workbook_add_worksheet(book, xlsxSheetName(++sheets).c_str());
-    ::worksheet_set_column(sheet, 0, 0, 12, text);
+    ::worksheet_set_column(sheet, 0, 0, 12, old.text);
     ::worksheet_set_column(sheet, 1, 2, 15, nullptr);
     ::worksheet_set_column(sheet, 3, 3, 11, nullptr);
     ::worksheet_freeze_panes(sheet, 1, 0);
     lxw_col_t column = 0;
-    for (const char* title : {"Имя", "X", "Y", "Z"}) ::worksheet_write_string(sheet, 0, column++, title, header);
+    for (const char* title : {"Имя", "X", "Y", "Z"}) ::worksheet_write_string(sheet, 0, column++, title, old.header);
   };
   newSheet();
   TextReader in = TextReader::fromString(list);
@@ -136,12 +155,7 @@ void referenceBook(const std::string& list, const fs::path& path, const fs::path
       row = 0;
     }
     ++row;
-    const std::string name = readableUtf8(trimmedName(p.name));
-    const auto r = static_cast<lxw_row_t>(row);
-    if (!name.empty()) ::worksheet_write_string(sheet, r, 0, name.c_str(), text);
-    ::worksheet_write_number(sheet, r, 1, p.x, number);
-    ::worksheet_write_number(sheet, r, 2, p.y, number);
-    ::worksheet_write_number(sheet, r, 3, p.z, number);
+    old.point(sheet, static_cast<lxw_row_t>(row), readableUtf8(trimmedName(p.name)), p.x, p.y, p.z);
   }
   ASSERT_EQ(::workbook_close(book), LXW_NO_ERROR);
 }
@@ -243,30 +257,15 @@ struct Row {
 std::string libxlsxwritersRows(const std::vector<Row>& rows) {
   const Folder dir;
   const fs::path path = dir / "rows.xlsx";
-  std::string tmp = dir.path().string();
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  options.tmpdir = tmp.data();
-  lxw_workbook* book = ::workbook_new_opt(path.c_str(), &options);
-  lxw_format* header = ::workbook_add_format(book);
-  lxw_format* number = ::workbook_add_format(book);
-  lxw_format* text = ::workbook_add_format(book);
-  ::format_set_bold(header);
-  ::format_set_num_format(number, "0.000");
-  ::format_set_num_format(text, "@");
-  EXPECT_EQ(::lxw_format_get_xf_index(header), 1);
-  EXPECT_EQ(::lxw_format_get_xf_index(text), xlsx::kTextStyle);
-  EXPECT_EQ(::lxw_format_get_xf_index(number), xlsx::kNumberStyle);
-  lxw_worksheet* sheet = ::workbook_add_worksheet(book, "S");
+  CellByCell old(path, dir.path());
+  // The indices of the formats in a workbook's frame, whatever a first row holds.
+  EXPECT_EQ(::lxw_format_get_xf_index(old.header), 1);
+  EXPECT_EQ(::lxw_format_get_xf_index(old.text), xlsx::kTextStyle);
+  EXPECT_EQ(::lxw_format_get_xf_index(old.number), xlsx::kNumberStyle);
+  lxw_worksheet* sheet = ::workbook_add_worksheet(old.book, "S");
   lxw_row_t r = 1;
-  for (const Row& row : rows) {
-    if (!row.name.empty()) ::worksheet_write_string(sheet, r, 0, row.name.c_str(), text);
-    ::worksheet_write_number(sheet, r, 1, row.x, number);
-    ::worksheet_write_number(sheet, r, 2, row.y, number);
-    ::worksheet_write_number(sheet, r, 3, row.z, number);
-    ++r;
-  }
-  EXPECT_EQ(::workbook_close(book), LXW_NO_ERROR);
+  for (const Row& row : rows) old.point(sheet, r++, row.name, row.x, row.y, row.z);
+  EXPECT_EQ(::workbook_close(old.book), LXW_NO_ERROR);
   const std::string xml = partsOf(path)["xl/worksheets/sheet1.xml"];
   const std::size_t from = xml.find("<sheetData>"), to = xml.find("</sheetData>");
   if (from == std::string::npos || to == std::string::npos) return "(no rows in) " + xml;
@@ -312,11 +311,11 @@ TEST_P(Books, AreWhatLibxlsxwriterMadeOfEveryCell) {
   const Folder dir;
   const std::string list = listOf(c.points);
   referenceBook(list, dir / "old.xlsx", dir.path(), c.perSheet);
-  StringSource source(list);
+  TextReader in = TextReader::fromString(list);
   XlsxOptions options;
   options.perSheet = c.perSheet;
   options.threads = c.threads;
-  EXPECT_EQ(writeXlsx(source, (dir / "new.xlsx").string(), dir.path().string(), options),
+  EXPECT_EQ(writeXlsx(in, (dir / "new.xlsx").string(), dir.path().string(), options),
             static_cast<std::int64_t>(c.points));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"new.xlsx", "old.xlsx"})) << "nothing else is left";
 
@@ -359,13 +358,13 @@ INSTANTIATE_TEST_SUITE_P(
 // and the rows from 2 on.
 TEST(XlsxBooks, SheetsReadBackEachWithItsHeaderRow) {
   const Folder dir;
-  StringSource source(
+  TextReader in = TextReader::fromString(
       "5\r\n  pp1111    593182.380   2325776.490   218.761\r\n    0012 1 2 3\r\n   \xD2\xEE\xF7\xEA\xE0 -0.5 0.25 0\r\n"
       "     1E5 4 5 6\r\n    last 7 8 9");
   XlsxOptions options;
   options.perSheet = 2;
   options.threads = 2;
-  ASSERT_EQ(writeXlsx(source, (dir / "book.xlsx").string(), dir.path().string(), options), 5);
+  ASSERT_EQ(writeXlsx(in, (dir / "book.xlsx").string(), dir.path().string(), options), 5);
   const std::string header = "A1 s 'Имя' General\nB1 s 'X' General\nC1 s 'Y' General\nD1 s 'Z' General\n";
   EXPECT_EQ(python(kHere.parent_path() / "export" / "read_xlsx.py", dir / "book.xlsx"),
             "sheet Точки frozen A2\n" + header +
@@ -397,15 +396,17 @@ TEST(XlsxBooks, TheCountIsToldBeforeThePoints) {
   const Folder dir;
   std::string list = listOf(20000);
   list.replace(0, list.find('\r'), "     2000000");
-  StringSource source(list);
+  auto source = std::make_unique<StringSource>(list);
+  const StringSource& served = *source;
+  TextReader in(std::move(source));
   std::vector<std::int32_t> told;
   std::size_t servedThen = 0;
   XlsxOptions options;
   options.counted = [&](std::int32_t n) {
     told.push_back(n);
-    servedThen = source.served();
+    servedThen = served.served();
   };
-  EXPECT_EQ(writeXlsx(source, (dir / "book.xlsx").string(), dir.path().string(), options), 20000);
+  EXPECT_EQ(writeXlsx(in, (dir / "book.xlsx").string(), dir.path().string(), options), 20000);
   EXPECT_EQ(told, std::vector<std::int32_t>{2000000});
   EXPECT_LT(servedThen, list.size() / 4);
 }
@@ -443,13 +444,13 @@ TEST(XlsxBooks, AFailureIsTheReadersAndLeavesNothing) {
     ASSERT_TRUE(expected) << "the case must fail";
     for (const unsigned threads : {1u, 8u}) {
       const Folder dir;
-      StringSource source(c.list);
+      TextReader in = TextReader::fromString(c.list);
       XlsxOptions options;
       options.threads = threads;
       bool told = false;
       options.counted = [&](std::int32_t) { told = true; };
       try {
-        writeXlsx(source, (dir / "book.xlsx").string(), dir.path().string(), options);
+        writeXlsx(in, (dir / "book.xlsx").string(), dir.path().string(), options);
         ADD_FAILURE() << "no failure";
       } catch (const InvalidInput& e) {
         EXPECT_EQ(e.line(), expected->line());
