@@ -13,18 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
+#include "export/xlsx_error.h"
 #include "formats/text_reader.h"
 
 namespace koordel {
-
-// A workbook that could not be made; what() says why.
-class XlsxError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The points that one sheet holds: its rows, less the header.
 inline constexpr std::int64_t kXlsxMaxPoints = 1048575;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "export/xlsx.h"
+#include "export/xlsx_error.h"
 #include "files/descriptor.h"
 
 namespace koordel::xlsx {
