@@ -390,7 +390,7 @@ std::int64_t writeXlsx(TextReader& list, const std::string& path, const std::str
     std::uint64_t written = 0;
     const auto put = [&](Made& runs) {
       for (Run& run : runs) {
-        if (sheets.size() == run.sheet) sheets.push_back(SheetRows{written, 0, 0, 0});
+        while (sheets.size() <= run.sheet) sheets.push_back(SheetRows{written, 0, 0, 0});
         SheetRows& s = sheets[run.sheet];
         s.crc = xlsx::joinedCrc(s.crc, run.rows.crc, run.rows.size);
         s.size += run.rows.size;
