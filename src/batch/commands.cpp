@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "files/descriptor.h"
 #include "files/files.h"
 #include "formats/list_reader.h"
+#include "engine/jobs.h"
 
 namespace koordel::batch {
 
@@ -195,16 +197,73 @@ void exportTxt(Input& input, Progress& progress) {
   output->close();
 }
 
-// A workbook is a zip archive, written to a file by its library: it is made in the
-// scratch folder, so that a failure leaves nothing on standard output, and then copied.
-void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
+// ---- Workbooks ------------------------------------------------------------------------
+// A sheet holds 1,048,575 points below its header row; a longer list goes on sheets
+// "Точки 2", "Точки 3", … The user hears of it before the list is read, from its count
+// line, and again once the workbook is made where the points did not keep to the count.
+
+std::string sheetsOf(std::int64_t points) {
+  const std::size_t sheets = xlsxSheets(points);
+  if (sheets == 1) return "1 sheet, " + xlsxSheetName(1);
+  return std::to_string(sheets) + " sheets, " + xlsxSheetName(1) + (sheets == 2 ? " and " : " to ") +
+         xlsxSheetName(sheets);
+}
+
+const std::string kSheetHolds = "more than a sheet holds (" + grouped(kXlsxMaxPoints) + " points below its header row)";
+
+// The count line's promise, when it is more than a sheet holds.
+void tellPromise(Progress& progress, const std::string& shown, std::int32_t count) {
+  if (count > kXlsxMaxPoints)
+    report(progress, shown + ": its count line promises " + grouped(static_cast<std::uint64_t>(count)) + " points, " +
+                         kSheetHolds + ": the workbook gets " + sheetsOf(count));
+}
+
+// The sheets the points filled, where they are not those the count line promised.
+void tellSheets(Progress& progress, const std::string& shown, std::optional<std::int32_t> count,
+                std::int64_t points) {
+  const std::int64_t promised = std::max<std::int64_t>(count.value_or(0), 0);
+  if (xlsxSheets(points) == xlsxSheets(promised)) return;
+  const std::string made = grouped(static_cast<std::uint64_t>(points)) + " points";
+  if (points > promised)
+    report(progress, shown + ": " + made + ", more than its count line says (" +
+                         grouped(static_cast<std::uint64_t>(promised)) + ") and " + kSheetHolds +
+                         ": the workbook has " + sheetsOf(points));
+  else
+    report(progress, shown + ": " + made + ", not the " + grouped(static_cast<std::uint64_t>(promised)) +
+                         " that its count line promises: the workbook has " + sheetsOf(points));
+}
+
+// The number on the count line of a list that can be read again, for telling the
+// sheets before the list is read; none when it does not read.
+std::optional<std::int32_t> countOf(const Input& input) {
+  if (!input.rereadable()) return std::nullopt;
+  try {
+    TextReader in(std::make_unique<PaneSource>(input.range(input.begin(), std::numeric_limits<off_t>::max())));
+    return ListReader(in).count();
+  } catch (const InvalidInput&) {
+    return std::nullopt;  // the export tells it in its own words
+  }
+}
+
+// A workbook is a zip archive, written to a file: it is made in the scratch folder, so
+// that a failure leaves nothing on standard output, and then copied. `count` is the
+// count line's number when the user was told of it already.
+void exportXlsx(Input& input, std::optional<std::int32_t> count, ListScratch& scratch, Progress& progress) {
   progress.step("XLSX");
   const std::string book = scratch("list.xlsx");
+  std::int64_t points = 0;
   {
     CountingSource read(input.source(), progress);
     TextReader in(std::make_unique<PaneSource>(std::make_unique<BorrowedSource>(read)));
+    XlsxOptions options;
+    options.threads = engine::jobs();
+    if (!count)
+      options.counted = [&](std::int32_t n) {
+        count = n;
+        tellPromise(progress, input.shown(), n);
+      };
     try {
-      writeXlsx(in, book, std::filesystem::path(book).parent_path().string());
+      points = writeXlsx(in, book, std::filesystem::path(book).parent_path().string(), options);
     } catch (const InvalidInput& e) {
       throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), read);
     } catch (const XlsxError& e) {
@@ -215,6 +274,7 @@ void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
   std::unique_ptr<ByteSink> output = standardOutput();
   pour(*from, *output);
   output->close();
+  tellSheets(progress, input.shown(), count, points);
 }
 
 // The window's own exports, as its panes save them.
@@ -281,6 +341,12 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
     // The check reads the list once, the export once, a drawing twice.
     progress.expect(input.size(), (options.check ? 1u : 0u) + (options.as == model::Format::Dxf ? 2u : 1u));
+    // A workbook's sheets are told from the count line before the list is read.
+    std::optional<std::int32_t> count;
+    if (options.as == model::Format::Xlsx) {
+      count = countOf(input);
+      if (count) tellPromise(progress, input.shown(), *count);
+    }
     if (options.check) {
       progress.step("checking");
       checkGiven(input, progress);
@@ -290,7 +356,7 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
       case model::Made::PaneText:
         return exportTxt(input, progress);
       case model::Made::Workbook:
-        return exportXlsx(input, scratch, progress);
+        return exportXlsx(input, count, scratch, progress);
       case model::Made::ListExport:
         return exportText(f, options.decimalComma, input, scratch, progress);
     }

@@ -175,6 +175,10 @@ std::string helpText() {
          "An xlsx workbook is made in the scratch folder and then copied to standard\n"
          "output, which must not be a terminal:\n"
          "  koordel-batch export --as xlsx pts.txt_MCK742.txt > pts.xlsx\n"
+         "A sheet holds 1,048,575 points below its header row; a longer list goes on\n"
+         "sheets Точки 2, Точки 3, ... each with the header row. Standard error tells of\n"
+         "them from the count line before the list is read, and again at the end where\n"
+         "the points did not keep to the count.\n"
          "\n"
          "Exit status: 0 when every list went through, 1 when one failed or road skipped\n"
          "every FILE, 2 for a usage error.\n";

@@ -4,7 +4,7 @@
 
 namespace koordel {
 
-void writeXlsx(TextReader&, const std::string&, const std::string&) {
+std::int64_t writeXlsx(TextReader&, const std::string&, const std::string&, const XlsxOptions&) {
   throw XlsxError("this build of koordel-batch cannot write workbooks");
 }
 

@@ -2,6 +2,7 @@
 // them, and the filters on the lists the window's own examples use.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include "support/test_lists.h"
 #include "warnings.h"
@@ -951,6 +952,149 @@ TEST_F(BatchCli, AWorkbookGoesToNoTerminal) {
             "koordel-batch: export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx\n" + kTry);
   fs::remove(err);
   EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+// A converted list of `n` points, a line each, under the count line `count`.
+std::string convertedList(std::size_t n, const std::string& count) {
+  std::string list = count + "\r\n";
+  char line[64];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "%8s%14.3f%14.3f%10.3f\r\n", ("p" + std::to_string(i % 10000000)).c_str(),
+                  590000.0 + static_cast<double>(i % 100000) * 0.125, 2320000.0 - static_cast<double>(i % 7777) * 0.5,
+                  200.0 + static_cast<double>(i % 1000) * 0.001);
+    list += line;
+  }
+  return list;
+}
+
+const std::string kStandardInput = "(standard input)";
+const std::string kTwoSheetsPromised =
+    ": its count line promises 2,000,000 points, more than a sheet holds (1,048,575 points below its header row): "
+    "the workbook gets 2 sheets, Точки and Точки 2\n";
+
+// The count line's promise is told before the list is read: here while the rest of the
+// list is still to come down the pipe, and nothing is on standard output yet.
+TEST_F(BatchCli, XlsxTellsItsSheetsFromTheCountLineBeforeTheListIsRead) {
+  const std::string list = convertedList(40, "2000000");
+  const std::size_t headSize = list.find("\r\n", 400) + 2;
+  int in[2], err[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::dup2(in[0], 0);
+    ::dup2(::open("book.xlsx", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(err[1], 2);
+    for (const int fd : {in[0], in[1], err[0], err[1]}) ::close(fd);
+    ::execl(kBatch.c_str(), kBatch.c_str(), "export", "--as", "xlsx", "--no-check", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(err[1]);
+  ASSERT_EQ(::write(in[1], list.data(), headSize), static_cast<ssize_t>(headSize));
+  // The first line of standard error, waited for while the pipe stays open (a while:
+  // a program that tells nothing reads on and never ends its line).
+  std::string told;
+  pollfd waiting{err[0], POLLIN, 0};
+  for (char c; told.find('\n') == std::string::npos && ::poll(&waiting, 1, 20000) == 1 && ::read(err[0], &c, 1) == 1;)
+    told += c;
+  EXPECT_EQ(told, kStandardInput + kTwoSheetsPromised);
+  EXPECT_EQ(readAll(path("book.xlsx")), "");
+  const std::string rest = list.substr(headSize);
+  ASSERT_EQ(::write(in[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(in[1]);
+  std::string after;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) after.append(buf, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_EQ(after, kStandardInput + std::string(": 40 points, not the 2,000,000 that its count line promises: the "
+                                                "workbook has 1 sheet, Точки\n"));
+  const std::string book = readWorkbook(path("book.xlsx"));
+  EXPECT_EQ(book.substr(0, book.find('\n')), "sheet Точки frozen A2");
+  EXPECT_NE(book.find("A41 s 'p39' @\n"), std::string::npos) << book;
+  EXPECT_EQ(book.find("sheet Точки 2"), std::string::npos);
+}
+
+// A list that the check refuses: the promise was told before, and no workbook is made.
+TEST_F(BatchCli, XlsxTellsThePromiseBeforeTheCheckRefusesTheList) {
+  writeAll(path("list.txt"), convertedList(3, "2000000") + "pp11 11.000 22.000 33.000\r\n");
+  for (const Stdin::Kind kind : {Stdin::File, Stdin::Pipe}) {
+    const std::string shown = kind == Stdin::File ? "list.txt" : kStandardInput;
+    const Result r = kind == Stdin::File ? run({"export", "--as", "xlsx", "list.txt"})
+                                         : run({"export", "--as", "xlsx"}, {kind, path("list.txt")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, shown + kTwoSheetsPromised + shown + ":5: " + kConvertedColumns +
+                         "\"pp11 11.000 22.000 33.000\"" + kRefused + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+// A number that does not read far into a long list: the message, at its line, is the one
+// every export gives, and standard output gets nothing of the workbook.
+TEST_F(BatchCli, XlsxFailingHalfWayWritesNothing) {
+  std::string list = convertedList(30000, "30000");
+  std::size_t at = 0;
+  for (int line = 1; line < 22001; ++line) at = list.find('\n', at) + 1;
+  list.insert(at, "  broken    590000.000  2320000,000    200.000\r\n");
+  writeAll(path("list.txt"), list);
+  const Result csv = run({"export", "--as", "csv", "--no-check", "list.txt"});
+  ASSERT_EQ(csv.code, 1);
+  ASSERT_EQ(csv.err.substr(0, 15), "list.txt:22001:") << csv.err;
+  for (const Stdin::Kind kind : {Stdin::File, Stdin::Pipe}) {
+    const Result r = kind == Stdin::File ? run({"export", "--as", "xlsx", "--no-check", "list.txt"})
+                                         : run({"export", "--as", "xlsx", "--no-check"}, {kind, path("list.txt")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kind == Stdin::File ? csv.err : kStandardInput + csv.err.substr(8));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+// At the real row limit, under a count line that says far fewer: the points past the
+// first sheet's 1,048,575 go on a second one, each sheet with its header row, and the
+// user hears of it.
+TEST_F(BatchCli, XlsxPastTheRowLimitGoesOnASecondSheet) {
+  writeAll(path("list.txt"), convertedList(1048577, "4"));
+  const Result r = run({"export", "--as", "xlsx", "list.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "list.txt: 1,048,577 points, more than its count line says (4) and more than a sheet holds "
+                   "(1,048,575 points below its header row): the workbook has 2 sheets, Точки and Точки 2\n");
+  writeAll(path("book.xlsx"), r.out);
+  // The first sheet's start only: it is some 200 MB unpacked.
+  const std::string look =
+      "import sys, zipfile\n"
+      "book = zipfile.ZipFile(sys.argv[1])\n"
+      "first = book.open('xl/worksheets/sheet1.xml').read(400).decode()\n"
+      "print(first[first.find('<dimension'):first.find('<sheetViews')])\n"
+      "print(book.read('xl/workbook.xml').decode().split('<sheets>')[1].split('</sheets>')[0])\n"
+      "second = book.read('xl/worksheets/sheet2.xml').decode()\n"
+      "print(second[second.find('<sheetData>'):second.find('</sheetData>')])\n";
+  writeAll(path("look.py"), look);
+  std::string seen;
+  if (std::FILE* p = ::popen(("/usr/bin/python3 '" + path("look.py").string() + "' '" + path("book.xlsx").string() +
+                              "' 2>&1").c_str(),
+                             "r")) {
+    char buf[4096];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) seen.append(buf, n);
+    ::pclose(p);
+  }
+  const std::string header =
+      "<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Имя</t></is></c><c r=\"B1\" s=\"1\" "
+      "t=\"inlineStr\"><is><t>X</t></is></c><c r=\"C1\" s=\"1\" t=\"inlineStr\"><is><t>Y</t></is></c><c r=\"D1\" "
+      "s=\"1\" t=\"inlineStr\"><is><t>Z</t></is></c></row>";
+  EXPECT_EQ(seen,
+            "<dimension ref=\"A1:D1048576\"/>\n"
+            "<sheet name=\"Точки\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Точки 2\" sheetId=\"2\" r:id=\"rId2\"/>\n"
+            "<sheetData>" + header +
+                "<row r=\"2\"><c r=\"A2\" s=\"2\" t=\"inlineStr\"><is><t>p1048575</t></is></c><c r=\"B2\" s=\"3\">"
+                "<v>596071.875</v></c><c r=\"C2\" s=\"3\"><v>2316771.5</v></c><c r=\"D2\" s=\"3\"><v>200.575</v></c></row>"
+                "<row r=\"3\"><c r=\"A3\" s=\"2\" t=\"inlineStr\"><is><t>p1048576</t></is></c><c r=\"B3\" s=\"3\">"
+                "<v>596072</v></c><c r=\"C3\" s=\"3\"><v>2316771</v></c><c r=\"D3\" s=\"3\"><v>200.576</v></c></row>\n");
 }
 
 // The rules of ordering go on as they are, but the user hears of what they did to the
