@@ -47,7 +47,7 @@ Catalogue catalogueOf(std::vector<PlotPoint> points, bool closed, int decimals) 
                            bearing ? std::optional<Dms>(dmsOfSeconds(*bearing)) : std::nullopt});
     perimeter += lengthMm(a, b);
   }
-  c.perimeter = std::llround(perimeter / static_cast<double>(unitOf(decimals)));
+  c.perimeter = roundedHalfUp(perimeter / static_cast<double>(unitOf(decimals)));
   c.areaFinding = findingOf(c.points, closed, c.area);
   return c;
 }

@@ -34,6 +34,13 @@ std::optional<std::int64_t> millimetresOf(double metres) {
   return text.front() == '-' ? -mm : mm;
 }
 
+std::int64_t roundedHalfUp(double v) {
+  // Not floor(v + 0.5), whose sum rounds 0.49999999999999994 up to 1, nor llround,
+  // which does the same in mingw-w64's C library: v less its floor is exact.
+  const double whole = std::floor(v);
+  return static_cast<std::int64_t>(whole) + (v - whole >= 0.5 ? 1 : 0);
+}
+
 std::int64_t roundedQuotient(std::int64_t v, std::int64_t unit) {
   const std::int64_t magnitude = (std::abs(v) + unit / 2) / unit;
   return v < 0 ? -magnitude : magnitude;
@@ -63,7 +70,7 @@ std::int64_t roundedLength(Mm a, Mm b, int decimals) {
   const std::int64_t unit = powerOfTen(3 - decimals);
   // The double's quotient is at most one unit off; the exact test below settles it:
   // q is the largest whole number with (q - 1/2) units <= the length.
-  auto q = static_cast<std::int64_t>(std::llround(lengthMm(a, b) / static_cast<double>(unit)));
+  std::int64_t q = roundedHalfUp(lengthMm(a, b) / static_cast<double>(unit));
   while (q > 0 && square(Wide(2 * q - 1) * unit) > fourSquares) --q;
   while (square(Wide(2 * q + 1) * unit) <= fourSquares) ++q;
   return q;
@@ -82,8 +89,7 @@ std::optional<double> bearingSeconds(Mm a, Mm b) {
 }
 
 Dms dmsOfSeconds(double seconds) {
-  // llround, not floor(s + 0.5), whose sum rounds 0.49999999999999994 up to 1.
-  std::int64_t whole = std::llround(seconds) % kTurn;
+  std::int64_t whole = roundedHalfUp(seconds) % kTurn;
   if (whole < 0) whole += kTurn;
   return Dms{static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60)};
 }

@@ -33,6 +33,9 @@ inline constexpr double kMaxCoordinate = 1e9;
 // halves away from zero; none for a value beyond kMaxCoordinate or not finite.
 std::optional<std::int64_t> millimetresOf(double metres);
 
+// `v` (within 2^52) rounded to a whole number, halves up.
+std::int64_t roundedHalfUp(double v);
+
 // `v` divided by `unit` (> 0), halves away from zero.
 std::int64_t roundedQuotient(std::int64_t v, std::int64_t unit);
 
@@ -60,7 +63,7 @@ struct Dms {
   int seconds = 0;  // 0 to 59
   friend bool operator==(const Dms&, const Dms&) = default;
 };
-// `seconds` of arc rounded to whole seconds, halves away from zero, and taken into one
+// `seconds` of arc rounded to whole seconds, halves up, and taken into one
 // turn: the rounding carries into minutes and degrees, and a full turn is 0°00′00″.
 Dms dmsOfSeconds(double seconds);
 // As documents write it: 84°50′35″, 0°00′00″.

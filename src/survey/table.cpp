@@ -147,11 +147,12 @@ std::optional<std::string> tableNumber(std::string_view column) {
   if (at < column.size() && (column[at] == ',' || column[at] == '.')) {
     const std::size_t n = digitsAt(column, at + 1);
     if (n == 0) return std::nullopt;
-    fraction = "." + std::string(column.substr(at + 1, n));
+    fraction.append(1, '.').append(column.substr(at + 1, n));
     at += 1 + n;
   }
   if (at != column.size()) return std::nullopt;
-  return (negative ? "-" : "") + digits + fraction;
+  std::string number(negative ? "-" : "");
+  return number.append(digits).append(fraction);
 }
 
 bool isBlankTableLine(std::string_view line) { return std::all_of(line.begin(), line.end(), isBlank); }

@@ -74,6 +74,12 @@ TEST(Bearing, SecondsRoundWithTheirCarries) {
       {"a_full_turn", 1296000, {0, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(koordel::survey::dmsOfSeconds(c.seconds), c.dms) << c.name;
+  // The rounding under it, which a C library's llround may get wrong just below a half.
+  EXPECT_EQ(koordel::survey::roundedHalfUp(0.49999999999999994), 0);
+  EXPECT_EQ(koordel::survey::roundedHalfUp(0.5), 1);
+  EXPECT_EQ(koordel::survey::roundedHalfUp(2.5), 3);
+  EXPECT_EQ(koordel::survey::roundedHalfUp(4503599627370495.5), 4503599627370496);
+  EXPECT_EQ(koordel::survey::roundedHalfUp(0.0), 0);
   EXPECT_EQ(koordel::survey::dmsText({84, 50, 35}), "84°50′35″");
   EXPECT_EQ(koordel::survey::dmsText({0, 0, 0}), "0°00′00″");
   EXPECT_EQ(koordel::survey::dmsText({359, 9, 5}), "359°09′05″");
