@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "batch/byte_streams.h"
 #include "batch/inputs.h"
