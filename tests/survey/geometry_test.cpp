@@ -49,6 +49,11 @@ TEST(Bearing, ByQuadrantAndOnTheAxes) {
     EXPECT_EQ(koordel::survey::dmsText(koordel::survey::dmsOfSeconds(*s)), c.bearing) << c.name << " " << *s;
   }
   EXPECT_FALSE(koordel::survey::bearingSeconds({5, 7}, {5, 7}).has_value());
+  // The axes to the last bit: not a multiple of pi rounded and scaled back.
+  EXPECT_EQ(*koordel::survey::bearingSeconds({7, 7}, {1007, 7}), 0.0);
+  EXPECT_EQ(*koordel::survey::bearingSeconds({7, 7}, {7, 1007}), 324000.0);
+  EXPECT_EQ(*koordel::survey::bearingSeconds({7, 7}, {-993, 7}), 648000.0);
+  EXPECT_EQ(*koordel::survey::bearingSeconds({7, 7}, {7, -993}), 972000.0);
   // The same side the other way round is half a turn apart.
   EXPECT_DOUBLE_EQ(*koordel::survey::bearingSeconds({3, 4}, {0, 0}), *koordel::survey::bearingSeconds({0, 0}, {3, 4}) +
                                                                          koordel::survey::kTurn / 2.0);
