@@ -172,7 +172,7 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
 
     # The manual page names every direction and every format the program takes.
     manual = run(["man", "-l", os.path.join(prefix, "share/man/man1/koordel-batch.1.gz")], env={**os.environ, "MANWIDTH": "200"})
-    for option in ("to", "as"):
+    for option in ("to", "as", "from"):
         values = run([os.path.join(prefix, "bin", "koordel-batch"), "--list-values", option]).stdout.split()
         check(values != [], f"koordel-batch --list-values {option} lists nothing")
         for value in values:
@@ -182,16 +182,23 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
     # The completion, as bash calls it: the words so far, the last one being completed.
     completion = os.path.join(prefix, "share/bash-completion/completions/koordel-batch")
     cases = [
-        (["koordel-batch", ""], "road order convert export"),
+        (["koordel-batch", ""], "road order convert export import"),
         (["koordel-batch", "co"], "convert"),
         (["koordel-batch", "--v"], "--version"),
         (["koordel-batch", "road", "--"], "--help -- --to --no-skip"),
         (["koordel-batch", "road", "--to", ""], "msk city"),
         (["koordel-batch", "convert", "--to", "=", "c"], "city"),
         (["koordel-batch", "export", "--as", "x"], "xlsx"),
-        (["koordel-batch", "export", "--as", ""], "csv dxf akt txt xlsx"),
+        (["koordel-batch", "export", "--as", ""], "csv dxf akt txt xlsx catalogue catalogue-csv catalogue-xlsx scheme"),
+        (["koordel-batch", "export", "--as", "catalogue-"], "catalogue-csv catalogue-xlsx"),
+        (["koordel-batch", "export", "--as", "scheme", "--from", ""], "msk city"),
+        (["koordel-batch", "export", "--from=c"], "city"),
+        (["koordel-batch", "export", "--decimals", ""], "0 1 2 3"),
+        (["koordel-batch", "export", "--decimals", "3", "--decimal-"], "--decimal-comma --decimal-point"),
+        (["koordel-batch", "import", "--"], "--help -- --keep-closing"),
         (["koordel-batch", "export", "--as=d"], "dxf"),
-        (["koordel-batch", "export", "--as", "csv", "--d"], "--decimal-comma"),
+        (["koordel-batch", "export", "--as", "csv", "--decimal-c"], "--decimal-comma"),
+        (["koordel-batch", "export", "--as", "csv", "--d"], "--decimal-comma --decimals --decimal-point"),
         (["koordel-batch", "export", "--no"], "--no-check"),
         (["koordel-batch", "order", "--", "--"], ""),
         (["koordel-batch", "order", "--", "cat"], "catalogue.txt"),

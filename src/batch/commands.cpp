@@ -24,6 +24,8 @@
 #include "batch/report.h"
 #include "batch/warnings.h"
 #include "engine/lists.h"
+#include "export/catalogue_xlsx.h"
+#include "export/documents.h"
 #include "export/xlsx.h"
 #include "files/descriptor.h"
 #include "files/files.h"
@@ -319,6 +321,67 @@ void exportText(const model::FormatEntry& entry, bool decimalComma, Input& input
   }
 }
 
+// The system a list is in: the tag in its file name, else --from; where both tell, they
+// agree, or the document is not made.
+std::string systemOf(const std::string& file, const Input& input, const std::string& fromSystem) {
+  const model::Direction* named = file == "-" ? nullptr : model::conversionFor(file);
+  if (!named || named->fromSystem.empty()) return fromSystem;
+  if (!fromSystem.empty() && fromSystem != named->fromSystem)
+    throw Problem(input.shown() + ": its name marks a list in " + std::string(named->fromSystem) + ", --from one in " +
+                  fromSystem + "; nothing was written");
+  return std::string(named->fromSystem);
+}
+
+// A document is made of the whole list, whose pane copy is read twice from the scratch
+// folder: once for the code page of its names, once for its points. Nothing goes to
+// standard output before every point has read.
+void exportDocument(const model::FormatEntry& f, const ExportOptions& options, const std::string& file, Input& input,
+                    ListScratch& scratch, Progress& progress) {
+  progress.step(std::string(f.shown));
+  DocumentOptions o = options.document;
+  o.system = systemOf(file, input, options.fromSystem);
+  // The file's own name, its bytes as given: a folder says nothing in a document.
+  if (file != "-") {
+    const std::string name = file.substr(file.find_last_of("/\\") + 1);
+    o.listName = documentText(name, codingOf(name));
+  }
+  const std::string source = scratch("source.txt");
+  CountingSource read(input.source(), progress);
+  {
+    PaneSource pane(std::make_unique<BorrowedSource>(read));
+    auto sink = scratchSink(source);
+    pour(pane, *sink);
+    sink->close();
+  }
+  survey::Catalogue catalogue;
+  try {
+    catalogue = catalogueOf(readPlotPoints([&] { return countedReader(source, progress); }), o);
+  } catch (const InvalidInput& e) {
+    throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), read);
+  } catch (const PlotError& e) {
+    throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
+  }
+  if (o.system.empty())
+    report(progress, input.shown() + ": no tag in the list's name and no --from tells its coordinate system; the " +
+                         std::string(f.shown) + " says it is not given");
+  if (*f.document != Document::CatalogueWorkbook) {
+    TextWriter out(standardOutput());
+    writeDocument(*f.document, catalogue, o, out);
+    out.close();
+    return;
+  }
+  const std::string book = scratch("catalogue.xlsx");
+  try {
+    writeCatalogueXlsx(catalogue, o, book, std::filesystem::path(book).parent_path().string());
+  } catch (const XlsxError& e) {
+    throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+  }
+  std::unique_ptr<ByteSource> from = fileSource(book);
+  std::unique_ptr<ByteSink> output = standardOutput();
+  pour(*from, *output);
+  output->close();
+}
+
 }  // namespace
 
 int order(const std::string& file, Progress& progress) {
@@ -339,8 +402,11 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
     // The check reads the list before the export does, and a pipe cannot be read twice:
     // it is kept in the scratch folder, on disk, where a list of any length fits.
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
-    // The check reads the list once, the export once, a drawing twice.
-    progress.expect(input.size(), (options.check ? 1u : 0u) + (options.as == model::Format::Dxf ? 2u : 1u));
+    // The check reads the list once, the export once, a drawing twice, a document three
+    // times (its copy, then the copy twice).
+    const model::FormatEntry& f = model::entryOf(options.as);
+    const unsigned reads = f.made == model::Made::Document ? 3u : options.as == model::Format::Dxf ? 2u : 1u;
+    progress.expect(input.size(), (options.check ? 1u : 0u) + reads);
     // A workbook's sheets are told from the count line before the list is read.
     std::optional<std::int32_t> count;
     if (options.as == model::Format::Xlsx) {
@@ -351,7 +417,6 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
       progress.step("checking");
       checkGiven(input, progress);
     }
-    const model::FormatEntry& f = model::entryOf(options.as);
     switch (f.made) {
       case model::Made::PaneText:
         return exportTxt(input, progress);
@@ -359,6 +424,8 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
         return exportXlsx(input, count, scratch, progress);
       case model::Made::ListExport:
         return exportText(f, options.decimalComma, input, scratch, progress);
+      case model::Made::Document:
+        return exportDocument(f, options, file, input, scratch, progress);
     }
   });
   return ok ? 0 : 1;

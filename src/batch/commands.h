@@ -6,6 +6,7 @@
 
 #include "batch/progress.h"
 #include "batch/steps.h"
+#include "export/documents.h"
 #include "model/formats.h"
 #include "model/outputs.h"
 
@@ -23,10 +24,17 @@ struct ExportOptions {
   // before anything is written; without the check, any list is read by the fixed
   // columns, as the window does.
   bool check = true;
+  // A document's options (Made::Document): the contour closed or open, the decimals and
+  // the decimal mark; its system and list name are the export's to fill in.
+  DocumentOptions document;
+  // The system that --from names, as documents name it; empty when not given. The tag
+  // in the list's name goes first, and the two must agree.
+  std::string fromSystem;
 };
 
-// The TXT file is the list as the window's pane saves it; the workbook is made in the
-// scratch folder and then copied to standard output.
+// The TXT file is the list as the window's pane saves it; a workbook is made in the
+// scratch folder and then copied to standard output; a document is made of the whole
+// list, read first.
 int exportAs(const ExportOptions& options, const std::string& file, Progress& progress);
 
 }  // namespace koordel::batch

@@ -21,17 +21,22 @@
 #include "batch/road_command.h"
 #include "engine/jobs.h"
 #include "engine/memory.h"
+#include "batch/import_command.h"
 
 namespace {
 
 using namespace koordel::batch;
 
 // `text` filled into lines of at most 80 columns, each after `indent` blanks; the first
-// line goes on after `lead`, which takes the room of the indent.
+// line goes on after `lead`, which takes the room of the indent, or two blanks after a
+// longer one.
 std::string filled(std::string_view lead, std::string_view text, std::size_t indent = 15) {
   constexpr std::size_t kWidth = 80;
   std::string out(lead);
-  if (out.size() < indent) out.append(indent - out.size(), ' ');
+  if (out.size() < indent)
+    out.append(indent - out.size(), ' ');
+  else if (!out.empty())
+    out += "  ";
   std::size_t column = out.size();
   bool lineStart = true;
   for (std::size_t at = 0; at < text.size();) {
@@ -73,6 +78,22 @@ std::string formatWords(std::string_view separator, std::string_view last) {
   return listed(koordel::model::formats(), [](const auto& f) { return std::string(f.word); }, separator, last);
 }
 
+// The documents' words, `text` only those that are text (not workbooks).
+std::string documentWords(std::string_view separator, std::string_view last, bool textOnly = false) {
+  std::vector<std::string> words;
+  for (const koordel::model::FormatEntry* f : koordel::model::documents())
+    if (!textOnly || !f->workbook) words.push_back(std::string(f->word));
+  return listed(words, [](const std::string& w) { return w; }, separator, last);
+}
+
+// The tags that mark a list of each system in its name: "_MCK742 for msk".
+std::string systemTags() {
+  std::vector<std::string> tags;
+  for (const koordel::model::Direction& d : koordel::model::directions())
+    tags.push_back(std::string(d.suffix.substr(0, d.suffix.find('.'))) + " for " + std::string(d.word));
+  return listed(tags, [](const std::string& t) { return t; }, ", ", " and ");
+}
+
 // The suffixes of the formats saved on one side of the window, in the road's order.
 std::string suffixesOnSide(bool left, std::string_view before) {
   std::vector<std::string> found;
@@ -95,13 +116,17 @@ std::string helpText() {
               " (" + std::string(f.help) + ")";
   std::string toLines;
   for (const m::Direction& d : m::directions()) toLines += filled("  --to " + std::string(d.word), d.help);
+  std::vector<const m::FormatEntry*> listFormats;
+  for (const m::FormatEntry& f : m::formats())
+    if (!f.document) listFormats.push_back(&f);
   std::string outputsX = "X.bak";
   for (const m::FormatEntry& f : m::formats())
     if (!f.suffix.empty()) outputsX += ", X" + std::string(f.suffix);
   return "Usage: koordel-batch road --to " + to + " FILE...\n"
          "       koordel-batch order [FILE]\n"
          "       koordel-batch convert --to " + to + " [FILE]\n"
-         "       koordel-batch export --as " + formatWords("|", "|") + " [FILE]\n"
+         "       koordel-batch export --as FORMAT [FILE]\n"
+         "       koordel-batch import [FILE]\n"
          "\n"
          "Orders, converts and exports survey point lists exactly as the Koordel window\n"
          "does.\n"
@@ -120,13 +145,16 @@ std::string helpText() {
          "  convert   a raw list in; it is ordered first, as the window's conversion does;\n"
          "            the converted list out.\n" +
          filled("  export", "an ordered or converted list in, as order or convert writes it; its " +
-                              listed(m::formats(), [](const auto& f) { return std::string(f.shown); }, ", ", " or ") +
-                              " file out, as --as says. Any other list (a raw one, say) is refused at its first "
-                              "line that is not in the fixed columns, and nothing is written.", 12) +
+                              listed(listFormats, [](const auto* f) { return std::string(f->shown); }, ", ", " or ") +
+                              " file out, or a document of the whole list (see below), as --as says. "
+                              "Any other list (a raw one, say) is refused at its first line that is not in the fixed "
+                              "columns, and nothing is written.", 12) +
+         filled("  import", "a coordinate table in, copied from a law, a boundary's description or a spreadsheet; "
+                            "a raw list out, for road, order and convert (see below).", 12) +
          "\n"
-         "order, convert and export read FILE, or standard input when FILE is missing or\n"
-         "\"-\", and write standard output; either of them closed is a failure. Output\n"
-         "stops short where a list fails to read.\n"
+         "order, convert, export and import read FILE, or standard input when FILE is\n"
+         "missing or \"-\", and write standard output; either of them closed is a failure.\n"
+         "Output stops short where a list fails to read.\n"
          "\n"
          "On a terminal, standard error shows while long work runs how much of all the\n"
          "FILEs is done and about how long the rest takes, and road tells at its end\n"
@@ -137,15 +165,24 @@ std::string helpText() {
          "Options:\n" +
          toLines + filled("  --as FORMAT", asText) +
          "  --decimal-comma  with --as csv: a decimal comma in the numbers, for a\n"
-         "               spreadsheet in a Russian locale; the columns and \";\" stay\n"
+         "               spreadsheet in a Russian locale; the columns and \";\" stay\n" +
+         filled("  --open", "with a document: the contour is a line that does not go back from its last point "
+                            "to its first; it has no area") +
+         filled("  --from SYSTEM", "with a document: the list's coordinate system, " + directionWords(" or ", " or ") +
+                                   ", where no tag in its name tells it (" + systemTags() + ")") +
+         filled("  --decimals N", "with a document: the decimals of the coordinates and the lengths, 0 to 3; 2 "
+                                  "by default, as laws print them") +
+         filled("  --decimal-point", "with --as " + documentWords(", ", " or ", true) +
+                                     ": a decimal point in place of the comma") +
+         filled("  --keep-closing", "import: keep a point that repeats the first point of its contour") +
          "  --no-check   export: take any list and read it by the fixed columns, as the\n"
          "               window does, without checking that it is ordered or converted\n"
          "  --no-skip    road: take every FILE as a raw list, also one named like an\n"
          "               output of road\n"
          "  --jobs N     work with N threads (1 to 1024); KOORDEL_JOBS=N does the same.\n"
          "               By default as many as the CPUs this process may run on\n"
-         "  --list-values OPTION  the values that --to or --as takes, one a line (for\n"
-         "               shell completion)\n"
+         "  --list-values OPTION  the values that --to, --as or --from takes, one a line\n"
+         "               (for shell completion)\n"
          "  -h, --help   this help\n"
          "  -V, --version  the version\n"
          "  --           ends the options: a FILE whose name begins with \"-\" goes after\n"
@@ -171,6 +208,25 @@ std::string helpText() {
          "In a folder that takes no new file, the files are written in place. A run that\n"
          "was ended while it wrote one is told by the next start, which puts FILE back\n"
          "from FILE.bak and names any other file that may be incomplete.\n"
+         "\n" +
+         filled("", "Documents (--as " + documentWords(", ", " and ") + ") are made of the whole list. "
+                    "The catalogue has a row for each point with its name, X and Y, and the side to the next "
+                    "point: its length and its bearing (from north, the X axis, clockwise, in degrees, minutes and "
+                    "whole seconds); below them the perimeter, and the area in whole square metres, which a "
+                    "contour that crosses or touches itself does not get. The contour goes back from the last "
+                    "point to the first, which ends the table again, unless --open; a last point that repeats the "
+                    "first one is no side. The header names the list's file and its coordinate system: the tag in "
+                    "the list's name tells it, else --from; where neither does, the document says it is not "
+                    "given. The scheme is an SVG drawing on an A4 sheet at a round scale, north up: the contour, "
+                    "the names, the lengths, a north arrow, a scale bar and the system.", 0) +
+         "\n" +
+         filled("", "A table for import is split into columns by tabs or semicolons, else by runs of blanks; its "
+                    "numbers take a decimal comma or point. The first column is the name; X and Y are the first "
+                    "two neighbouring numbers after it that lie where coordinates of MSK 74 zone 2 or of the city "
+                    "system do, and Z is the number after them, if any. Every other line is skipped and told on "
+                    "standard error with its place. A point that repeats the first point of its contour closes it "
+                    "and is left out, unless --keep-closing. A name of several words is written with its words in "
+                    "reverse order, which ordering turns back.", 0) +
          "\n"
          "An xlsx workbook is made in the scratch folder and then copied to standard\n"
          "output, which must not be a terminal:\n"
@@ -205,6 +261,11 @@ struct Command {
   bool noSkip = false;
   bool noCheck = false;
   bool decimalComma = false;
+  bool open = false;
+  bool decimalPoint = false;
+  bool keepClosing = false;
+  std::optional<std::string> from;
+  std::optional<std::string> decimals;
   std::optional<std::string> jobs;
   std::optional<std::string> listValues;  // the option whose values are wanted
 };
@@ -236,6 +297,16 @@ Command parse(const std::vector<std::string>& args) {
       c.noCheck = true;
     } else if (!optionsEnded && arg == "--decimal-comma") {
       c.decimalComma = true;
+    } else if (!optionsEnded && arg == "--open") {
+      c.open = true;
+    } else if (!optionsEnded && arg == "--decimal-point") {
+      c.decimalPoint = true;
+    } else if (!optionsEnded && arg == "--keep-closing") {
+      c.keepClosing = true;
+    } else if (!optionsEnded && (arg == "--from" || arg.rfind("--from=", 0) == 0)) {
+      c.from = valueOf("--from", arg, i, args);
+    } else if (!optionsEnded && (arg == "--decimals" || arg.rfind("--decimals=", 0) == 0)) {
+      c.decimals = valueOf("--decimals", arg, i, args);
     } else if (!optionsEnded && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
       c.to = valueOf("--to", arg, i, args);
     } else if (!optionsEnded && (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0)) {
@@ -268,7 +339,7 @@ void tellInterruptedWrites(Progress& progress) {
 }
 
 int run(const Command& c, Progress& progress) {
-  static const std::vector<std::string> kCommands = {"road", "order", "convert", "export"};
+  static const std::vector<std::string> kCommands = {"road", "order", "convert", "export", "import"};
   if (c.name.empty()) throw Usage{"no command given"};
   if (std::find(kCommands.begin(), kCommands.end(), c.name) == kCommands.end())
     throw Usage{"unknown command '" + c.name + "'"};
@@ -284,6 +355,14 @@ int run(const Command& c, Progress& progress) {
   if (c.noSkip && c.name != "road") throw Usage{c.name + ": unknown option '--no-skip'"};
   if (c.noCheck && !wantsAs) throw Usage{c.name + ": unknown option '--no-check'"};
   if (c.decimalComma && !wantsAs) throw Usage{c.name + ": unknown option '--decimal-comma'"};
+  if (c.keepClosing && c.name != "import") throw Usage{c.name + ": unknown option '--keep-closing'"};
+  // The options of a document, for the checks below.
+  const std::pair<bool, const char*> documentOptions[] = {{c.open, "--open"},
+                                                          {c.from.has_value(), "--from"},
+                                                          {c.decimals.has_value(), "--decimals"},
+                                                          {c.decimalPoint, "--decimal-point"}};
+  for (const auto& [given, name] : documentOptions)
+    if (given && !wantsAs) throw Usage{c.name + ": unknown option '" + name + "'"};
 
   const koordel::model::Direction* direction = nullptr;
   if (wantsTo) {
@@ -300,13 +379,33 @@ int run(const Command& c, Progress& progress) {
     exporting.check = !c.noCheck;
     exporting.decimalComma = c.decimalComma;
     if (c.decimalComma && exporting.as != koordel::model::Format::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
+    for (const auto& [given, name] : documentOptions)
+      if (given && !f->document)
+        throw Usage{"export: " + std::string(name) + " is for --as " + documentWords(", ", " or ")};
+    if (c.decimalPoint && f->workbook)
+      throw Usage{"export: --decimal-point is for --as " + documentWords(", ", " or ", true) +
+                  "; a workbook holds numbers, which a spreadsheet shows in its own way"};
+    exporting.document.closed = !c.open;
+    if (c.decimals) {
+      if (c.decimals->size() != 1 || (*c.decimals)[0] < '0' || (*c.decimals)[0] > '3')
+        throw Usage{"invalid number of decimals '" + *c.decimals + "': 0, 1, 2 or 3"};
+      exporting.document.decimals = (*c.decimals)[0] - '0';
+    }
+    if (c.decimalPoint) exporting.document.decimalMark = '.';
+    if (c.from) {
+      const std::optional<std::string_view> system = koordel::model::systemOfWord(*c.from);
+      if (!system) throw Usage{"invalid system '" + *c.from + "': " + directionWords(", ", " or ")};
+      exporting.fromSystem = std::string(*system);
+    }
     // A workbook is binary: on a terminal it would be garbage, and could upset the terminal.
 #ifdef KOORDEL_NO_XLSX
-    if (exporting.as == koordel::model::Format::Xlsx)
-      throw Usage{"export --as xlsx: this build of koordel-batch cannot write workbooks; use --as csv"};
+    if (f->workbook)
+      throw Usage{"export --as " + *c.as + ": this build of koordel-batch cannot write workbooks; use --as " +
+                  (f->document ? "catalogue-csv" : "csv")};
 #endif
-    if (exporting.as == koordel::model::Format::Xlsx && isTerminal(1))
-      throw Usage{"export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx"};
+    if (f->workbook && isTerminal(1))
+      throw Usage{"export --as " + *c.as + ": standard output is a terminal; send it to a file: > FILE" +
+                  std::string(f->suffix)};
   }
 
   if (c.name == "road") {
@@ -322,6 +421,7 @@ int run(const Command& c, Progress& progress) {
   const std::string file = c.files.empty() ? "-" : c.files.front();
   if (c.name == "order") return order(file, progress);
   if (c.name == "convert") return convert(*direction, file, progress);
+  if (c.name == "import") return importTable(ImportOptions{c.keepClosing}, file, progress);
   return exportAs(exporting, file, progress);
 }
 
@@ -342,8 +442,8 @@ int main(int argc, char** argv) {
     }
     if (command.listValues) {
       const std::string& option = *command.listValues;
-      if (option != "to" && option != "as") throw Usage{"--list-values: to or as"};
-      say(stdout, (option == "to" ? directionWords("\n", "\n") : formatWords("\n", "\n")) + "\n");
+      if (option != "to" && option != "as" && option != "from") throw Usage{"--list-values: to, as or from"};
+      say(stdout, (option == "as" ? formatWords("\n", "\n") : directionWords("\n", "\n")) + "\n");
       return 0;
     }
     Progress progress(terminalOnStandardError());

@@ -9,17 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "export/documents.h"
 #include "export/export.h"
 
 namespace koordel::model {
 
-enum class Format { Txt, Akt, Csv, Dxf, Xlsx };
+enum class Format { Txt, Akt, Csv, Dxf, Xlsx, Catalogue, CatalogueCsv, CatalogueXlsx, Scheme };
 
 // How a format's file is made of its list.
 enum class Made {
   PaneText,    // the pane's text as it is, what the user typed in it included (TXT)
   ListExport,  // the core's writer of that format, through the pane (CSV, AKT, DXF)
   Workbook,    // a workbook, which only koordel-batch makes
+  Document,    // a document of the whole list, with a survey's options (a catalogue, a
+               // scheme), which only koordel-batch makes so far
 };
 
 struct FormatEntry {
@@ -29,13 +32,17 @@ struct FormatEntry {
   std::string_view shown;   // what progress lines and help call it: "CSV"
   std::string_view help;    // what --as WORD gives, for --help
   Made made;
-  std::optional<ExportFormat> writer;  // for Made::ListExport
+  std::optional<ExportFormat> writer = std::nullopt;  // for Made::ListExport
   // The buttons that save it: of the ordered list under the left pane, of the converted
   // list under the right one; empty where there is none.
-  std::string_view leftButton;
-  std::string_view rightButton;
+  std::string_view leftButton = {};
+  std::string_view rightButton = {};
   // A drawing is no text to read: once it is saved, its pane shows the list again.
   bool paneShowsListAfter = false;
+  // For Made::Document: which one.
+  std::optional<Document> document = std::nullopt;
+  // A workbook: binary, so kept off a terminal, and made only where libxlsxwriter is.
+  bool workbook = false;
 };
 
 std::span<const FormatEntry> formats();
@@ -46,5 +53,7 @@ std::vector<const FormatEntry*> savedByButtons(bool left);
 const FormatEntry& entryOf(Format f);
 // The entry of the word that --as takes; none for any other word.
 const FormatEntry* formatOfWord(std::string_view word);
+// The documents, which take the options of a survey (--open, --from, --decimals).
+std::vector<const FormatEntry*> documents();
 
 }  // namespace koordel::model

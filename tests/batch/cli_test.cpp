@@ -264,7 +264,8 @@ TEST_F(BatchCli, ListsTheValuesOfItsOptions) {
     std::string out;
   } cases[] = {
       {{"--list-values", "to"}, 0, "msk\ncity\n"},
-      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\n"},
+      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\ncatalogue\ncatalogue-csv\ncatalogue-xlsx\nscheme\n"},
+      {{"--list-values", "from"}, 0, "msk\ncity\n"},
       {{"--list-values", "jobs"}, 2, ""},
   };
   for (const auto& c : cases) {
@@ -307,8 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"no_file_for_road", {"road", "--to", "city"}, "road: no FILE given"},
                     UsageCase{"option_of_another_command", {"order", "--to", "msk", "a.txt"}, "order: unknown option '--to'"},
                     UsageCase{"no_format", {"export", "a.txt"},
-                              "export: the format is missing: --as csv, --as dxf, --as akt, --as txt or --as xlsx"},
-                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"}, "invalid format 'pdf': csv, dxf, akt, txt or xlsx"},
+                              "export: the format is missing: --as csv, --as dxf, --as akt, --as txt, --as xlsx, "
+                              "--as catalogue, --as catalogue-csv, --as catalogue-xlsx or --as scheme"},
+                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"},
+                              "invalid format 'pdf': csv, dxf, akt, txt, xlsx, catalogue, catalogue-csv, "
+                              "catalogue-xlsx or scheme"},
                     UsageCase{"no_jobs", {"order", "--jobs", "0", "a.txt"}, "invalid number of jobs '0': a whole number from 1 to 1024"},
                     UsageCase{"jobs_not_a_number", {"order", "--jobs=many", "a.txt"}, "invalid number of jobs 'many': a whole number from 1 to 1024"},
                     UsageCase{"decimal_comma_not_csv", {"export", "--as", "akt", "--decimal-comma", "a.txt"},
@@ -319,7 +323,34 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"no_skip_for_export", {"export", "--as", "csv", "--no-skip", "a.txt"},
                               "export: unknown option '--no-skip'"},
                     UsageCase{"two_files_for_a_filter", {"convert", "--to", "msk", "a.txt", "a.txt"},
-                              "convert: one FILE at most, or standard input"}),
+                              "convert: one FILE at most, or standard input"},
+                    // The options of a document, with what takes none of them.
+                    UsageCase{"open_for_order", {"order", "--open", "a.txt"}, "order: unknown option '--open'"},
+                    UsageCase{"from_for_road", {"road", "--to", "msk", "--from", "city", "a.txt"},
+                              "road: unknown option '--from'"},
+                    UsageCase{"decimals_for_import", {"import", "--decimals=3", "a.txt"},
+                              "import: unknown option '--decimals'"},
+                    UsageCase{"from_for_a_list_export", {"export", "--as", "csv", "--from", "msk", "a.txt"},
+                              "export: --from is for --as catalogue, catalogue-csv, catalogue-xlsx or scheme"},
+                    UsageCase{"open_for_a_list_workbook", {"export", "--open", "--as", "xlsx", "a.txt"},
+                              "export: --open is for --as catalogue, catalogue-csv, catalogue-xlsx or scheme"},
+                    UsageCase{"bad_system", {"export", "--as", "catalogue", "--from", "moon", "a.txt"},
+                              "invalid system 'moon': msk or city"},
+                    UsageCase{"too_many_decimals", {"export", "--as", "scheme", "--decimals", "4", "a.txt"},
+                              "invalid number of decimals '4': 0, 1, 2 or 3"},
+                    UsageCase{"decimals_not_a_number", {"export", "--as", "scheme", "--decimals=two", "a.txt"},
+                              "invalid number of decimals 'two': 0, 1, 2 or 3"},
+                    UsageCase{"decimals_without_value", {"export", "--as", "catalogue", "--decimals"},
+                              "option '--decimals' needs a value"},
+                    UsageCase{"decimal_point_in_a_workbook",
+                              {"export", "--as", "catalogue-xlsx", "--decimal-point", "a.txt"},
+                              "export: --decimal-point is for --as catalogue, catalogue-csv or scheme; a workbook "
+                              "holds numbers, which a spreadsheet shows in its own way"},
+                    UsageCase{"decimal_comma_for_a_catalogue", {"export", "--as", "catalogue-csv", "--decimal-comma", "a.txt"},
+                              "export: --decimal-comma is for --as csv"},
+                    UsageCase{"keep_closing_for_export", {"export", "--as", "catalogue", "--keep-closing", "a.txt"},
+                              "export: unknown option '--keep-closing'"},
+                    UsageCase{"two_tables", {"import", "a.txt", "a.txt"}, "import: one FILE at most, or standard input"}),
     [](const testing::TestParamInfo<UsageCase>& i) { return i.param.name; });
 
 // A raw list that fails, with the message that names its line.
@@ -930,28 +961,31 @@ TEST_F(BatchCli, XlsxKeepsNamesAsTextAndNumbersAsNumbers) {
 // A workbook is binary: it is not let loose on a terminal.
 TEST_F(BatchCli, AWorkbookGoesToNoTerminal) {
   writeAll(path("list.txt"), testListInMsk());
-  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(::grantpt(terminal), 0);
-  ASSERT_EQ(::unlockpt(terminal), 0);
-  const std::string screen = ::ptsname(terminal);
-  const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-    ::dup2(::open(screen.c_str(), O_RDWR | O_NOCTTY), 1);
-    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::execl(kBatch.c_str(), kBatch.c_str(), "export", "--as", "xlsx", "list.txt", static_cast<char*>(nullptr));
-    ::_exit(127);
+  for (const std::string as : {"xlsx", "catalogue-xlsx"}) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string screen = ::ptsname(terminal);
+    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+      ::dup2(::open(screen.c_str(), O_RDWR | O_NOCTTY), 1);
+      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      ::execl(kBatch.c_str(), kBatch.c_str(), "export", "--as", as.c_str(), "list.txt", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    const std::string suffix = as == "xlsx" ? ".xlsx" : ".catalogue.xlsx";
+    EXPECT_EQ(readAll(err), "koordel-batch: export --as " + as +
+                                ": standard output is a terminal; send it to a file: > FILE" + suffix + "\n" + kTry);
+    fs::remove(err);
+    EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(terminal);
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
-  EXPECT_EQ(readAll(err),
-            "koordel-batch: export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx\n" + kTry);
-  fs::remove(err);
-  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
 }
 
 // A converted list of `n` points, a line each, under the count line `count`.
@@ -1207,6 +1241,210 @@ TEST_F(BatchCli, ARoadTellsATerminalWhatItWrote) {
                        "a.txt: 8 files, 4 points\r\n"
                        "b.txt: 8 files, 2 points\r\n"
                        "koordel-batch: 1 of 3 files failed and are left as they were\r\n");
+}
+
+
+// ---- Documents of a plot, and tables of official documents ---------------------------
+
+// The test list in MSK 74-2 as a surveyor hands it in: each side's length and bearing
+// from the list's millimetres (1265.633 m at 356°22′02.3″ for the first), 3923.098 m
+// round, 626 231.6 m² inside.
+const std::string kTestListCatalogue = koordel::fixtures::crlf({
+    "Перечень координат характерных точек",
+    "Файл: TEST_CKChel.txt_MCK742.txt",
+    "Система координат: МСК-74, зона 2",
+    "",
+    "Номер точки          X           Y  От точки до точки    Длина, м  Дирекционный угол",
+    "-----------  ---------  ----------  -------------------  --------  -----------------",
+    "pp1111       593182,38  2325776,49  pp1111 – vrt_1234     1265,63         356°22′02″",
+    "vrt_1234     594445,47  2325696,30  vrt_1234 – ctpp_321    902,21          70°20′45″",
+    "ctpp_321     594748,92  2326545,95  ctpp_321 – 123         610,06         197°47′31″",
+    "123          594168,04  2326359,54  123 – pp1111          1145,20         210°36′21″",
+    "pp1111       593182,38  2325776,49",
+    "",
+    "Периметр: 3923,10 м",
+    "Площадь: 626232 м²",
+});
+
+// The catalogue without its file line and with the system that `system` says.
+std::string testListCatalogueOf(const std::string& system) {
+  std::string text = kTestListCatalogue;
+  const std::string file = "Файл: TEST_CKChel.txt_MCK742.txt\r\n";
+  text.erase(text.find(file), file.size());
+  const std::string msk = "МСК-74, зона 2";
+  text.replace(text.find(msk), msk.size(), system);
+  return text;
+}
+
+// The system comes from the tag in the list's name, else from --from; where neither
+// tells, the catalogue says so and so does standard error; where they disagree, nothing
+// is written.
+TEST_F(BatchCli, TheCatalogueNamesItsListAndItsSystem) {
+  const std::string name = "TEST_CKChel.txt_MCK742.txt";
+  writeAll(path(name), testListInMsk());
+  const std::string unknown =
+      "(standard input): no tag in the list's name and no --from tells its coordinate system; the catalogue says it "
+      "is not given\n";
+  const struct {
+    std::vector<std::string> args;
+    Stdin in;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"export", "--as", "catalogue", name}, {}, 0, kTestListCatalogue, ""},
+      {{"export", "--as=catalogue", "--from=msk", name}, {}, 0, kTestListCatalogue, ""},
+      {{"export", "--as", "catalogue", "--from", "msk"}, {Stdin::Pipe, path(name)}, 0,
+       testListCatalogueOf("МСК-74, зона 2"), ""},
+      {{"export", "--from", "city", "--as", "catalogue", "-"}, {Stdin::File, path(name)}, 0,
+       testListCatalogueOf("СК г. Челябинска"), ""},
+      {{"export", "--as", "catalogue"}, {Stdin::File, path(name)}, 0, testListCatalogueOf("не указана"), unknown},
+      {{"export", "--as", "catalogue", "--from", "city", name}, {}, 1, "",
+       name + ": its name marks a list in МСК-74, зона 2, --from one in СК г. Челябинска; nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    const Result r = run(c.args, c.in);
+    EXPECT_EQ(r.code, c.code) << shown << r.err;
+    EXPECT_EQ(r.out, c.out) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{name});
+}
+
+// Lists that make no document: a raw one, refused by the check before a byte is
+// written, a number that does not read and a coordinate out of all measure.
+TEST_F(BatchCli, ListsThatMakeNoDocumentWriteNothing) {
+  const struct {
+    std::string list;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {testList(), {"export", "--as", "scheme", "list.txt"},
+       "list.txt:2: not in the fixed columns of a converted list (name 8, X 14, Y 14, Z 10): \"    pp1111 "
+       "116392.604   -3861.314 218.761\"; export takes what order or convert writes (--no-check takes any list)\n"},
+      {"1\r\n  pp1111    593182,380   2325776.490   218.761\r\n", {"export", "--as", "catalogue-csv", "--no-check", "list.txt"},
+       "list.txt:2: invalid number \"593182,380\" (the decimal separator is a point)\n"},
+      {"1\r\n  pp1111 2000000000.000   2325776.490   218.761\r\n", {"export", "--as", "catalogue", "--no-check", "list.txt"},
+       "list.txt:2: X 2000000000.000 is beyond 1000000000 m, more than any plot measures\n"},
+  };
+  for (const auto& c : cases) {
+    writeAll(path("list.txt"), c.list);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.code, 1) << c.args[2];
+    EXPECT_EQ(r.out, "") << c.args[2];
+    EXPECT_EQ(r.err, c.err) << c.args[2];
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+// A table as a law prints it, copied from a word processor: tabs between the cells,
+// decimal commas, digits in groups, the headers, an empty line, and the contour closed
+// by its first point again.
+const std::string kLawTable = koordel::fixtures::crlf({
+    "Приложение 1",
+    "Перечень координат характерных точек границы в МСК 74",
+    "Номер точки\tX\tY\tОт точки до точки\tДлина, м\tДирекционный угол",
+    "",
+    "pp1111\t593182,38\t2325776,49\tpp1111 – vrt_1234\t1265,63\t356°22′02″",
+    "vrt_1234\t594445,47\t2325696,30\tvrt_1234 – ctpp_321\t902,21\t70°20′45″",
+    "ctpp_321\t594 748,92\t2 326 545,95\tctpp_321 – 123\t610,06\t197°47′31″",
+    "123\t594168,04\t2326359,54\t123 – pp1111\t1145,20\t210°36′21″",
+    "pp1111\t593182,38\t2325776,49",
+});
+
+const std::string kLawTableRaw = koordel::fixtures::crlf({
+    "4",
+    "pp1111 593182.38 2325776.49 0",
+    "vrt_1234 594445.47 2325696.30 0",
+    "ctpp_321 594748.92 2326545.95 0",
+    "123 594168.04 2326359.54 0",
+});
+
+TEST_F(BatchCli, ImportTakesALawsTableAndTellsWhatItSkipped) {
+  writeAll(path("table.txt"), kLawTable);
+  for (const Stdin::Kind kind : {Stdin::File, Stdin::Pipe}) {
+    const bool named = kind == Stdin::File;
+    const Result r = named ? run({"import", "table.txt"}) : run({"import"}, {kind, path("table.txt")});
+    const std::string shown = named ? "table.txt" : "(standard input)";
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, kLawTableRaw);
+    EXPECT_EQ(r.err, shown + ":1: skipped: \"Приложение 1\"\n" +
+                         shown + ":2: skipped: \"Перечень координат характерных т...\"\n" +
+                         shown + ":3: skipped: \"Номер точки\\tX\\tY\\tОт точки до точки\\tД...\"\n" +
+                         shown + ":9: the contour closes at its first point \"pp1111\", which is left out "
+                                 "(--keep-closing keeps it)\n" +
+                         shown + ": 4 lines skipped (1 of them empty), 4 points taken, 1 closing point left out\n");
+  }
+  const Result kept = run({"import", "--keep-closing", "table.txt"});
+  EXPECT_EQ(kept.code, 0);
+  EXPECT_EQ(kept.out, koordel::fixtures::crlf({"5", "pp1111 593182.38 2325776.49 0", "vrt_1234 594445.47 2325696.30 0",
+                                               "ctpp_321 594748.92 2326545.95 0", "123 594168.04 2326359.54 0",
+                                               "pp1111 593182.38 2325776.49 0"}));
+  EXPECT_EQ(kept.err.find("closes"), std::string::npos) << kept.err;
+
+  // The road takes what import writes: the list ordered in its place, and converted.
+  writeAll(path("pts.txt"), run({"import", "table.txt"}).out);
+  const Result road = run({"road", "--to", "city", "pts.txt"});
+  EXPECT_EQ(road.code, 0) << road.err;
+  EXPECT_EQ(road.err, "");
+  EXPECT_EQ(readAll(path("pts.txt")), koordel::fixtures::crlf({"     4", "  pp1111 593182.380 2325776.490   0.000",
+                                                              "vrt_1234 594445.470 2325696.300   0.000",
+                                                              "ctpp_321 594748.920 2326545.950   0.000",
+                                                              "     123 594168.040 2326359.540   0.000"}));
+  EXPECT_TRUE(fs::exists(path("pts.txt_CKChel.txt")));
+}
+
+// A spreadsheet's table in Windows-1251: semicolons, a cell in quotes, a height, a name
+// of two words; the bytes of the names stay, the messages show their letters.
+TEST_F(BatchCli, ImportKeepsTheNamesOfATableInWindows1251) {
+  writeAll(path("t.csv"), "\xCD\xEE\xEC\xE5\xF0;X;Y;H\r\n"
+                          "\"\xED 1\";116392,604;\x96" "3861,314;218,761\n"
+                          "\xED\"2;117656,262;-3933,068\n");
+  const Result r = run({"import", "t.csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  // "н 1" goes with its words reversed, which ordering turns back; a quote is quoted.
+  EXPECT_EQ(r.out, "2\r\n1 \xED 116392.604 -3861.314 218.761\r\n\"\xED\"\"2\" 117656.262 -3933.068 0\r\n");
+  EXPECT_EQ(r.err, "t.csv:1: skipped: \"Номер;X;Y;H\"\n"
+                   "t.csv:3: the name \"н\"2\" comes out of ordering as \"\"н\"\"2\"\"\n"
+                   "t.csv: 1 line skipped, 2 points taken\n");
+  writeAll(path("raw.txt"), r.out);
+  const Result ordered = run({"order", "raw.txt"});
+  EXPECT_EQ(ordered.out, koordel::fixtures::crlf({"     2", "     \xED 1 116392.604   -3861.314 218.761",
+                                                  "  \"\xED\"\"2\" 117656.262   -3933.068   0.000"}));
+}
+
+TEST_F(BatchCli, ATableWithoutPointsWritesNothing) {
+  writeAll(path("t.txt"), "Номер точки X Y\r\n\r\n1 100,5 200,25\r\n");
+  const Result r = run({"import", "t.txt"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "t.txt:1: skipped: \"Номер точки X Y\"\n"
+                   "t.txt:3: skipped: \"1 100,5 200,25\"\n"
+                   "t.txt: no line reads as a point (a name, then X and Y of MSK 74 zone 2 or of the city system); "
+                   "nothing was written\n");
+  const Result missing = run({"import", "missing.txt"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(files(), std::vector<std::string>{"t.txt"});
+}
+
+// A catalogue read back: its text and its CSV, with three decimals and a point, give
+// the list's points again (without heights, which a catalogue has not).
+TEST_F(BatchCli, ACatalogueReadBackIsTheList) {
+  writeAll(path("TEST_CKChel.txt_MCK742.txt"), testListInMsk());
+  const std::string ordered = koordel::fixtures::crlf(
+      {"     4", "  pp1111 593182.380 2325776.490   0.000", "vrt_1234 594445.470 2325696.300   0.000",
+       "ctpp_321 594748.920 2326545.950   0.000", "     123 594168.040 2326359.540   0.000"});
+  for (const std::string as : {"catalogue", "catalogue-csv"}) {
+    const Result doc = run({"export", "--as", as, "--decimals", "3", "--decimal-point", "TEST_CKChel.txt_MCK742.txt"});
+    ASSERT_EQ(doc.code, 0) << doc.err;
+    writeAll(path("doc.txt"), doc.out);
+    const Result raw = run({"import", "doc.txt"});
+    ASSERT_EQ(raw.code, 0) << raw.err;
+    writeAll(path("raw.txt"), raw.out);
+    EXPECT_EQ(run({"order", "raw.txt"}).out, ordered) << as;
+  }
 }
 
 }  // namespace
