@@ -39,6 +39,10 @@ TEST(PaneCharactersTest, AWholeTextIsReadByOneCodePage) {
       {"a sequence cut short by the end", "x\r\n\xD0", u"x\n\u0420"},
       {"beyond the BMP as a surrogate pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
       {"plain ASCII", "pt 1 2 3\r\n", u"pt 1 2 3\n"},
+      {"Windows-1251 and UTF-8 lines", "     2\r\n\xD2\xEE 1 2 3\r\n\xD0\xA2 4 5 6\r\n",
+       u"     2\n\u0422\u043E 1 2 3\n\u0420\u045E 4 5 6\n"},
+      {"no line end after the last line", "     1\r\n\xD2\xEE 1 2 3", u"     1\n\u0422\u043E 1 2 3"},
+      {"bytes that are neither, and an empty line", "\xC0\xAF\xFF\r\n\r\n", u"\u0410\u0407\u044F\n\n"},
   };
   for (const Case& c : cases) {
     const PaneLines lines = linesOf(c.bytes);
