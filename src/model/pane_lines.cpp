@@ -1,6 +1,7 @@
 #include "model/pane_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -62,6 +63,34 @@ std::int64_t characterBound(std::string_view line, TextCoding coding) {
 }
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+
+// The line feeds of `s` from `at` on, eight bytes at a time: `found` gets a mask with
+// the top bit of every byte that is one set, and the offset of the eight bytes. A list
+// of a million lines is looked through in a few milliseconds, where a call of memchr
+// per line takes several times that on some C libraries.
+template <typename F>
+void eachLineFeedWord(std::string_view s, std::size_t at, F found) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = at;
+  // The bytes of a word are read in the order of memory on a little-endian machine only.
+  for (; std::endian::native == std::endian::little && i + 8 <= s.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    const std::uint64_t x = word ^ kFeeds;  // a line feed is a zero byte now
+    // Exact for every byte, no carry between them: the top bit stays clear only for a
+    // byte that is zero.
+    const std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+    if (feeds) found(feeds, i);
+  }
+  for (; i < s.size(); i += 8) {
+    std::uint64_t feeds = 0;
+    for (std::size_t k = 0; k < 8 && i + k < s.size(); ++k)
+      if (bytes[i + k] == '\n') feeds |= std::uint64_t{0x80} << (8 * k);
+    if (feeds) found(feeds, i);
+  }
+}
 
 }  // namespace
 
@@ -167,6 +196,7 @@ void encodeUtf8(std::u16string_view text, std::string& out) {
 PaneLines::PaneLines() { reset(Text(std::string())); }
 
 void PaneLines::reset(Text text) {
+  held_.reset();
   text_ = std::move(text);
   map_.clear();
   edits_.clear();
@@ -187,6 +217,37 @@ void PaneLines::reset(Text text) {
   text_.mayLeaveMemory();
 }
 
+void PaneLines::letGo() {
+  if (edited()) return;  // the edits are the user's: they stay, and the text with them
+  auto held = std::make_unique<Held>();
+  held->starts32.swap(starts32_);
+  held->starts64.swap(starts64_);
+  held->wide = wide_;
+  held->widest = widest_;
+  held->coding = coding_;
+  held->offsets.swap(offsets_);
+  held->size = text_->size();
+  reset(Text(std::string()));
+  held_ = std::move(held);
+}
+
+bool PaneLines::giveBack(const Text& text) {
+  if (!held_ || held_->size != text->size()) {
+    reset(text);
+    return false;
+  }
+  const std::unique_ptr<Held> held = std::move(held_);
+  text_ = text;
+  starts32_.swap(held->starts32);
+  starts64_.swap(held->starts64);
+  wide_ = held->wide;
+  widest_ = held->widest;
+  coding_ = held->coding;
+  offsets_.swap(held->offsets);
+  text_.mayLeaveMemory();
+  return true;
+}
+
 bool PaneLines::extend(const Text& text) {
   if (edited()) return false;
   if (text.sameAs(text_)) return true;
@@ -200,6 +261,7 @@ bool PaneLines::extend(const Text& text) {
   if (coding_ == TextCoding::Utf8 && !isUtf8(next.substr(shown.size()))) return false;
   const std::int64_t lastLine = starts() - 1;
   const std::size_t from = shown.size();
+  held_.reset();
   text_ = text;
   if (!wide_ && next.size() > std::numeric_limits<std::uint32_t>::max()) {
     starts64_.assign(starts32_.begin(), starts32_.end());
@@ -241,22 +303,20 @@ void PaneLines::addStart(std::uint64_t at) {
 
 void PaneLines::indexFrom(std::uint64_t at) {
   const std::string_view s = text_.view();
-  const char* const begin = s.data();
-  const char* const stop = begin + s.size();
   // Counted first, so that the starts take the room they need and no more: a
   // vector that grows by doubling could hold twice that at the peak.
-  const std::size_t more = static_cast<std::size_t>(std::count(begin + at, stop, '\n'));
+  std::size_t more = 0;
+  eachLineFeedWord(s, at, [&more](std::uint64_t feeds, std::size_t) {
+    more += static_cast<std::size_t>(std::popcount(feeds));
+  });
   if (wide_)
     starts64_.reserve(starts64_.size() + more);
   else
     starts32_.reserve(starts32_.size() + more);
-  const char* p = begin + at;
-  while (p < stop) {
-    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-    if (!nl) break;
-    p = nl + 1;
-    addStart(static_cast<std::uint64_t>(p - begin));
-  }
+  eachLineFeedWord(s, at, [this](std::uint64_t feeds, std::size_t word) {
+    for (; feeds; feeds &= feeds - 1)
+      addStart(static_cast<std::uint64_t>(word + static_cast<std::size_t>(std::countr_zero(feeds) / 8) + 1));
+  });
 }
 
 void PaneLines::measureFrom(std::int64_t line) {
@@ -370,6 +430,7 @@ TextPos PaneLines::replace(TextPos from, TextPos to, std::u16string_view text) {
   from = clamp(from);
   to = clamp(to);
   if (to < from) std::swap(from, to);
+  held_.reset();  // the text is no longer the one let go
   if (map_.empty()) {
     map_.resize(static_cast<std::size_t>(starts()));
     std::iota(map_.begin(), map_.end(), std::int64_t{0});

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,15 @@ class PaneLines {
   // elsewhere, say); the lines, the edits and all stay. False (and nothing changed)
   // otherwise.
   bool takeSame(const Text& text);
+
+  // Drops the text, one empty line shown meanwhile, but keeps where its lines start,
+  // so that the same bytes given back (giveBack()) are not indexed again: a face lets
+  // its text go while an action makes new ones, and most actions leave one pane as it
+  // was. The index of a million lines is 4 MB; the text, some 45 MB.
+  void letGo();
+  // After letGo(): shows `text`, which the caller vouches holds the bytes let go, by the
+  // index kept. A text of another length is shown anew (reset()). False when it was.
+  bool giveBack(const Text& text);
 
   const Text& original() const { return text_; }
   bool edited() const { return !map_.empty(); }
@@ -139,6 +149,17 @@ class PaneLines {
   std::int64_t widest_ = 0;
   TextCoding coding_ = TextCoding::Utf8;
   mutable std::vector<std::int64_t> offsets_;  // offsets_[i]: where line i starts
+  // The index of the text let go, and how long that text was.
+  struct Held {
+    std::vector<std::uint32_t> starts32;
+    std::vector<std::uint64_t> starts64;
+    bool wide = false;
+    std::int64_t widest = 0;
+    TextCoding coding = TextCoding::Utf8;
+    std::vector<std::int64_t> offsets;
+    std::size_t size = 0;
+  };
+  std::unique_ptr<Held> held_;
 };
 
 }  // namespace koordel::model

@@ -111,7 +111,7 @@ LRESULT CALLBACK PaneControl::windowProc(HWND hwnd, UINT message, WPARAM w, LPAR
 
 // ---- Text and view
 
-void PaneControl::setText(const model::Text& text, bool tell) {
+void PaneControl::setText(const model::Text& text) {
   if (picture_) {
     DeleteObject(picture_);
     picture_ = nullptr;
@@ -127,7 +127,7 @@ void PaneControl::setText(const model::Text& text, bool tell) {
   updateScrollBars();
   updateCaret();
   InvalidateRect(hwnd_, nullptr, FALSE);
-  if (tell) NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void PaneControl::restoreView(const View& v) {
@@ -156,12 +156,21 @@ void PaneControl::letGo() {
   ReleaseDC(hwnd_, screen);
   // Without a picture the pane shows nothing meanwhile: still better than holding the
   // text.
-  lines_.reset(model::Text(std::string()));
+  lines_.letGo();
   cursor_ = anchor_ = TextPos{};
   top_ = 0;
   left_ = 0;
   picture_ = picture ? picture : static_cast<HBITMAP>(CreateBitmap(1, 1, 1, 1, nullptr));
   InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void PaneControl::giveBack(const model::Text& text, const View& v) {
+  if (picture_) {
+    DeleteObject(picture_);
+    picture_ = nullptr;
+  }
+  if (!lines_.giveBack(text)) measured_ = 0;
+  restoreView(v);
 }
 
 RECT PaneControl::screenRect() const {
@@ -990,7 +999,7 @@ LRESULT PaneControl::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_GETOBJECT:
       if (static_cast<DWORD>(l) == static_cast<DWORD>(OBJID_CLIENT)) {
         if (!accessible_) accessible_ = new PaneAccessible(this);
-        return LresultFromObject(IID_IAccessible, w, accessible_);
+        return LresultFromObject(__uuidof(IAccessible), w, accessible_);
       }
       break;
     case WM_SYSCOLORCHANGE:

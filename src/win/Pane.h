@@ -51,9 +51,8 @@ class PaneControl {
   bool readOnly() const { return readOnly_; }
 
   // Shows `text` from its start, the caret at the start and no edits. A text that only
-  // adds lines to the one shown keeps the view and the caret where they are. Without
-  // `tell`, assistive tools are not told: the text only comes back.
-  void setText(const model::Text& text, bool tell = true);
+  // adds lines to the one shown keeps the view and the caret where they are.
+  void setText(const model::Text& text);
   // What the pane holds now, in the bytes a save writes.
   std::string bytes() const { return lines_.bytes(); }
   const model::PaneLines& lines() const { return lines_; }
@@ -67,12 +66,15 @@ class PaneControl {
     int left = 0;
   };
   View view() const { return {cursor_, anchor_, top_, left_}; }
-  void restoreView(const View& v);
   // Drops the text while an action runs, so that the old text and the new one are not
   // held at once; the pane keeps showing the picture it showed, and takes nothing from
   // the user until setText() gives it a text again.
   void letGo();
   bool letGoNow() const { return picture_ != nullptr; }
+  // After letGo(): the text that was let go, the same bytes, shown again by the index
+  // the pane kept of them; the view as `v`. Nothing tells assistive tools: the text only
+  // comes back.
+  void giveBack(const model::Text& text, const View& v);
   // While an action runs the pane takes no edits, however they come: the window's model
   // must not be told of them meanwhile.
   void hold(bool on) { holding_ = on; }
@@ -109,6 +111,7 @@ class PaneControl {
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
 
+  void restoreView(const View& v);
   Row rowOf(std::int64_t line) const;
   int xOf(const Row& row, std::int64_t column) const;
   std::int64_t columnAt(const Row& row, int x) const;

@@ -20,7 +20,7 @@ HRESULT PaneAccessible::check(const VARIANT& child) const {
 
 HRESULT PaneAccessible::QueryInterface(REFIID riid, void** out) {
   if (!out) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
+  if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
     *out = static_cast<IAccessible*>(this);
     AddRef();
     return S_OK;
@@ -54,7 +54,7 @@ HRESULT PaneAccessible::get_accParent(IDispatch** parent) {
   *parent = nullptr;
   if (!pane_) return CO_E_OBJNOTCONNECTED;
   // The pane's window as the system describes it, as for every standard control.
-  return AccessibleObjectFromWindow(pane_->handle(), static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
+  return AccessibleObjectFromWindow(pane_->handle(), static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
                                     reinterpret_cast<void**>(parent));
 }
 

@@ -395,8 +395,7 @@ void MainWindow::showPane(model::Side side) {
     p.letGo = false;
     if (pane.version() == p.letGoVersion) {
       // The action left this pane alone: the same text, where the user left it.
-      p.control->setText(text, false);
-      p.control->restoreView(p.letGoView);
+      p.control->giveBack(text, p.letGoView);
       p.version = pane.version();
       p.shown = text;
       return;

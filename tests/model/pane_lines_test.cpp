@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace koordel::model {
 namespace {
@@ -122,6 +123,37 @@ TEST(PaneLinesTest, LinesFollowTheLineEnds) {
   }
 }
 
+// Line ends are looked for eight bytes at a time: a line feed is found in every place
+// of a word, beside every other byte (a vertical tab, 0x8A, another line feed), and in
+// the bytes after the last whole word.
+TEST(PaneLinesTest, EveryLineFeedIsFoundWhereverItFalls) {
+  std::string text;
+  for (unsigned b = 0; b < 256; ++b) {
+    text.append(b % 13, 'x');
+    text.push_back(static_cast<char>(b));
+    text.push_back('\n');
+    text.push_back(static_cast<char>(255 - b));
+  }
+  // Cut short anywhere in the last word, so that the line feeds after it are found too.
+  for (std::size_t cut = text.size() - 9; cut <= text.size(); ++cut) {
+    const std::string head = text.substr(0, cut);
+    // Split byte by byte: a line ends at each line feed, a CR before it with it.
+    std::vector<std::int64_t> lengths{0};
+    for (std::size_t i = 0; i < head.size(); ++i) {
+      if (head[i] != '\n') {
+        ++lengths.back();
+        continue;
+      }
+      if (i > 0 && head[i - 1] == '\r' && lengths.back() > 0) --lengths.back();
+      lengths.push_back(0);
+    }
+    const PaneLines lines = linesOf(head);  // not UTF-8: a character a byte
+    ASSERT_EQ(lines.count(), static_cast<std::int64_t>(lengths.size())) << "cut at " << cut;
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+      ASSERT_EQ(lines.lineLength(static_cast<std::int64_t>(i)), lengths[i]) << "line " << i << ", cut at " << cut;
+  }
+}
+
 // What is typed is saved in the pane's code page; every line not changed keeps the
 // bytes it was shown from.
 TEST(PaneLinesTest, EditsKeepTheBytesOfUntouchedLines) {
@@ -193,6 +225,39 @@ TEST(PaneLinesTest, LinesAddedKeepTheIndex) {
   EXPECT_FALSE(lines.extend(Text("x\r\nb\r\ntotal\r\nmore\r\n")));
   // Lines that are not UTF-8 after a text that is would change how all of it reads.
   EXPECT_FALSE(lines.extend(Text("a\r\nb\r\ntotal\r\n" + kTest1251 + "\r\n")));
+}
+
+// A face lets a pane's text go while an action runs and gives the same bytes back: the
+// index it kept shows them, no line looked at again; meanwhile it shows one empty line.
+TEST(PaneLinesTest, TheTextLetGoComesBackByItsIndex) {
+  const Text text("a\r\n" + kTest1251 + "\r\nlonger line\r\n");
+  PaneLines lines;
+  lines.reset(text);
+  EXPECT_EQ(lines.offsetOf({2, 0}), 7);
+  lines.letGo();
+  EXPECT_EQ(lines.count(), 1);
+  EXPECT_EQ(lines.line(0), u"");
+  EXPECT_EQ(lines.bytes(), "");
+  EXPECT_TRUE(lines.giveBack(text));
+  EXPECT_EQ(lines.count(), 4);
+  EXPECT_EQ(lines.line(1), u"\u0422\u0435\u0441\u0442");
+  EXPECT_EQ(lines.widest(), 11);
+  EXPECT_EQ(lines.coding(), TextCoding::Windows1251);
+  EXPECT_EQ(lines.posAt(7), (TextPos{2, 0}));
+  EXPECT_EQ(lines.bytes(), *text);
+  // Another text than the one let go is indexed anew; so is one after a text was taken
+  // in between.
+  lines.letGo();
+  EXPECT_FALSE(lines.giveBack(Text("x\r\n")));
+  EXPECT_EQ(lines.count(), 2);
+  lines.letGo();
+  lines.reset(Text("y"));
+  EXPECT_FALSE(lines.giveBack(Text("x\r\n")));
+  EXPECT_EQ(lines.line(0), u"x");
+  // The user's edits are not let go.
+  lines.replace({0, 1}, {0, 1}, u"!");
+  lines.letGo();
+  EXPECT_EQ(lines.line(0), u"x!");
 }
 
 }  // namespace
