@@ -34,6 +34,7 @@
 #include "model/memory.h"
 #include "model/window.h"
 #include "points.h"
+#include "quiet_user.h"
 
 namespace {
 
@@ -199,20 +200,6 @@ Ran runBatch(const std::wstring& exe, const std::wstring& args, const std::wstri
   return r;
 }
 
-// The person at a window without a face: says nothing, types nothing.
-class QuietUser : public model::User {
- public:
-  void message(const std::string&) override {}
-  bool errorBox(const std::string& message) override {
-    failures.push_back(message);
-    return true;
-  }
-  void focusFileName() override {}
-  void busy(bool) override {}
-  std::string typedText(model::Side) override { return {}; }
-  void endProgram(int) override {}
-  std::vector<std::string> failures;
-};
 
 // The road on FOLDER\pts.txt through the model alone, in this process; one line a
 // press: its number, ms, the peak working set so far and the working set now (MiB).
@@ -220,7 +207,7 @@ int modelRoad(const std::wstring& folder) {
   if (!SetCurrentDirectoryW(folder.c_str())) return 1;
   model::returnLargeBlocksToTheSystem();  // as the window does
   model::LocalFiles files;
-  QuietUser user;
+  bench::QuietUser user;
   model::Window window(files, user);
   window.setChosenName("pts.txt");
   for (std::size_t k = 0; k < kSteps; ++k) {
@@ -247,34 +234,8 @@ ModelRun runModel(const std::wstring& self, const std::wstring& folder, const st
   ModelRun run;
   CreateDirectoryW(folder.c_str(), nullptr);
   if (!CopyFileW(catalogue.c_str(), (folder + L"\\pts.txt").c_str(), FALSE)) return run;
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &sa, 0)) return run;
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write;
-  si.hStdError = write;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::wstring command = L"\"" + self + L"\" --model \"" + folder + L"\"";
-  const BOOL started = CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(write);
-  if (!started) {
-    CloseHandle(read);
-    return run;
-  }
-  std::string out;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-  CloseHandle(read);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const Captured c = runCaptured(self, L"--model \"" + folder + L"\"", L"", INFINITE);
+  const std::string& out = c.out;
   std::size_t at = 0;
   while (at < out.size()) {
     const std::size_t end = out.find('\n', at);
@@ -287,7 +248,7 @@ ModelRun runModel(const std::wstring& self, const std::wstring& folder, const st
     run.peak.push_back(peak);
     run.held.push_back(held);
   }
-  run.ok = code == 0 && run.ms.size() == kSteps;
+  run.ok = c.code == 0 && run.ms.size() == kSteps;
   return run;
 }
 

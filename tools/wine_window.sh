@@ -2,14 +2,15 @@
 # Runs the native window, koordel.exe, under Wine on a virtual X display along the whole
 # road of the test list (tests/win/drive.cpp presses its buttons and answers its
 # boxes), then compares the files it wrote with those that koordel-batch writes on
-# Linux for the same list and the same road. About 10 s (20 s with a new Wine prefix);
+# Linux for the same list and the same road. About 25 s (35 s with a new Wine prefix);
 # every step is bounded, so a hanging Wine ends it within a few minutes.
 #
 #   tools/wine_window.sh OUTDIR
 #
 # OUTDIR/win holds the window's files, OUTDIR/linux the batch's, OUTDIR/test-list.txt
 # the test list as TEST wrote it, OUTDIR/typed the list whose right pane the driver
-# typed into, OUTDIR/opened the folder of a window started with a FILE, OUTDIR/drive.log
+# typed into, OUTDIR/large the list of 300,000 points it pressed long on, OUTDIR/opened
+# the folder of a window started with a FILE, OUTDIR/drive.log
 # what the driver saw, OUTDIR/window.png and OUTDIR/converted.png the screen as the
 # window opens and after the conversion. Exit status 0 when every check held and the
 # files are the same byte for byte.
@@ -32,7 +33,7 @@ done
 
 . "$root/tools/wine_desktop.sh"
 
-rm -rf "$out/win" "$out/linux" "$out/typed" "$out/opened"
+rm -rf "$out/win" "$out/linux" "$out/typed" "$out/large" "$out/opened"
 mkdir -p "$out/win" "$out/linux"
 status=0
 timeout 180 "${russian[@]}" xvfb-run -a -s "-screen 0 1024x768x24" \

@@ -451,7 +451,8 @@ PaneControl::TextPos PaneControl::moved(Move m) const {
   switch (m) {
     case Move::Left: {
       if (c.column == 0) return c.line > 0 ? TextPos{c.line - 1, lines_.lineLength(c.line - 1)} : c;
-      const std::u16string text = lines_.line(c.line);
+      // Only as much of the line as the move looks at: a line may be megabytes long.
+      const std::u16string text = lines_.lineStart(c.line, static_cast<std::size_t>(c.column));
       std::int64_t k = c.column - 1;
       if (k > 0 && isLow(static_cast<wchar_t>(text[static_cast<std::size_t>(k)])) &&
           isHigh(static_cast<wchar_t>(text[static_cast<std::size_t>(k - 1)])))
@@ -459,9 +460,10 @@ PaneControl::TextPos PaneControl::moved(Move m) const {
       return {c.line, k};
     }
     case Move::Right: {
-      const std::u16string text = lines_.line(c.line);
+      bool whole = true;
+      const std::u16string text = lines_.lineStart(c.line, static_cast<std::size_t>(c.column) + 2, &whole);
       const auto length = static_cast<std::int64_t>(text.size());
-      if (c.column >= length) return c.line + 1 < lines_.count() ? TextPos{c.line + 1, 0} : c;
+      if (c.column >= length && whole) return c.line + 1 < lines_.count() ? TextPos{c.line + 1, 0} : c;
       std::int64_t k = c.column + 1;
       if (k < length && isLow(static_cast<wchar_t>(text[static_cast<std::size_t>(k)])) &&
           isHigh(static_cast<wchar_t>(text[static_cast<std::size_t>(k - 1)])))
@@ -539,7 +541,8 @@ void PaneControl::tellSelection(bool selectionChanged) const {
 }
 
 void PaneControl::selectWordAt(TextPos p) {
-  const std::u16string text = lines_.line(p.line);
+  // A click lands on what is drawn of a line.
+  const std::u16string text = lines_.lineStart(p.line, kShownMost);
   auto a = static_cast<std::size_t>(std::min<std::int64_t>(p.column, static_cast<std::int64_t>(text.size())));
   std::size_t b = a;
   while (a > 0 && isWordChar(text[a - 1])) --a;

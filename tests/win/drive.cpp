@@ -2,19 +2,23 @@
 // user would: TEST, a missing name and its error box, the list's name typed into the
 // top field, load, order, the left exports, the conversion to MSK 74-2, TXT, AKT and
 // the right exports; then a second window on the same folder, which must refuse to
-// start, a letter typed into the right pane of a Windows-1251 list and saved, and EXIT.
-// It answers every box and checks the layout at start, every caption drawn whole, the
-// hidden lock file, Tab through the controls and F4 in the top field, the box texts,
-// titles and button words, the button states and the focus after every step against
-// the model's tables. Besides, it starts the program with a FILE, in the user's folder
-// (where it works in Documents\Koordel), and with --version and --help. The road's
-// files stay in the window's folder.
+// start, letters typed, deleted and pasted into the right pane of a Windows-1251 list
+// and saved, a long press on a large list, and EXIT. It answers every box and checks
+// the layout at start, every caption drawn whole, the hidden lock file, Tab through the
+// controls and F4 in the top field, the box texts, titles and button words, the button
+// states and the focus after every step against the model's tables. It reads the panes
+// back through their own messages and through IAccessible, selects and copies in them
+// by messages, keys and mouse, finds the left pane taking no typing, and asks the window
+// during the long press whether it answers. Besides, it starts the program with a FILE,
+// in the user's folder (where it works in Documents\Koordel), and with --version and
+// --help. The road's files stay in the window's folder.
 //
 //   koordel_win_drive KOORDEL_EXE WORKDIR SIDEDIR
 //
 // WORKDIR is the window's current directory (the road's files end up there); SIDEDIR
 // gets the test list as TEST wrote it (test-list.txt), a picture of the screen with the
-// window as it opens (window.bmp) and one after the conversion (converted.bmp).
+// window as it opens (window.bmp) and one after the conversion (converted.bmp), and the
+// lists typed into (typed\) and pressed long on (large\).
 // Exit status 0 when every check held.
 #include <windows.h>
 
@@ -613,6 +617,14 @@ void checkLongPress(const Target& t, model::ButtonStates& states, const std::wst
   const std::wstring shown = wide(bytesOf(workdir + L"\\" + wide(model::kWorkingOut)));
   check(shown.size() > 4095 && textOf(control(t, placeOf("Memo2"))) == shown.substr(0, 4095),
         "Memo2 does not show the converted list once the click returned");
+  // A screen reader gets the first mebibyte of so large a pane and a line with a mark.
+  const std::wstring value = accessibleOf(control(t, placeOf("Memo2"))).value;
+  const std::size_t cut = value.rfind(L"\r\n");
+  check(shown.size() > (std::size_t{1} << 20) && cut != std::wstring::npos && value.substr(cut + 2) == L"\u2026" &&
+            cut >= (std::size_t{1} << 20) - 100 && cut <= (std::size_t{1} << 20) + 2 &&
+            value.compare(0, cut, shown, 0, cut) == 0,
+        "Memo2's accessible value of a large list: " + std::to_string(value.size()) + " characters, ending " +
+            narrow(value.substr(value.size() > 20 ? value.size() - 20 : 0)));
   for (StateRow row : {StateRow::Load, StateRow::Order, StateRow::Conversion}) states.apply(row);
   checkStates(t, states, "a long press");
 }
@@ -826,38 +838,15 @@ void checkCommandLine(const std::wstring& exe, const std::wstring& sidedir) {
   std::fflush(stdout);
   for (const auto& [args, expected] : {std::pair<std::wstring, std::string>{L"--version", "koordel 1.12\n"},
                                        {L"--help", "Usage: koordel [FILE]\n"}}) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &sa, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = write;
-    si.hStdError = write;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::wstring command = L"\"" + exe + L"\" " + args;
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, sidedir.c_str(), &si, &pi)) {
+    // The text is short, the pipe holds it; a program that opens its window instead ends here.
+    const Captured c = runCaptured(exe, args, sidedir, 30000);
+    if (!c.started) {
       check(false, "cannot start koordel.exe " + narrow(args));
       continue;
     }
-    CloseHandle(write);
-    // The text is short, the pipe holds it; a program that opens its window instead ends here.
-    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
-    check(ended, "koordel.exe " + narrow(args) + " did not end");
-    if (!ended) TerminateProcess(pi.hProcess, 1);
-    std::string out;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-    CloseHandle(read);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    check(code == 0 && out.rfind(expected, 0) == 0,
-          "koordel.exe " + narrow(args) + ": " + std::to_string(code) + " \"" + out.substr(0, 80) + "\"");
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    check(c.ended, "koordel.exe " + narrow(args) + " did not end");
+    check(c.code == 0 && c.out.rfind(expected, 0) == 0,
+          "koordel.exe " + narrow(args) + ": " + std::to_string(c.code) + " \"" + c.out.substr(0, 80) + "\"");
   }
 }
 

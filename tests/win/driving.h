@@ -185,6 +185,50 @@ inline std::optional<Target> windowOf(DWORD pid, std::chrono::seconds patience) 
   }
 }
 
+// What a program printed and how it ended.
+struct Captured {
+  bool started = false;
+  bool ended = false;  // within the patience given; else it was killed
+  DWORD code = 1;
+  std::string out;  // standard output and standard error
+};
+
+// `exe` with `args` in `cwd`, its output caught in a pipe. The output is read once the
+// program has ended: it must be short enough for the pipe to hold.
+inline Captured runCaptured(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd,
+                            DWORD patience) {
+  Captured c;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &sa, 0)) return c;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::wstring command = L"\"" + exe + L"\" " + args;
+  c.started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             cwd.empty() ? nullptr : cwd.c_str(), &si, &pi) != 0;
+  CloseHandle(write);
+  if (!c.started) {
+    CloseHandle(read);
+    return c;
+  }
+  c.ended = WaitForSingleObject(pi.hProcess, patience) == WAIT_OBJECT_0;
+  if (!c.ended) TerminateProcess(pi.hProcess, 1);
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0) c.out.append(buf, n);
+  CloseHandle(read);
+  GetExitCodeProcess(pi.hProcess, &c.code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return c;
+}
+
 struct Started {
   PROCESS_INFORMATION pi{};
   Target t;
