@@ -210,6 +210,7 @@ int modelRoad(const std::wstring& folder) {
   bench::QuietUser user;
   model::Window window(files, user);
   window.setChosenName("pts.txt");
+  std::printf("start %.1f\n", memoryOf(GetCurrentProcess()).now);
   for (std::size_t k = 0; k < kSteps; ++k) {
     const auto start = Clock::now();
     window.press(kRoad[k].action);
@@ -225,6 +226,7 @@ int modelRoad(const std::wstring& folder) {
 }
 
 struct ModelRun {
+  double atStart = 0;  // MiB
   std::vector<double> ms, peak, held;
   bool ok = false;
 };
@@ -241,6 +243,7 @@ ModelRun runModel(const std::wstring& self, const std::wstring& folder, const st
     const std::size_t end = out.find('\n', at);
     const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? out.size() : end + 1;
+    if (std::sscanf(line.c_str(), "start %lf", &run.atStart) == 1) continue;
     unsigned k = 0;
     double took = 0, peak = 0, held = 0;
     if (std::sscanf(line.c_str(), "%u %lf %lf %lf", &k, &took, &peak, &held) != 4) continue;
@@ -299,17 +302,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::printf("== %zu points, %d runs of the window\n", points, runs);
     std::fflush(stdout);
+    // The window and its model alone in turn, so that the load of the machine meanwhile
+    // weighs on both alike.
     std::vector<WindowRun> windows;
+    std::vector<ModelRun> models;
     for (int r = 0; r < runs; ++r) {
       WindowRun run = windowRoad(exe, folder + L"\\window" + std::to_wstring(r), catalogue);
       if (!run.ok) status = 1;
       windows.push_back(std::move(run));
-    }
-    std::vector<ModelRun> models;
-    for (int r = 0; r < runs; ++r) {
-      ModelRun run = runModel(argv[0], folder + L"\\model" + std::to_wstring(r), catalogue);
-      if (!run.ok) status = 1;
-      models.push_back(std::move(run));
+      ModelRun alone = runModel(argv[0], folder + L"\\model" + std::to_wstring(r), catalogue);
+      if (!alone.ok) status = 1;
+      models.push_back(std::move(alone));
     }
     // The batch's steps, median of as many runs.
     std::vector<std::vector<double>> batchMs(std::size(kBatchSteps) + 1);
@@ -331,9 +334,10 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
 
-    double startMiB = 0;
+    double startMiB = 0, modelStartMiB = 0;
     for (const WindowRun& w : windows) startMiB = std::max(startMiB, w.atStart.now);
-    std::printf("window at start: %.0f MiB working set\n", startMiB);
+    for (const ModelRun& m : models) modelStartMiB = std::max(modelStartMiB, m.atStart);
+    std::printf("working set at start: window %.0f MiB, model alone %.0f MiB\n", startMiB, modelStartMiB);
     std::printf("%-20s %10s %12s %12s %12s %10s %12s\n", "press", "ms", "longest wait", "peak MiB", "held MiB",
                 "model ms", "model peak");
     double peak = 0, modelPeak = 0;
