@@ -78,12 +78,6 @@ PaneControl* PaneControl::create(HWND parent, int id, const RECT& place, bool re
   return pane;
 }
 
-PaneControl* PaneControl::of(HWND hwnd) {
-  wchar_t cls[32] = {};
-  if (!hwnd || !GetClassNameW(hwnd, cls, 32) || std::wstring_view(cls) != kPaneClass) return nullptr;
-  return reinterpret_cast<PaneControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
 PaneControl::PaneControl(HWND hwnd, bool readOnly, std::string_view name, std::function<void()> edited)
     : hwnd_(hwnd), name_(name.begin(), name.end()), readOnly_(readOnly), edited_(std::move(edited)) {
   measure_ = CreateCompatibleDC(nullptr);
@@ -112,11 +106,13 @@ LRESULT CALLBACK PaneControl::windowProc(HWND hwnd, UINT message, WPARAM w, LPAR
 // ---- Text and view
 
 void PaneControl::setText(const model::Text& text) {
+  // After the text was let go, nothing of it is left to add lines to.
+  const bool fresh = picture_ != nullptr;
   if (picture_) {
     DeleteObject(picture_);
     picture_ = nullptr;
   }
-  if (!lines_.extend(text)) {
+  if (fresh || !lines_.extend(text)) {
     lines_.reset(text);
     cursor_ = anchor_ = TextPos{};
     wantedX_ = -1;
@@ -171,13 +167,6 @@ void PaneControl::giveBack(const model::Text& text, const View& v) {
   }
   if (!lines_.giveBack(text)) measured_ = 0;
   restoreView(v);
-}
-
-RECT PaneControl::screenRect() const {
-  RECT r{};
-  GetClientRect(hwnd_, &r);
-  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  return r;
 }
 
 // ---- Geometry

@@ -43,8 +43,6 @@ class PaneControl {
   // A new pane as a child of `parent`; `edited` is told of every change the user makes.
   static PaneControl* create(HWND parent, int id, const RECT& place, bool readOnly, std::string_view name,
                              std::function<void()> edited, HINSTANCE instance);
-  // The control behind a pane's window, or none.
-  static PaneControl* of(HWND hwnd);
 
   HWND handle() const { return hwnd_; }
   const std::wstring& name() const { return name_; }
@@ -70,7 +68,6 @@ class PaneControl {
   // held at once; the pane keeps showing the picture it showed, and takes nothing from
   // the user until setText() gives it a text again.
   void letGo();
-  bool letGoNow() const { return picture_ != nullptr; }
   // After letGo(): the text that was let go, the same bytes, shown again by the index
   // the pane kept of them; the view as `v`. Nothing tells assistive tools: the text only
   // comes back.
@@ -82,20 +79,12 @@ class PaneControl {
   // the pane keeps its text while an action runs.
   bool accessibleInUse() const { return accessible_ != nullptr; }
 
-  TextPos cursorPos() const { return cursor_; }
-  TextPos selectionStart() const { return std::min(cursor_, anchor_); }
-  TextPos selectionEnd() const { return std::max(cursor_, anchor_); }
-  bool hasSelection() const { return cursor_ != anchor_; }
-  // Moves the caret; with `keepAnchor` the selection reaches from the anchor to it.
-  void setCursorPos(TextPos p, bool keepAnchor = false);
   // The whole text as assistive tools get it, CR LF between lines: all of it up to
   // `most` characters, else as much and a line with the cut mark.
   std::wstring accessibleText(std::size_t most) const;
   // Puts `text` in place of the whole text, as typed; false when the pane takes no
   // typing (read-only, or an action runs).
   bool replaceAll(std::wstring_view text);
-  // The screen rectangle of the pane's client area.
-  RECT screenRect() const;
 
  private:
   // A line as drawn: its characters up to the cut, and where each column starts.
@@ -112,6 +101,11 @@ class PaneControl {
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
 
   void restoreView(const View& v);
+  TextPos selectionStart() const { return std::min(cursor_, anchor_); }
+  TextPos selectionEnd() const { return std::max(cursor_, anchor_); }
+  bool hasSelection() const { return cursor_ != anchor_; }
+  // Moves the caret; with `keepAnchor` the selection reaches from the anchor to it.
+  void setCursorPos(TextPos p, bool keepAnchor = false);
   Row rowOf(std::int64_t line) const;
   int xOf(const Row& row, std::int64_t column) const;
   std::int64_t columnAt(const Row& row, int x) const;
