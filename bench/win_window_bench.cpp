@@ -118,7 +118,8 @@ Press press(const Started& s, Action a) {
   });
   const auto start = Clock::now();
   const Answered answered = answerBoxes(
-      s.t, [button] { SendMessageW(button, BM_CLICK, 0, 0); }, std::chrono::seconds(1800), std::chrono::milliseconds(2));
+      s.t, [button] { SendMessageW(button, BM_CLICK, 0, 0); }, std::chrono::seconds(1800),
+      std::chrono::milliseconds(2));
   const auto end = Clock::now();
   pressing = false;
   probe.join();
@@ -172,8 +173,8 @@ struct Ran {
 Ran runBatch(const std::wstring& exe, const std::wstring& args, const std::wstring& folder, const std::wstring& out) {
   Ran r;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE output = CreateFileW(out.empty() ? L"NUL" : (folder + L"\\" + out).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE output = CreateFileW(out.empty() ? L"NUL" : (folder + L"\\" + out).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                                OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
@@ -199,7 +200,6 @@ Ran runBatch(const std::wstring& exe, const std::wstring& args, const std::wstri
   CloseHandle(nothing);
   return r;
 }
-
 
 // The road on FOLDER\pts.txt through the model alone, in this process; one line a
 // press: its number, ms, the peak working set so far and the working set now (MiB).

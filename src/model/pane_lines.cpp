@@ -271,7 +271,8 @@ bool PaneLines::extend(const Text& text) {
   indexFrom(from);
   measureFrom(lastLine);
   // The old last line was empty and is now the first new line: where it starts holds.
-  if (static_cast<std::int64_t>(offsets_.size()) > lastLine + 1) offsets_.resize(static_cast<std::size_t>(lastLine + 1));
+  if (static_cast<std::int64_t>(offsets_.size()) > lastLine + 1)
+    offsets_.resize(static_cast<std::size_t>(lastLine + 1));
   text_.mayLeaveMemory();
   return true;
 }
@@ -306,9 +307,8 @@ void PaneLines::indexFrom(std::uint64_t at) {
   // Counted first, so that the starts take the room they need and no more: a
   // vector that grows by doubling could hold twice that at the peak.
   std::size_t more = 0;
-  eachLineFeedWord(s, at, [&more](std::uint64_t feeds, std::size_t) {
-    more += static_cast<std::size_t>(std::popcount(feeds));
-  });
+  eachLineFeedWord(
+      s, at, [&more](std::uint64_t feeds, std::size_t) { more += static_cast<std::size_t>(std::popcount(feeds)); });
   if (wide_)
     starts64_.reserve(starts64_.size() + more);
   else

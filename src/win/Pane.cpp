@@ -17,9 +17,7 @@ constexpr UINT kScrollBarsDue = WM_APP + 1;
 // Tabs stand every eight characters, as in an edit control.
 constexpr int kTabColumns = 8;
 
-int toInt(std::int64_t v) {
-  return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max()));
-}
+int toInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max())); }
 
 std::wstring toWide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
 
@@ -68,9 +66,10 @@ void PaneControl::registerClass(HINSTANCE instance) {
 PaneControl* PaneControl::create(HWND parent, int id, const RECT& place, bool readOnly, std::string_view name,
                                  std::function<void()> edited, HINSTANCE instance) {
   registerClass(instance);
-  HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, kPaneClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL,
-                              place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  HWND hwnd =
+      CreateWindowExW(WS_EX_CLIENTEDGE, kPaneClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL,
+                      place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   if (!hwnd) return nullptr;
   auto* pane = new PaneControl(hwnd, readOnly, name, std::move(edited));
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
@@ -318,8 +317,7 @@ void PaneControl::updateScrollBars() {
   SetScrollInfo(hwnd_, SB_VERT, &v, TRUE);
   // Fixed pitch: the widest line in characters gives the width without drawing it.
   const std::int64_t widest = std::min<std::int64_t>(lines_.widest(), static_cast<std::int64_t>(kShownMost) + 1);
-  const std::int64_t width =
-      std::max<std::int64_t>(measured_, widest * charWidth_) + 2 * kMargin + caretWidth();
+  const std::int64_t width = std::max<std::int64_t>(measured_, widest * charWidth_) + 2 * kMargin + caretWidth();
   left_ = std::clamp(left_, 0, std::max(0, toInt(width) - static_cast<int>(client.right)));
   SCROLLINFO h{};
   h.cbSize = sizeof h;
@@ -401,8 +399,8 @@ void PaneControl::drawLines(HDC dc, const RECT& client) {
     // Only what lies in view is drawn of a long line.
     const auto first = static_cast<std::size_t>(
         std::max<std::ptrdiff_t>(0, (std::upper_bound(row.x.begin(), row.x.end(), left_) - row.x.begin()) - 2));
-    const auto last = std::min(
-        n, static_cast<std::size_t>(std::lower_bound(row.x.begin(), row.x.end(), left_ + client.right) - row.x.begin()) + 1);
+    const auto beyond = std::lower_bound(row.x.begin(), row.x.end(), left_ + client.right) - row.x.begin();
+    const auto last = std::min(n, static_cast<std::size_t>(beyond) + 1);
     SetTextColor(dc, text);
     if (last > first) draw(first, last);
     if (row.cut) {
@@ -410,8 +408,9 @@ void PaneControl::drawLines(HDC dc, const RECT& client) {
       ExtTextOutW(dc, x0 + row.x[n], y, 0, nullptr, kCutMark, 1, nullptr);
     }
     if (from != to && i >= from.line && i <= to.line) {
-      const auto a = static_cast<std::size_t>(std::min<std::int64_t>(i == from.line ? from.column : 0, static_cast<std::int64_t>(n)));
-      const auto b = static_cast<std::size_t>(std::min<std::int64_t>(i == to.line ? to.column : static_cast<std::int64_t>(n), static_cast<std::int64_t>(n)));
+      const auto length = static_cast<std::int64_t>(n);
+      const auto a = static_cast<std::size_t>(std::min<std::int64_t>(i == from.line ? from.column : 0, length));
+      const auto b = static_cast<std::size_t>(std::min<std::int64_t>(i == to.line ? to.column : length, length));
       RECT r{x0 + row.x[a], y, x0 + row.x[b], y + lineHeight_};
       // A selected line end shows as a blank after the line.
       if (i < to.line) r.right = x0 + row.x[n] + (row.cut ? markWidth_ : 0) + charWidth_;
@@ -504,7 +503,7 @@ void PaneControl::move(Move m, bool keepAnchor) {
   if (vertical && wantedX_ < 0) wantedX_ = xOf(rowOf(cursor_.line), cursor_.column);
   TextPos target = moved(m);
   if (!keepAnchor && hasSelection() && (m == Move::Left || m == Move::Right))
-    target = m == Move::Left ? selectionStart() : selectionEnd();  // a selection folds to its edge
+    target = m == Move::Left ? selectionStart() : selectionEnd();                    // a selection folds to its edge
   if (m == Move::PageUp || m == Move::PageDown) top_ += target.line - cursor_.line;  // the view moves by a page too
   const int keep = wantedX_;
   setCursorPos(target, keepAnchor);
@@ -836,15 +835,30 @@ LRESULT PaneControl::handle(UINT message, WPARAM w, LPARAM l) {
       GetScrollInfo(hwnd_, SB_VERT, &si);
       std::int64_t top = top_;
       switch (LOWORD(w)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= rows(); break;
-        case SB_PAGEDOWN: top += rows(); break;
+        case SB_LINEUP:
+          --top;
+          break;
+        case SB_LINEDOWN:
+          ++top;
+          break;
+        case SB_PAGEUP:
+          top -= rows();
+          break;
+        case SB_PAGEDOWN:
+          top += rows();
+          break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = si.nTrackPos; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = lines_.count(); break;
-        default: break;
+        case SB_THUMBPOSITION:
+          top = si.nTrackPos;
+          break;
+        case SB_TOP:
+          top = 0;
+          break;
+        case SB_BOTTOM:
+          top = lines_.count();
+          break;
+        default:
+          break;
       }
       scrollTo(top, left_);
       return 0;
@@ -857,15 +871,30 @@ LRESULT PaneControl::handle(UINT message, WPARAM w, LPARAM l) {
       GetScrollInfo(hwnd_, SB_HORZ, &si);
       int left = left_;
       switch (LOWORD(w)) {
-        case SB_LINELEFT: left -= 2 * charWidth_; break;
-        case SB_LINERIGHT: left += 2 * charWidth_; break;
-        case SB_PAGELEFT: left -= textWidth(); break;
-        case SB_PAGERIGHT: left += textWidth(); break;
+        case SB_LINELEFT:
+          left -= 2 * charWidth_;
+          break;
+        case SB_LINERIGHT:
+          left += 2 * charWidth_;
+          break;
+        case SB_PAGELEFT:
+          left -= textWidth();
+          break;
+        case SB_PAGERIGHT:
+          left += textWidth();
+          break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: left = si.nTrackPos; break;
-        case SB_LEFT: left = 0; break;
-        case SB_RIGHT: left = si.nMax; break;
-        default: break;
+        case SB_THUMBPOSITION:
+          left = si.nTrackPos;
+          break;
+        case SB_LEFT:
+          left = 0;
+          break;
+        case SB_RIGHT:
+          left = si.nMax;
+          break;
+        default:
+          break;
       }
       scrollTo(top_, left);
       return 0;
@@ -959,7 +988,8 @@ LRESULT PaneControl::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_SETTEXT:
       // An action fills a pane through the window; from outside, only the editable one
       // takes a new text, as typed.
-      return replaceAll(l ? std::wstring_view(reinterpret_cast<const wchar_t*>(l)) : std::wstring_view()) ? TRUE : FALSE;
+      return replaceAll(l ? std::wstring_view(reinterpret_cast<const wchar_t*>(l)) : std::wstring_view()) ? TRUE
+                                                                                                          : FALSE;
     case EM_REPLACESEL:
       if (l && editable()) insert(withNewlines(reinterpret_cast<const wchar_t*>(l)));
       return 0;

@@ -212,8 +212,9 @@ HRESULT PaneAccessible::put_accName(VARIANT, BSTR) { return E_NOTIMPL; }
 
 HRESULT PaneAccessible::put_accValue(VARIANT child, BSTR value) {
   if (const HRESULT r = check(child); r != S_OK) return r;
-  return pane_->replaceAll(value ? std::wstring_view(value, SysStringLen(value)) : std::wstring_view()) ? S_OK
-                                                                                                         : E_ACCESSDENIED;
+  return pane_->replaceAll(value ? std::wstring_view(value, SysStringLen(value)) : std::wstring_view())
+             ? S_OK
+             : E_ACCESSDENIED;
 }
 
 }  // namespace koordel::win32

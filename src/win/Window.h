@@ -101,14 +101,14 @@ class MainWindow final : private model::User {
   std::array<HWND, 2> browse_{};
   std::map<std::pair<model::Font, int>, HFONT> fonts_;
   HBRUSH red_ = nullptr;
-  HWND lastFocus_ = nullptr;  // the control with the focus when the window was left
+  HWND lastFocus_ = nullptr;   // the control with the focus when the window was left
   DWORD windowThread_ = 0;
-  bool pressing_ = false;     // an action runs, from the click until its result is shown
-  bool fieldChanged_ = false; // the top field changed meanwhile: told to the model after
-  bool closeAsked_ = false;   // the window was closed meanwhile: it closes after
-  int boxes_ = 0;             // a box is open: the arrow, not the wait cursor
-  bool settingText_ = false;  // the face itself sets a control's text
-  bool focusAsked_ = false;   // the model gave the focus to a control itself
+  bool pressing_ = false;      // an action runs, from the click until its result is shown
+  bool fieldChanged_ = false;  // the top field changed meanwhile: told to the model after
+  bool closeAsked_ = false;    // the window was closed meanwhile: it closes after
+  int boxes_ = 0;              // a box is open: the arrow, not the wait cursor
+  bool settingText_ = false;   // the face itself sets a control's text
+  bool focusAsked_ = false;    // the model gave the focus to a control itself
   bool ending_ = false;
 };
 

@@ -507,7 +507,8 @@ void checkPanes(const Target& t, const std::string& loaded) {
   SendMessageW(memo1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 5 + 2 * 13));
   SendMessageW(memo1, WM_LBUTTONUP, 0, MAKELPARAM(60, 5 + 2 * 13));
   const auto [dragFrom, dragTo] = selectionOf(memo1);
-  check(dragFrom == 0 && dragTo > thirdLine, "a drag selected " + std::to_string(dragFrom) + ".." + std::to_string(dragTo));
+  check(dragFrom == 0 && dragTo > thirdLine,
+        "a drag selected " + std::to_string(dragFrom) + ".." + std::to_string(dragTo));
 
   // The selection stays in sight once the focus goes elsewhere.
   SendMessageW(memo1, EM_SETSEL, 0, static_cast<LPARAM>(-1));
@@ -557,9 +558,9 @@ void checkTypedPane(const Target& t, model::ButtonStates& states, const std::wst
   SendMessageW(memo2, EM_SETSEL, 0, 0);
   SendMessageW(memo2, WM_CHAR, 0x0422, 1);  // "Т" at the start of the first line
   SendMessageW(memo2, WM_CHAR, L'x', 1);
-  SendMessageW(memo2, WM_CHAR, 0x08, 1);    // Backspace takes the "x" back
-  SendMessageW(memo2, WM_CHAR, L'\r', 1);   // Enter: the count goes to a line of its own
-  setClipboard(L"\u2116" L"9");            // "№9", pasted before it
+  SendMessageW(memo2, WM_CHAR, 0x08, 1);   // Backspace takes the "x" back
+  SendMessageW(memo2, WM_CHAR, L'\r', 1);  // Enter: the count goes to a line of its own
+  setClipboard(L"\u2116" L"9");           // "№9", pasted before it
   SendMessageW(memo2, WM_PASTE, 0, 0);
   SendMessageW(memo2, WM_KEYDOWN, VK_DELETE, 1);  // and the count deleted
   SendMessageW(memo2, WM_KEYUP, VK_DELETE, static_cast<LPARAM>(0xC0000001u));

@@ -109,8 +109,8 @@ inline std::size_t placeOf(std::string_view name) {
 
 struct Box {
   std::wstring title, text;
-  bool icon = false;    // shows an icon
-  bool cancel = false;  // has a Cancel button
+  bool icon = false;                // shows an icon
+  bool cancel = false;              // has a Cancel button
   std::wstring okWord, cancelWord;  // the buttons' captions
 };
 
