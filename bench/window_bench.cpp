@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "points.h"
+#include "quiet_user.h"
 #include "model/local_files.h"
 #include "model/window.h"
 #include "ui/FileNameEdit.h"
@@ -46,20 +47,6 @@ class QuietShell : public koordel::ui::Shell {
   QStringList failures;
 };
 
-// The person at a window that is not shown: says nothing, types nothing.
-class QuietUser : public koordel::model::User {
- public:
-  void message(const std::string&) override {}
-  bool errorBox(const std::string& message) override {
-    failures.push_back(message);
-    return true;
-  }
-  void focusFileName() override {}
-  void busy(bool) override {}
-  std::string typedText(koordel::model::Side) override { return {}; }
-  void endProgram(int) override {}
-  std::vector<std::string> failures;
-};
 
 // The road as the README tells it, with the button each step presses.
 struct Step {
@@ -139,7 +126,7 @@ int main(int argc, char** argv) {
 
   if (modelOnly) {
     koordel::model::LocalFiles files;
-    QuietUser user;
+    koordel::bench::QuietUser user;
     koordel::engine::BlockEngine engine;  // as the window's
     koordel::model::Window model(files, user, engine);
     // Where the window keeps its large panes.
