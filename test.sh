@@ -7,7 +7,9 @@
 # short bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev lintian)
+KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev lintian libbenchmark-dev)
+# The benchmarks are built with the rest, so that they keep building.
+KOORDEL_CMAKE_ARGS="${KOORDEL_CMAKE_ARGS:-} -DKOORDEL_BUILD_BENCH=ON"
 . "$root/tools/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"

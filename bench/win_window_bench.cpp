@@ -35,7 +35,7 @@
 #include "engine/memory.h"
 #include "model/window.h"
 #include "points.h"
-#include "quiet_user.h"
+#include "model/headless_user.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ int modelRoad(const std::wstring& folder) {
   if (!SetCurrentDirectoryW(folder.c_str())) return 1;
   engine::returnLargeBlocksToTheSystem();  // as the window does
   model::LocalFiles files;
-  bench::QuietUser user;
+  model::HeadlessUser user;
   engine::BlockEngine engine;  // as the window's
   model::Window window(files, user, engine);
   window.setChosenName("pts.txt");

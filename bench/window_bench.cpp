@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "points.h"
-#include "quiet_user.h"
+#include "model/headless_user.h"
 #include "model/local_files.h"
 #include "model/window.h"
 #include "ui/FileNameEdit.h"
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
   if (modelOnly) {
     koordel::model::LocalFiles files;
-    koordel::bench::QuietUser user;
+    koordel::model::HeadlessUser user;
     koordel::engine::BlockEngine engine;  // as the window's
     koordel::model::Window model(files, user, engine);
     // Where the window keeps its large panes.

@@ -247,6 +247,15 @@ std::optional<std::int32_t> countOf(const Input& input) {
   }
 }
 
+// A workbook made whole in the scratch folder goes out only then, so that a failure
+// leaves nothing on standard output.
+void copyToStandardOutput(const std::string& book) {
+  std::unique_ptr<ByteSource> from = fileSource(book);
+  std::unique_ptr<ByteSink> output = standardOutput();
+  pour(*from, *output);
+  output->close();
+}
+
 // A workbook is a zip archive, written to a file: it is made in the scratch folder, so
 // that a failure leaves nothing on standard output, and then copied. `count` is the
 // count line's number when the user was told of it already.
@@ -272,10 +281,7 @@ void exportXlsx(Input& input, std::optional<std::int32_t> count, ListScratch& sc
       throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
     }
   }
-  std::unique_ptr<ByteSource> from = fileSource(book);
-  std::unique_ptr<ByteSink> output = standardOutput();
-  pour(*from, *output);
-  output->close();
+  copyToStandardOutput(book);
   tellSheets(progress, input.shown(), count, points);
 }
 
@@ -376,10 +382,7 @@ void exportDocument(const model::FormatEntry& f, const ExportOptions& options, c
   } catch (const XlsxError& e) {
     throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
   }
-  std::unique_ptr<ByteSource> from = fileSource(book);
-  std::unique_ptr<ByteSink> output = standardOutput();
-  pour(*from, *output);
-  output->close();
+  copyToStandardOutput(book);
 }
 
 }  // namespace

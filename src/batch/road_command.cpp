@@ -13,6 +13,7 @@
 #include "batch/warnings.h"
 #include "engine/road_engine.h"
 #include "files/stamp.h"
+#include "model/headless_user.h"
 #include "model/window.h"
 
 namespace koordel::batch {
@@ -20,18 +21,6 @@ namespace koordel::batch {
 namespace {
 
 using model::Action;
-
-// The user of a road run without a window: messages go unseen, and a failure passes
-// on to the road, which tells it in its own words.
-class HeadlessUser : public model::User {
- public:
-  void message(const std::string&) override {}
-  bool errorBox(const std::string&) override { return true; }
-  void focusFileName() override {}
-  void busy(bool) override {}
-  std::string typedText(model::Side) override { return {}; }
-  void endProgram(int) override {}
-};
 
 // The batch's engine, noting the points that ordering counted, for what the road tells
 // at its end.
@@ -111,7 +100,8 @@ void roadOf(const std::string& file, const model::Direction& direction, Progress
   const std::optional<FileStamp> before = stampOf(file);
 
   StagedFiles files(file);
-  HeadlessUser user;
+  // Messages go unseen; a failure passes on to the road, which tells it in its own words.
+  model::HeadlessUser user;
   engine::RoadEngine engine(files, progress);
   CountingPoints counted(engine);
   model::Window window(files, user, counted);

@@ -1,32 +1,16 @@
 #include "export/catalogue_xlsx.h"
 
-#include <locale.h>
 #include <xlsxwriter.h>
 
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "export/c_locale.h"
+
 namespace koordel {
 
 namespace {
-
-// libxlsxwriter writes numbers with snprintf, which follows LC_NUMERIC; the workbook is
-// written under the C locale, whatever the thread's.
-struct CNumbers {
-  CNumbers() : c(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
-    if (c) old = ::uselocale(c);
-  }
-  ~CNumbers() {
-    if (!c) return;
-    ::uselocale(old);
-    ::freelocale(c);
-  }
-  CNumbers(const CNumbers&) = delete;
-  CNumbers& operator=(const CNumbers&) = delete;
-  locale_t c;
-  locale_t old = LC_GLOBAL_LOCALE;
-};
 
 struct FreeBook {
   void operator()(lxw_workbook* b) const { ::lxw_workbook_free(b); }
@@ -39,7 +23,7 @@ constexpr std::array<double, 6> kWidths = {14, 14, 14, 24, 12, 19};
 
 void writeCatalogueXlsx(const survey::Catalogue& c, const DocumentOptions& o, const std::string& path,
                         const std::string& tmpdir) {
-  const CNumbers cNumbers;
+  const CLocale cLocale;
   std::vector<char> folder(tmpdir.begin(), tmpdir.end());
   folder.push_back('\0');
   lxw_workbook_options options{};

@@ -1,6 +1,5 @@
 #include "export/xlsx.h"
 
-#include <locale.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/c_locale.h"
 #include "export/xlsx_rows.h"
 #include "export/xlsx_zip.h"
 #include "files/descriptor.h"
@@ -37,27 +37,6 @@ namespace {
 // parts, its styles, and each sheet with its header row, columns and frozen pane. Each
 // sheet also gets a cell in the last row its points fill, so that libxlsxwriter sizes
 // the sheet itself; that row is cut out again when the rows go in (see assemble).
-
-// libxlsxwriter writes numbers with snprintf, which follows LC_NUMERIC: under a locale
-// with a decimal comma the column widths would read "12,7109375", which no spreadsheet
-// takes. The thread keeps the C locale while the frame is written.
-class CLocale {
- public:
-  CLocale() : c_(::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
-    if (c_) old_ = ::uselocale(c_);
-  }
-  ~CLocale() {
-    if (!c_) return;
-    ::uselocale(old_);
-    ::freelocale(c_);
-  }
-  CLocale(const CLocale&) = delete;
-  CLocale& operator=(const CLocale&) = delete;
-
- private:
-  locale_t c_;
-  locale_t old_ = LC_GLOBAL_LOCALE;
-};
 
 // The workbook until it is closed; freed without a file when the writing stops short.
 class Workbook {

@@ -10,6 +10,7 @@
 
 #include "folders.h"
 #include "files/files.h"
+#include "model/headless_user.h"
 #include "model/local_files.h"
 #include "model/window.h"
 #include "engine/engine.h"
@@ -25,21 +26,6 @@ using koordel::model::Side;
 
 // The windows' own engine; it holds nothing between actions, so one serves them all.
 koordel::engine::BlockEngine engine;
-
-// Nobody at the window: every box is noted, and OK is the answer.
-class Watcher : public koordel::model::User {
- public:
-  std::vector<std::string> failures;
-  void message(const std::string&) override {}
-  bool errorBox(const std::string& message) override {
-    failures.push_back(message);
-    return true;
-  }
-  void focusFileName() override {}
-  void busy(bool) override {}
-  std::string typedText(Side) override { return {}; }
-  void endProgram(int) override {}
-};
 
 using koordel::roadtest::Folders;
 using koordel::roadtest::readAll;
@@ -120,7 +106,7 @@ TEST(Backup, KeepsTheCatalogueAlongEveryPressSequence) {
       SCOPED_TRACE(std::string(c.name) + ", " + s.name);
       const Folders folders;
       koordel::model::LocalFiles files;
-      Watcher user;
+      koordel::model::HeadlessUser user;
       koordel::model::Window w(files, user, engine);
       writeAll("pts.txt", *c.raw);
       w.setChosenName("pts.txt");
@@ -141,7 +127,7 @@ TEST(Backup, IsKeptAcrossRunsOfTheWindow) {
   writeAll("pts.txt", kWandering);
   for (int run = 0; run < 4; ++run) {
     koordel::model::LocalFiles files;
-    Watcher user;
+    koordel::model::HeadlessUser user;
     koordel::model::Window w(files, user, engine);
     w.setChosenName("pts.txt");
     w.press(Action::convert(Conversion::ToMsk));
@@ -157,7 +143,7 @@ TEST(Backup, WithoutAStateFolderTheListReadAgainIsANewCatalogue) {
   // A file where the folder would have to be made.
   writeAll(folders.state() / "koordel", "no folder here");
   koordel::model::LocalFiles files;
-  Watcher user;
+  koordel::model::HeadlessUser user;
   koordel::model::Window w(files, user, engine);
   writeAll("pts.txt", kOneWord);
   w.setChosenName("pts.txt");

@@ -1,6 +1,7 @@
 // The window on real files in a folder of its own: a catalogue and an output that their
 // owner marked read-only are not replaced, by root neither, which the right to write
 // never stops.
+#include "model/headless_user.h"
 #include "model/local_files.h"
 
 #include <gtest/gtest.h>
@@ -59,20 +60,6 @@ class InAFolder : public testing::Test {
   fs::path dir_, old_;
 };
 
-class RecordingUser : public koordel::model::User {
- public:
-  std::vector<std::string> failures;
-  void message(const std::string&) override {}
-  bool errorBox(const std::string& message) override {
-    failures.push_back(message);
-    return true;
-  }
-  void focusFileName() override {}
-  void busy(bool) override {}
-  std::string typedText(Side) override { return {}; }
-  void endProgram(int) override {}
-};
-
 TEST_F(InAFolder, ACatalogueMarkedReadOnlyIsNotReplacedByOrderingNorItsOutputs) {
   // Root, which the right to write never stops, is where this matters.
   put("pts.txt", kRaw);
@@ -80,7 +67,7 @@ TEST_F(InAFolder, ACatalogueMarkedReadOnlyIsNotReplacedByOrderingNorItsOutputs) 
   ASSERT_EQ(::chmod("pts.txt", 0444), 0);
   ASSERT_EQ(::chmod("pts.txt.csv", 0444), 0);
   koordel::model::LocalFiles files;
-  RecordingUser user;
+  koordel::model::HeadlessUser user;
   koordel::engine::LineEngine engine;
   koordel::model::Window w(files, user, engine);
   w.setChosenName("pts.txt");
