@@ -145,17 +145,17 @@ constexpr std::size_t kBatchPoints = 2048;
 // Makes batches on threads of its own and puts what they make, one batch after the
 // other in the order they came, a few per thread in hand at most: memory stays the
 // same however long the list. Whichever thread made the batch whose turn it is puts it.
-class Crew {
+class RowThreads {
  public:
-  Crew(unsigned threads, std::function<Made(const Batch&)> make, std::function<void(Made&)> put)
+  RowThreads(unsigned threads, std::function<Made(const Batch&)> make, std::function<void(Made&)> put)
       : make_(std::move(make)), put_(std::move(put)), ahead_(2 * std::max(threads, 1u) + 1) {
     try {
-      for (unsigned t = 0; t < std::max(threads, 1u); ++t) crew_.emplace_back([this] { work(); });
+      for (unsigned t = 0; t < std::max(threads, 1u); ++t) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
       // Fewer threads, or none: then the batches are made and put as they come.
     }
   }
-  ~Crew() {
+  ~RowThreads() {
     {
       const std::lock_guard<std::mutex> hold(lock_);
       cancelled_ = true;
@@ -163,13 +163,13 @@ class Crew {
     wake_.notify_all();
     join();
   }
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
+  RowThreads(const RowThreads&) = delete;
+  RowThreads& operator=(const RowThreads&) = delete;
 
   // Hands `batch` over, once the batches in hand leave room. Throws what making or
   // putting an earlier batch threw.
   void add(Batch batch) {
-    if (crew_.empty()) {
+    if (threads_.empty()) {
       Made made = make_(batch);
       put_(made);
       return;
@@ -183,7 +183,7 @@ class Crew {
 
   // Waits until every batch is put; throws what making or putting one threw.
   void finish() {
-    if (crew_.empty()) return;
+    if (threads_.empty()) return;
     {
       std::unique_lock<std::mutex> hold(lock_);
       room_.wait(hold, [&] { return failure_ || done_ == added_; });
@@ -196,7 +196,7 @@ class Crew {
 
  private:
   void join() {
-    for (std::thread& t : crew_)
+    for (std::thread& t : threads_)
       if (t.joinable()) t.join();
   }
 
@@ -251,14 +251,14 @@ class Crew {
   std::function<void(Made&)> put_;
   const std::size_t ahead_;
   std::mutex lock_;
-  std::condition_variable wake_;  // for the crew: a batch to make, or the end
+  std::condition_variable wake_;  // for the threads: a batch to make, or the end
   std::condition_variable room_;  // for add() and finish(): a batch put, or a failure
   std::deque<std::pair<std::size_t, Batch>> todo_;
   std::map<std::size_t, Made> made_;  // made and waiting for their turn
   std::size_t added_ = 0, done_ = 0;
   bool putting_ = false, stopping_ = false, cancelled_ = false;
   std::exception_ptr failure_;
-  std::vector<std::thread> crew_;
+  std::vector<std::thread> threads_;
 };
 
 // The deflated rows of one sheet in the rows file.
@@ -382,7 +382,7 @@ std::int64_t writeXlsx(TextReader& list, const std::string& path, const std::str
     // The count is read, as every export reads it, and left out: a spreadsheet counts rows.
     ListReader reader(list);
     if (options.counted) options.counted(reader.count());
-    Crew crew(options.threads, [perSheet](const Batch& b) { return rowsOf(b, perSheet); }, put);
+    RowThreads rowThreads(options.threads, [perSheet](const Batch& b) { return rowsOf(b, perSheet); }, put);
     Batch batch;
     batch.points.reserve(kBatchPoints);
     for (Point p; reader.next(p);) {
@@ -394,13 +394,13 @@ std::int64_t writeXlsx(TextReader& list, const std::string& path, const std::str
       l.z = p.z;
       ++points;
       if (batch.points.size() == kBatchPoints) {
-        crew.add(std::move(batch));
+        rowThreads.add(std::move(batch));
         batch = Batch{points, {}};
         batch.points.reserve(kBatchPoints);
       }
     }
-    if (!batch.points.empty()) crew.add(std::move(batch));
-    crew.finish();
+    if (!batch.points.empty()) rowThreads.add(std::move(batch));
+    rowThreads.finish();
     rows->close();
   }
 
