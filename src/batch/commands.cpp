@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "batch/inputs.h"
+#include "batch/map_files.h"
 #include "batch/byte_streams.h"
 #include "batch/pieces.h"
 #include "batch/problems.h"
@@ -26,6 +27,8 @@
 #include "files/descriptor.h"
 #include "files/files.h"
 #include "formats/list_reader.h"
+#include "geodesy/geopackage.h"
+#include "geodesy/wgs84_csv.h"
 
 namespace koordel::batch {
 
@@ -256,7 +259,99 @@ void exportText(Format format, bool decimalComma, Input& input, ListScratch& scr
   }
 }
 
+// A file for a map or a GIS (map_files.h): the points placed in WGS 84, side by side
+// where the list can be cut, else in one go; a GeoPackage is made in the scratch folder,
+// as a workbook is, and then copied.
+void exportMap(const ExportOptions& options, Input& input, ListScratch& scratch, Progress& progress) {
+  geodesy::MapOptions o;
+  o.format = options.as == model::Format::Kml       ? geodesy::MapFormat::Kml
+             : options.as == model::Format::GeoJson ? geodesy::MapFormat::GeoJson
+                                             : geodesy::MapFormat::Csv;
+  o.system = planeSystemOf(options.system);
+  o.dms = options.dms;
+  o.decimalComma = options.decimalComma;
+  o.title = titleOf(input);
+  progress.step("reading the names");
+  o.coding = codingOfList(input, progress);
+  // A map file reads its list again, a KML twice: a pipe is kept in the scratch folder.
+  if (!input.rereadable()) {
+    const std::string copy = scratch("source.txt");
+    CountingSource from(input.source(), progress);
+    auto to = scratchSink(copy);
+    pour(from, *to);
+    to->close();
+    input = Input::copied(copy);
+  }
+  progress.step(options.wgs84 ? std::string("CSV in WGS 84") : std::string(model::entryOf(options.as).shown));
+  std::unique_ptr<CountingSource> read;
+  const auto openList = [&] {
+    read = std::make_unique<CountingSource>(input.source(), progress);
+    return TextReader(std::make_unique<BorrowedSource>(*read));
+  };
+  try {
+    if (options.as == model::Format::Gpkg) {
+      const std::string book = scratch("list.gpkg");
+      {
+        TextReader in = openList();
+        geodesy::writeGeoPackage(in, book, o.system, o.coding, o.title);
+      }
+      std::unique_ptr<ByteSource> from = fileSource(book);
+      std::unique_ptr<ByteSink> output = standardOutput();
+      pour(*from, *output);
+      output->close();
+      return;
+    }
+    std::unique_ptr<ByteSink> output = standardOutput();
+    const Pieces pieces = mapInPieces(input, o, *output, progress);
+    if (!pieces.done) {
+      if (pieces.written > 0) output = std::make_unique<DropFirstBytes>(pieces.written, std::move(output));
+      geodesy::writeMapFile(o, openList, *output);
+    }
+    output->close();
+  } catch (const InvalidInput& e) {
+    if (!read) throw;
+    throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), *read);
+  } catch (const geodesy::Unplaced& e) {
+    throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
+  } catch (const geodesy::GeodesyError& e) {
+    throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+  } catch (const geodesy::GeoPackageError& e) {
+    throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+  }
+}
+
 }  // namespace
+
+int convertFromWgs84(model::System into, const std::string& file, Progress& progress) {
+  return attempt(progress, [&] {
+           progress.begin(file == "-" ? kStandardInput : file);
+           needStandardOutput();
+           Input input = Input::open(file);
+           progress.expect(input.size(), 1);
+           progress.step("converting from WGS 84");
+           CountingSource read(input.source(), progress);
+           TextReader in(std::make_unique<BorrowedSource>(read));
+           TextWriter out(standardOutput());
+           geodesy::Wgs84CsvRead done;
+           try {
+             done = geodesy::convertWgs84Csv(in, out, planeSystemOf(into));
+           } catch (const geodesy::Wgs84CsvError& e) {
+             throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
+           } catch (const geodesy::GeodesyError& e) {
+             throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+           }
+           out.close();
+           if (done.cutCount > 0) {
+             std::string names;
+             for (const std::string& n : done.cutNames) names += (names.empty() ? "" : ", ") + n;
+             report(progress, "koordel-batch: warning: " + input.shown() + ": " + std::to_string(done.cutCount) +
+                                  " name(s) longer than the list's 8 bytes were cut to the letters that fit: " +
+                                  names + (done.cutCount > static_cast<std::int64_t>(done.cutNames.size()) ? ", ..." : ""));
+           }
+         })
+             ? 0
+             : 1;
+}
 
 int order(const std::string& file, Progress& progress) {
   return attempt(progress, [&] { orderFilter(file, nullptr, progress); }) ? 0 : 1;
@@ -277,11 +372,15 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
     // it is kept in the scratch folder, on disk, where a list of any length fits.
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
     // The check reads the list once, the export once, a drawing twice.
-    progress.expect(input.size(), (options.check ? 1u : 0u) + (options.as == model::Format::Dxf ? 2u : 1u));
+    const bool onMap = options.wgs84 || model::entryOf(options.as).made == model::Made::OnMap;
+    // A map file reads its names first, a KML its list once more for the contour.
+    const unsigned reads = options.as == model::Format::Dxf ? 2u : onMap ? (options.as == model::Format::Kml ? 3u : 2u) : 1u;
+    progress.expect(input.size(), (options.check ? 1u : 0u) + reads);
     if (options.check) {
       progress.step("checking");
       checkGiven(input, progress);
     }
+    if (onMap) return exportMap(options, input, scratch, progress);
     const model::FormatEntry& f = model::entryOf(options.as);
     switch (f.made) {
       case model::Made::PaneText:
@@ -290,6 +389,8 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
         return exportXlsx(input, scratch, progress);
       case model::Made::ListExport:
         return exportText(*f.writer, options.decimalComma, input, scratch, progress);
+      case model::Made::OnMap:
+        return exportMap(options, input, scratch, progress);
     }
   });
   return ok ? 0 : 1;

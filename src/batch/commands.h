@@ -8,6 +8,7 @@
 #include "batch/steps.h"
 #include "model/formats.h"
 #include "model/outputs.h"
+#include "model/systems.h"
 
 namespace koordel::batch {
 
@@ -23,10 +24,20 @@ struct ExportOptions {
   // before anything is written; without the check, any list is read by the fixed
   // columns, as the window does.
   bool check = true;
+  // The map files, and CSV with wgs84: the system the list is in (model/systems.h), and
+  // for the CSV the points in WGS 84, their angles as degrees, minutes and seconds with
+  // dms.
+  model::System system = model::System::Msk;
+  bool wgs84 = false;
+  bool dms = false;
 };
 
 // The TXT file is the list as the window's pane saves it; the workbook is made in the
 // scratch folder and then copied to standard output.
 int exportAs(const ExportOptions& options, const std::string& file, Progress& progress);
+
+// The WGS 84 CSV that `export --as csv --wgs84` writes, in `file`, converted into the
+// system `into`: the converted list on standard output.
+int convertFromWgs84(model::System into, const std::string& file, Progress& progress);
 
 }  // namespace koordel::batch

@@ -19,6 +19,7 @@
 #include "files/records.h"
 #include "model/jobs.h"
 #include "model/memory.h"
+#include "model/systems.h"
 #include "batch/report.h"
 #include "batch/road_command.h"
 
@@ -69,6 +70,14 @@ std::string directionWords(std::string_view separator, std::string_view last) {
   return listed(koordel::model::directions(), [](const auto& d) { return std::string(d.word); }, separator, last);
 }
 
+// --from's words: the systems', then WGS 84's, which convert takes.
+std::string systemWords(std::string_view separator, std::string_view last) {
+  std::vector<std::string> words;
+  for (const auto& s : koordel::model::systems()) words.emplace_back(s.word);
+  words.emplace_back(koordel::model::kWgs84Word);
+  return listed(words, [](const std::string& w) { return w; }, separator, last);
+}
+
 std::string formatWords(std::string_view separator, std::string_view last) {
   return listed(koordel::model::formats(), [](const auto& f) { return std::string(f.word); }, separator, last);
 }
@@ -95,6 +104,9 @@ std::string helpText() {
               " (" + std::string(f.help) + ")";
   std::string toLines;
   for (const m::Direction& d : m::directions()) toLines += filled("  --to " + std::string(d.word), d.help);
+  std::string fromText;
+  for (const m::SystemEntry& e : m::systems())
+    fromText += std::string(fromText.empty() ? "" : " or ") + std::string(e.word) + " (" + std::string(e.help) + ")";
   std::string outputsX = "X.bak";
   for (const m::FormatEntry& f : m::formats())
     if (!f.suffix.empty()) outputsX += ", X" + std::string(f.suffix);
@@ -102,6 +114,7 @@ std::string helpText() {
          "       koordel-batch order [FILE]\n"
          "       koordel-batch convert --to " + to + " [FILE]\n"
          "       koordel-batch export --as " + formatWords("|", "|") + " [FILE]\n"
+         "       koordel-batch convert --from wgs84 --to " + to + " [FILE]\n"
          "\n"
          "Orders, converts and exports survey point lists exactly as the Koordel window\n"
          "does.\n"
@@ -136,6 +149,15 @@ std::string helpText() {
          "\n"
          "Options:\n" +
          toLines + filled("  --as FORMAT", asText) +
+         filled("  --from SYSTEM", "export: the system the list is in, " + fromText +
+                                     "; needed by the map files (kml, geojson, gpkg and csv --wgs84) where the "
+                                     "list's name does not tell it. convert --from wgs84: the list is a CSV in WGS 84 "
+                                     "as export --as csv --wgs84 writes it (decimal degrees or --dms), converted to "
+                                     "the system of --to within a millimetre; the converted list out.") +
+         filled("  --wgs84", "with --as csv: the points in WGS 84: the count line, then name;latitude;longitude;Z, "
+                             "the angles in decimal degrees with 8 decimals, in UTF-8") +
+         filled("  --dms", "with --wgs84: the angles in degrees, minutes and seconds with 4 decimals of a second, "
+                           "as 55°02′49.1069″") +
          "  --decimal-comma  with --as csv: a decimal comma in the numbers, for a\n"
          "               spreadsheet in a Russian locale; the columns and \";\" stay\n"
          "  --no-check   export: take any list and read it by the fixed columns, as the\n"
@@ -175,6 +197,19 @@ std::string helpText() {
          "An xlsx workbook is made in the scratch folder and then copied to standard\n"
          "output, which must not be a terminal:\n"
          "  koordel-batch export --as xlsx pts.txt_MCK742.txt > pts.xlsx\n"
+         "\n" +
+         filled("", "On the map: kml, geojson and csv --wgs84 put the points in WGS 84, gpkg keeps them in the "
+                    "list's own system and carries its definition for a GIS. A list carries its system by its "
+                    "name: one converted to MSK 74-2 (X_MCK742.txt) is in MSK 74 zone 2, the ordered list of a "
+                    "catalogue converted to MSK (X.txt_CKChel.txt, or the test list TEST_CKChel.txt) in the city "
+                    "system; --from says it for any other name. MSK 74 zone 2 is the transverse Mercator on the "
+                    "Krassovsky ellipsoid that GIS users share (central meridian 61°02', false easting 2 300 000 m, "
+                    "false northing -5 509 414.70 m): parameters not official. Pulkovo 1942 goes to WGS 84 by "
+                    "EPSG:5044 (3 m) through PROJ, without the network; the city system goes through the "
+                    "conversion's formula to MSK 74-2 first. A gpkg, like a workbook, goes to standard output that "
+                    "is no terminal:", 0) +
+         "  koordel-batch export --as kml pts.txt_MCK742.txt > pts.kml\n"
+         "  koordel-batch export --as gpkg --from city pts.txt > pts.gpkg\n"
          "\n"
          "Exit status: 0 when every list went through, 1 when one failed or road skipped\n"
          "every FILE, 2 for a usage error.\n";
@@ -201,6 +236,9 @@ struct Command {
   bool noSkip = false;
   bool noCheck = false;
   bool decimalComma = false;
+  std::optional<std::string> from;
+  bool wgs84 = false;
+  bool dms = false;
   std::optional<std::string> jobs;
   std::optional<std::string> listValues;  // the option whose values are wanted
 };
@@ -232,6 +270,12 @@ Command parse(const std::vector<std::string>& args) {
       c.noCheck = true;
     } else if (!optionsEnded && arg == "--decimal-comma") {
       c.decimalComma = true;
+    } else if (!optionsEnded && (arg == "--from" || arg.rfind("--from=", 0) == 0)) {
+      c.from = valueOf("--from", arg, i, args);
+    } else if (!optionsEnded && arg == "--wgs84") {
+      c.wgs84 = true;
+    } else if (!optionsEnded && arg == "--dms") {
+      c.dms = true;
     } else if (!optionsEnded && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
       c.to = valueOf("--to", arg, i, args);
     } else if (!optionsEnded && (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0)) {
@@ -280,12 +324,25 @@ int run(const Command& c, Progress& progress) {
   if (c.noSkip && c.name != "road") throw Usage{c.name + ": unknown option '--no-skip'"};
   if (c.noCheck && !wantsAs) throw Usage{c.name + ": unknown option '--no-check'"};
   if (c.decimalComma && !wantsAs) throw Usage{c.name + ": unknown option '--decimal-comma'"};
+  if (c.from && c.name != "export" && c.name != "convert") throw Usage{c.name + ": unknown option '--from'"};
+  if (c.wgs84 && !wantsAs) throw Usage{c.name + ": unknown option '--wgs84'"};
+  if (c.dms && !c.wgs84) throw Usage{c.name + ": --dms is for export --as csv --wgs84"};
+  namespace m = koordel::model;
+  const m::SystemEntry* from = nullptr;
+  if (c.from && *c.from != m::kWgs84Word) {
+    from = m::systemOfWord(*c.from);
+    if (!from) throw Usage{"invalid system '" + *c.from + "': " + systemWords(", ", " or ")};
+  }
 
   const koordel::model::Direction* direction = nullptr;
   if (wantsTo) {
     if (!c.to) throw Usage{c.name + ": the direction is missing: --to " + directionWords(" or --to ", " or --to ")};
     direction = koordel::model::directionOfWord(*c.to);
     if (!direction) throw Usage{"invalid direction '" + *c.to + "': " + directionWords(", ", " or ")};
+    if (c.from && *c.from == m::kWgs84Word && c.name != "convert") throw Usage{c.name + ": --from wgs84 is for convert"};
+    if (from && from->id != m::sourceOf(*direction))
+      throw Usage{c.name + ": --to " + *c.to + " converts from the " + std::string(m::wordOf(m::sourceOf(*direction))) +
+                  " system, not from " + *c.from};
   }
   ExportOptions exporting;
   if (wantsAs) {
@@ -296,13 +353,31 @@ int run(const Command& c, Progress& progress) {
     exporting.check = !c.noCheck;
     exporting.decimalComma = c.decimalComma;
     if (c.decimalComma && exporting.as != koordel::model::Format::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
+    if (c.wgs84 && exporting.as != m::Format::Csv) throw Usage{"export: --wgs84 is for --as csv"};
+    if (c.from && !from)
+      throw Usage{"export: --from is " +
+                  listed(m::systems(), [](const auto& e) { return std::string(e.word); }, ", ", " or ")};
+    exporting.wgs84 = c.wgs84;
+    exporting.dms = c.dms;
+    if (c.wgs84 || f->made == m::Made::OnMap) {
+      // The system is the list's: --from, else its file name tells it.
+      const std::string name = c.files.empty() ? "-" : c.files.front();
+      const std::optional<m::System> system =
+          m::listSystemOf(name == "-" ? std::string_view() : std::string_view(name),
+                          from ? std::optional<m::System>(from->id) : std::nullopt);
+      if (!system)
+        throw Usage{"export --as " + *c.as + ": which system is the list in? Its name tells none (a list converted "
+                    "to MSK ends in _MCK742.txt, one in the city system in _CKChel.txt): say --from msk or --from city"};
+      exporting.system = *system;
+    }
     // A workbook is binary: on a terminal it would be garbage, and could upset the terminal.
 #ifdef KOORDEL_NO_XLSX
     if (exporting.as == koordel::model::Format::Xlsx)
       throw Usage{"export --as xlsx: this build of koordel-batch cannot write workbooks; use --as csv"};
 #endif
-    if (exporting.as == koordel::model::Format::Xlsx && isTerminal(1))
-      throw Usage{"export --as xlsx: standard output is a terminal; send it to a file: > FILE.xlsx"};
+    if (f->binary && isTerminal(1))
+      throw Usage{"export --as " + std::string(f->word) + ": standard output is a terminal; send it to a file: > FILE" +
+                  std::string(f->suffix)};
   }
 
   if (c.name == "road") {
@@ -317,6 +392,8 @@ int run(const Command& c, Progress& progress) {
   if (c.files.size() > 1) throw Usage{c.name + ": one FILE at most, or standard input"};
   const std::string file = c.files.empty() ? "-" : c.files.front();
   if (c.name == "order") return order(file, progress);
+  if (c.name == "convert" && c.from && *c.from == m::kWgs84Word)
+    return convertFromWgs84(m::targetOf(*direction), file, progress);
   if (c.name == "convert") return convert(*direction, file, progress);
   return exportAs(exporting, file, progress);
 }
@@ -338,8 +415,11 @@ int main(int argc, char** argv) {
     }
     if (command.listValues) {
       const std::string& option = *command.listValues;
-      if (option != "to" && option != "as") throw Usage{"--list-values: to or as"};
-      say(stdout, (option == "to" ? directionWords("\n", "\n") : formatWords("\n", "\n")) + "\n");
+      if (option != "to" && option != "as" && option != "from") throw Usage{"--list-values: to, as or from"};
+      say(stdout, (option == "to"   ? directionWords("\n", "\n")
+                   : option == "as" ? formatWords("\n", "\n")
+                                    : systemWords("\n", "\n")) +
+                      "\n");
       return 0;
     }
     Progress progress(terminalOnStandardError());

@@ -573,6 +573,21 @@ Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSin
   return done;
 }
 
+Pieces blocksInPieces(const Input& input, const std::function<std::string(const std::string& bytes, std::size_t k)>& make,
+                      ByteSink& out, Progress& progress, unsigned threads) {
+  const std::optional<Blocks> blocks = Blocks::of(input, listReaderReadsAlone, kBlock);
+  if (!blocks) return {};
+  Pieces done;
+  done.done = inBlocks(
+      blocks->count(), threads,
+      [&](std::size_t k) {
+        const std::string bytes = blocks->bytes(k);
+        progress.advance(bytes.size());
+        return Made{make(bytes, k), bytes.find(kCtrlZ) != std::string::npos};
+      },
+      out, done, progress);
+  return done;
+}
 
 bool fitsInPieces(const Input& input, Progress& progress) {
   const unsigned threads = model::jobs();

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <optional>
 #include <string_view>
 #if defined(__SSE2__)
@@ -55,6 +57,14 @@ Pieces orderInPieces(const Input& input, const Transform* transform, ByteSink& o
 // is not one already. Read once, a drawing twice.
 Pieces exportInPieces(const Input& input, Format format, bool paneFirst, ByteSink& out, Progress& progress,
                       unsigned threads = model::jobs());
+
+// The list `input` in blocks side by side, each cut after a line that the list reader
+// reads alone, made by `make` (block k's bytes as they lie, the first block with the
+// count line) into what goes out for it, in order: for files that another library makes
+// of a list's points (the map files). A block that holds a Ctrl-Z is the last; `make`
+// throws to give up, and the whole is not done, as for exportInPieces.
+Pieces blocksInPieces(const Input& input, const std::function<std::string(const std::string& bytes, std::size_t k)>& make,
+                      ByteSink& out, Progress& progress, unsigned threads = model::jobs());
 
 // True when every line of the list `input` (an ordered or converted list, read as a
 // pane holds it) is in the columns that its count line promises, as firstMisfit tells,

@@ -16,7 +16,16 @@ constexpr FormatEntry kFormats[] = {
      "Button4"},
     {Format::Xlsx, "xlsx", ".xlsx", "XLSX",
      "an Excel workbook: a header row Имя, X, Y, Z, the names as text, the numbers as numbers shown with 3 decimals",
-     Made::Workbook, std::nullopt, "", ""},
+     Made::Workbook, std::nullopt, "", "", false, true},
+    {Format::Kml, "kml", ".kml", "KML",
+     "Google Earth and other maps: the points in WGS 84, named, Z as the altitude, and their contour",
+     Made::OnMap, std::nullopt, "", ""},
+    {Format::GeoJson, "geojson", ".geojson", "GeoJSON",
+     "RFC 7946: the points in WGS 84 longitude and latitude, the name and Z as properties", Made::OnMap,
+     std::nullopt, "", ""},
+    {Format::Gpkg, "gpkg", ".gpkg", "GeoPackage",
+     "a GeoPackage for QGIS: a point layer in the list's own system, defined inside", Made::OnMap, std::nullopt,
+     "", "", false, true},
 };
 
 }  // namespace

@@ -13,13 +13,16 @@
 
 namespace koordel::model {
 
-enum class Format { Txt, Akt, Csv, Dxf, Xlsx };
+enum class Format { Txt, Akt, Csv, Dxf, Xlsx, Kml, GeoJson, Gpkg };
 
 // How a format's file is made of its list.
 enum class Made {
   PaneText,    // the pane's text as it is, what the user typed in it included (TXT)
   ListExport,  // the core's writer of that format, through the pane (CSV, AKT, DXF)
   Workbook,    // a workbook, which only koordel-batch makes
+  // A file for a map or a GIS, with its coordinate system: made by the geodesy library
+  // (src/geodesy, on PROJ and SQLite), which only koordel-batch links so far.
+  OnMap,
 };
 
 struct FormatEntry {
@@ -36,6 +39,8 @@ struct FormatEntry {
   std::string_view rightButton;
   // A drawing is no text to read: once it is saved, its pane shows the list again.
   bool paneShowsListAfter = false;
+  // Bytes that are no text: made in the scratch folder, never sent to a terminal.
+  bool binary = false;
 };
 
 std::span<const FormatEntry> formats();
