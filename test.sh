@@ -7,7 +7,8 @@
 # short bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev lintian)
+# proj-bin (cs2cs) and gdal-bin (ogrinfo) check the map files; the program needs neither.
+KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev lintian proj-bin gdal-bin)
 . "$root/tools/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"

@@ -163,7 +163,7 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
               f"the package is {control.get('Package')} {control.get('Version')}, not koordel {version}")
         depends = [d.split()[0] for d in control.get("Depends", "").split(",") if d.strip()]
         # The programs' libraries as dpkg-shlibdeps found them; Qt's Russian words by name.
-        wanted = ["libc6", "libstdc++6", "libxlsxwriter4"]
+        wanted = ["libc6", "libstdc++6", "libxlsxwriter4", "libproj25", "libsqlite3-0"]
         if with_window:
             wanted += ["libqt6widgets6", "qt6-translations-l10n"]
         check(all(w in depends for w in wanted), f"the package depends on {depends}, not on all of {wanted}")
@@ -172,7 +172,7 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
 
     # The manual page names every direction and every format the program takes.
     manual = run(["man", "-l", os.path.join(prefix, "share/man/man1/koordel-batch.1.gz")], env={**os.environ, "MANWIDTH": "200"})
-    for option in ("to", "as"):
+    for option in ("to", "as", "from"):
         values = run([os.path.join(prefix, "bin", "koordel-batch"), "--list-values", option]).stdout.split()
         check(values != [], f"koordel-batch --list-values {option} lists nothing")
         for value in values:
@@ -189,9 +189,11 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
         (["koordel-batch", "road", "--to", ""], "msk city"),
         (["koordel-batch", "convert", "--to", "=", "c"], "city"),
         (["koordel-batch", "export", "--as", "x"], "xlsx"),
-        (["koordel-batch", "export", "--as", ""], "csv dxf akt txt xlsx"),
+        (["koordel-batch", "export", "--as", ""], "csv dxf akt txt xlsx kml geojson gpkg"),
+        (["koordel-batch", "export", "--from", ""], "msk city wgs84"),
+        (["koordel-batch", "export", "--as", "csv", "--w"], "--wgs84"),
         (["koordel-batch", "export", "--as=d"], "dxf"),
-        (["koordel-batch", "export", "--as", "csv", "--d"], "--decimal-comma"),
+        (["koordel-batch", "export", "--as", "csv", "--d"], "--decimal-comma --dms"),
         (["koordel-batch", "export", "--no"], "--no-check"),
         (["koordel-batch", "order", "--", "--"], ""),
         (["koordel-batch", "order", "--", "cat"], "catalogue.txt"),

@@ -263,7 +263,8 @@ TEST_F(BatchCli, ListsTheValuesOfItsOptions) {
     std::string out;
   } cases[] = {
       {{"--list-values", "to"}, 0, "msk\ncity\n"},
-      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\n"},
+      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\nkml\ngeojson\ngpkg\n"},
+      {{"--list-values", "from"}, 0, "msk\ncity\nwgs84\n"},
       {{"--list-values", "jobs"}, 2, ""},
   };
   for (const auto& c : cases) {
@@ -306,8 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"no_file_for_road", {"road", "--to", "city"}, "road: no FILE given"},
                     UsageCase{"option_of_another_command", {"order", "--to", "msk", "a.txt"}, "order: unknown option '--to'"},
                     UsageCase{"no_format", {"export", "a.txt"},
-                              "export: the format is missing: --as csv, --as dxf, --as akt, --as txt or --as xlsx"},
-                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"}, "invalid format 'pdf': csv, dxf, akt, txt or xlsx"},
+                              "export: the format is missing: --as csv, --as dxf, --as akt, --as txt, --as xlsx, --as kml, --as geojson or "
+                              "--as gpkg"},
+                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"}, "invalid format 'pdf': csv, dxf, akt, txt, xlsx, kml, geojson or gpkg"},
                     UsageCase{"no_jobs", {"order", "--jobs", "0", "a.txt"}, "invalid number of jobs '0': a whole number from 1 to 1024"},
                     UsageCase{"jobs_not_a_number", {"order", "--jobs=many", "a.txt"}, "invalid number of jobs 'many': a whole number from 1 to 1024"},
                     UsageCase{"decimal_comma_not_csv", {"export", "--as", "akt", "--decimal-comma", "a.txt"},
