@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -290,7 +291,7 @@ TEST(Wgs84Csv, ALineThatDoesNotReadIsToldByItsLine) {
 // minutes and seconds with 4 decimals of a second are 3 mm steps of latitude, within 2.
 TEST(Wgs84Csv, TheWayBackIsWithinAMillimetre) {
   std::mt19937_64 random(2023);
-  std::uniform_int_distribution<long> north(200000000, 750000000), east(2040000000, 2490000000);
+  std::uniform_int_distribution<std::int64_t> north(200000000, 750000000), east(2040000000, 2490000000);
   constexpr int kPoints = 10000;
   std::string list = std::to_string(kPoints) + "\r\n";
   std::vector<std::pair<double, double>> points;
