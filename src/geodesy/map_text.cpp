@@ -86,6 +86,37 @@ void appendDecimal(std::string& out, double v, int decimals) {
   out.append(buf, r.ptr);
 }
 
+// An angle with 8 decimals, the digits of std::to_chars (the exact value rounded), the
+// quick way: the angle in units of 1e-8 degrees is off by half a unit in its last place
+// at most, so where it is not that near a half its rounding is the exact value's. Near a
+// half, and for angles beyond a full turn, std::to_chars itself.
+void appendAngle8(std::string& out, double v) {
+  const double units = v * 1e8;
+  const double whole = std::nearbyint(units);
+  if (!(std::fabs(units) < 4e10) || std::fabs(std::fabs(units - whole) - 0.5) < 1e-5 || (whole == 0 && std::signbit(v))) {
+    appendDecimal(out, v, 8);
+    return;
+  }
+  auto n = static_cast<long long>(whole);
+  if (n < 0) {
+    out += '-';
+    n = -n;
+  }
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < 8; ++i) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  out.append(p, end);
+}
+
 // `v` (not negative) with at least `digits` digits, zeros in front.
 void appendDigits(std::string& out, long long v, std::size_t digits) {
   const std::string text = std::to_string(v);
@@ -97,9 +128,9 @@ void appendDigits(std::string& out, long long v, std::size_t digits) {
 void appendZ(std::string& out, double z) { appendFixed(out, z, 0); }
 
 void appendLonLat(std::string& out, const MapPoint& p) {
-  appendDecimal(out, p.lon, 8);
+  appendAngle8(out, p.lon);
   out += ',';
-  appendDecimal(out, p.lat, 8);
+  appendAngle8(out, p.lat);
 }
 
 void commaForPoint(std::string& out, std::size_t from) {
@@ -150,7 +181,7 @@ const std::vector<MapPoint>& PointPlacer::next(ListReader& list, TextReader& in,
 void appendAngle(std::string& out, double degrees, bool dms, bool decimalComma) {
   const std::size_t from = out.size();
   if (!dms) {
-    appendDecimal(out, degrees, 8);
+    appendAngle8(out, degrees);
   } else {
     // Counted in ten-thousandths of a second, so that a carry goes up whole.
     const auto units = static_cast<long long>(std::llround(std::fabs(degrees) * 3600.0 * 10000.0));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -193,6 +194,30 @@ TEST(MapFiles, ANumberThatDoesNotReadAndAPointPROJCannotPlaceAreTold) {
   } catch (const g::Unplaced& e) {
     EXPECT_EQ(e.line(), 3);
     EXPECT_NE(std::string(e.what()).find("p2"), std::string::npos) << e.what();
+  }
+}
+
+// Decimal degrees are the exact value rounded to 8 decimals, as std::to_chars gives it,
+// also for the angles nearest a half of the last decimal.
+TEST(MapFiles, AnglesWithEightDecimalsAreTheExactValueRounded) {
+  std::mt19937_64 random(8);
+  std::uniform_real_distribution<double> angle(-180, 180);
+  std::vector<double> values = {0.0, -0.0, 55.046974125, 61.434168295, -61.434168295, 0.000000005, -0.000000005,
+                                179.999999995, 1e-300, 180.0, -180.0};
+  for (int i = 0; i < 200000; ++i) values.push_back(angle(random));
+  // Just beside the halves, where a quick rounding would go wrong first.
+  for (int i = 0; i < 20000; ++i) {
+    const double half = (std::floor(angle(random) * 1e8) + 0.5) / 1e8;
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(half);
+    values.push_back(std::nextafter(half, 1000.0));
+  }
+  for (const double v : values) {
+    std::string got;
+    g::appendAngle(got, v, false, false);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 8);
+    ASSERT_EQ(got, std::string(buf, r.ptr)) << std::hexfloat << v;
   }
 }
 
