@@ -179,6 +179,8 @@ Pieces mapInPieces(const Input& input, const geodesy::MapOptions& o, ByteSink& o
     ListReader list(in);
     geodesy::PointPlacer placer(*wgs84, o.coding);
     std::string text;
+    // A GeoJSON takes about two and a half times the list's bytes: made room for once.
+    text.reserve(bytes.size() * 3);
     std::uint64_t n = 0;
     for (;;) {
       const std::vector<geodesy::MapPoint>& points = placer.next(list, in, geodesy::kMapBatch);
