@@ -149,7 +149,7 @@ std::string helpText() {
          "\n"
          "Options:\n" +
          toLines + filled("  --as FORMAT", asText) +
-         filled("  --from SYSTEM", "export: the system the list is in, " + fromText +
+         filled("  --from SYSTEM ", "export: the system the list is in, " + fromText +
                                      "; needed by the map files (kml, geojson, gpkg and csv --wgs84) where the "
                                      "list's name does not tell it. convert --from wgs84: the list is a CSV in WGS 84 "
                                      "as export --as csv --wgs84 writes it (decimal degrees or --dms), converted to "

@@ -9,8 +9,8 @@ namespace koordel::model {
 namespace {
 
 constexpr SystemEntry kSystems[] = {
-    {System::Msk, "msk", "the list is in MSK 74 zone 2 (parameters not official)"},
-    {System::City, "city", "the list is in the Chelyabinsk city system"},
+    {System::Msk, "msk", "MSK 74 zone 2, parameters not official"},
+    {System::City, "city", "the Chelyabinsk city system"},
 };
 
 constexpr FromWgs84 kFromWgs84[] = {

@@ -20,7 +20,7 @@ enum class System { City, Msk };
 struct SystemEntry {
   System id;
   std::string_view word;  // --from WORD
-  std::string_view help;  // what --from WORD says, for --help
+  std::string_view help;  // the system as --from WORD names it, for --help
 };
 
 std::span<const SystemEntry> systems();
