@@ -104,6 +104,9 @@ std::string helpText() {
               " (" + std::string(f.help) + ")";
   std::string toLines;
   for (const m::Direction& d : m::directions()) toLines += filled("  --to " + std::string(d.word), d.help);
+  for (const m::FromWgs84& w : m::conversionsFromWgs84())
+    toLines += filled("  --from " + std::string(m::kWgs84Word) + " --to " + std::string(m::wordOf(w.into)), "convert: " +
+                      std::string(w.help), 26);
   std::string fromText;
   for (const m::SystemEntry& e : m::systems())
     fromText += std::string(fromText.empty() ? "" : " or ") + std::string(e.word) + " (" + std::string(e.help) + ")";
@@ -392,8 +395,11 @@ int run(const Command& c, Progress& progress) {
   if (c.files.size() > 1) throw Usage{c.name + ": one FILE at most, or standard input"};
   const std::string file = c.files.empty() ? "-" : c.files.front();
   if (c.name == "order") return order(file, progress);
-  if (c.name == "convert" && c.from && *c.from == m::kWgs84Word)
-    return convertFromWgs84(m::targetOf(*direction), file, progress);
+  if (c.name == "convert" && c.from && *c.from == m::kWgs84Word) {
+    const m::FromWgs84* way = m::conversionFromWgs84(m::targetOf(*direction));
+    if (!way) throw Usage{"convert --from wgs84: there is no way to " + *c.to};
+    return convertFromWgs84(way->into, file, progress);
+  }
   if (c.name == "convert") return convert(*direction, file, progress);
   return exportAs(exporting, file, progress);
 }

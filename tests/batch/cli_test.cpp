@@ -983,6 +983,25 @@ TEST_F(BatchCli, BinaryFilesGoToNoTerminal) {
   }
 }
 
+// From a map back to a list: the WGS 84 CSV of the test list gives the converted list
+// again, to the millimetre; a line that does not read is told by its line.
+TEST_F(BatchCli, TheWayBackFromWgs84) {
+  writeAll(path("TEST_CKChel.txt_MCK742.txt"), testListInMsk());
+  const Result csv = run({"export", "--as", "csv", "--wgs84", "TEST_CKChel.txt_MCK742.txt"});
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  writeAll(path("wgs84.csv"), csv.out);
+  const Result back = run({"convert", "--from", "wgs84", "--to", "msk", "wgs84.csv"});
+  ASSERT_EQ(back.code, 0) << back.err;
+  EXPECT_EQ(back.err, "");
+  // ctpp_321 comes back 0.6 mm off, which its third decimal shows.
+  EXPECT_EQ(back.out, koordel::fixtures::crlf({"4", "  pp1111    593182.380   2325776.490   218.761", "vrt_1234    594445.470   2325696.300   217.119",
+                            "ctpp_321    594748.921   2326545.950   217.107", "     123    594168.040   2326359.540   217.114"}));
+  writeAll(path("bad.csv"), koordel::fixtures::crlf({"2", "a;55.0;61.4;1.0", "b;x;61.4;1.0"}));
+  const Result bad = run({"convert", "--from", "wgs84", "--to", "msk", "bad.csv"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "bad.csv:3: not a latitude: 'x'\n");
+}
+
 // A long list goes in blocks side by side: the map files are still the whole list's,
 // byte for byte, the separators between features and the contour's ring included, and a
 // Windows-1251 name deep in the list makes every name of it Windows-1251 letters.
