@@ -17,20 +17,6 @@ std::string numberText(double v) {
   return out;
 }
 
-// A character as UTF-8.
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Text inside an XML element. XML 1.0 has no way at all to hold a control character,
 // not even as a reference: each is shown as its Unicode control picture (a tab as ␉),
 // so that a name keeps a mark of every byte it has.
@@ -40,8 +26,9 @@ void appendXml(std::string& out, std::string_view text) {
     if (c == '&') out += "&amp;";
     else if (c == '<') out += "&lt;";
     else if (c == '>') out += "&gt;";
-    else if (b < 0x20 && c != '\t') appendUtf8(out, 0x2400 + b);
-    else if (b == 0x7F) appendUtf8(out, 0x2421);
+    // U+2400 + b, and U+2421 for DEL, in UTF-8.
+    else if (b < 0x20 && c != '\t') out += {'\xE2', '\x90', static_cast<char>(0x80 + b)};
+    else if (b == 0x7F) out += "\xE2\x90\xA1";
     else out += c;
   }
 }
