@@ -11,10 +11,12 @@ namespace koordel::geodesy {
 
 namespace {
 
+// A coordinate as a message shows it: the shortest text that reads back as it, so that
+// a wild one (1e300) is no screen of digits.
 std::string numberText(double v) {
-  std::string out;
-  appendFixed(out, v, 0);
-  return out;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 // Text inside an XML element. XML 1.0 has no way at all to hold a control character,
