@@ -32,7 +32,7 @@ affine=(+proj=affine
 
 # Debian packages behind each tool; only the missing ones are installed.
 . "$root/tools/packages.sh"
-install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev libxxhash-dev libproj-dev libsqlite3-dev proj-bin time util-linux
+install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev zlib1g-dev libxxhash-dev libproj-dev libsqlite3-dev proj-bin time util-linux
 
 # The window is not needed here, so Qt stays out of the build.
 echo "Building (Release) in $build"
@@ -99,6 +99,7 @@ run_akt() { "$batch" export --as akt "${1/raw_/ordered_}" >/dev/null; }
 run_floor_akt() { "$floor" akt "${1/raw_/ordered_}" >/dev/null; }
 run_dxf() { "$batch" export --as dxf "${1/raw_/ordered_}" >/dev/null; }
 run_floor_dxf() { "$floor" dxf "${1/raw_/ordered_}" >/dev/null; }
+run_xlsx() { "$batch" export --as xlsx "${1/raw_/ordered_}" >/dev/null; }
 run_convert_1() { on_one "$batch" convert --to msk "$1" >/dev/null; }
 run_floor_1() { on_one "$floor" convert "$1" --jobs 1 >/dev/null; }
 run_road() { (cd "$work/road" && "$batch" road --to msk in.txt >/dev/null); }
@@ -127,7 +128,7 @@ ns() {
 cat "$big" >/dev/null  # into the page cache before anything is timed
 # name@size pairs, timed in rounds.
 jobs_=()
-for name in cat cct convert floor order floor_order csv floor_csv akt floor_akt dxf floor_dxf convert_1 floor_1 road dd dd0; do jobs_+=("$name@$points"); done
+for name in cat cct convert floor order floor_order csv floor_csv akt floor_akt dxf floor_dxf xlsx convert_1 floor_1 road dd dd0; do jobs_+=("$name@$points"); done
 [ -z "$huge" ] || for name in cat convert floor road dd dd0; do jobs_+=("$name@$huge"); done
 declare -A samples
 for ((round = 1; round <= runs; ++round)); do
@@ -148,6 +149,7 @@ declare -A labels=([cat]="cat FILE" [cct]="cct (PROJ affine)" [convert]="koordel
   [csv]="koordel-batch export --as csv" [floor_csv]="koordel_floor csv"
   [akt]="koordel-batch export --as akt" [floor_akt]="koordel_floor akt"
   [dxf]="koordel-batch export --as dxf" [floor_dxf]="koordel_floor dxf"
+  [xlsx]="koordel-batch export --as xlsx"
   [convert_1]="convert, taskset -c 0" [floor_1]="koordel_floor convert, one CPU"
   [road]="koordel-batch road --to msk" [dd]="dd conv=fdatasync, road's bytes"
   [dd0]="dd conv=fdatasync, as many zeros")
@@ -172,6 +174,7 @@ for n in "${sizes[@]}"; do
   rss[order@$n]=$(peak "$batch" order "$work/raw_$n.txt")
   rss[convert@$n]=$(peak "$batch" convert --to msk "$work/raw_$n.txt")
   rss[csv@$n]=$(peak "$batch" export --as csv "$work/ordered_$n.txt")
+  rss[xlsx@$n]=$(peak "$batch" export --as xlsx "$work/ordered_$n.txt")
   rss[road@$n]=$(peak_road "$n")
 done
 echo
@@ -179,7 +182,7 @@ echo "Peak memory (max RSS, KiB):"
 printf '  %-16s' command
 for n in "${sizes[@]}"; do printf ' %12s' "$n"; done
 echo
-for c in order convert csv road; do
+for c in order convert csv xlsx road; do
   printf '  %-16s' "$c"
   for n in "${sizes[@]}"; do printf ' %12s' "${rss[$c@$n]:--}"; done
   echo
@@ -195,6 +198,8 @@ printf '  %-52s %8s\n' "order / floor order, all CPUs, $points" "$(r "order@$poi
 for as in csv akt dxf; do
   printf '  %-52s %8s\n' "export --as $as / floor $as, all CPUs, $points" "$(r "$as@$points" "floor_$as@$points")"
 done
+# A workbook has no floor of its own: it is set beside the CSV of the same list.
+printf '  %-52s %8s\n' "export --as xlsx / export --as csv, $points" "$(r "xlsx@$points" "csv@$points")"
 printf '  %-52s %8s\n' "convert / cat, $points" "$(r "convert@$points" "cat@$points")"
 [ -z "$huge" ] || printf '  %-52s %8s\n' "convert / cat, $huge" "$(r "convert@$huge" "cat@$huge")"
 printf '  %-52s %8s\n' "road / dd of its bytes (conv=fdatasync), $points" "$(r "road@$points" "dd@$points")"
@@ -215,11 +220,12 @@ verdict "$(r "order@$points" "floor_order@$points") <= 1.5" "order within 1.5x t
 for as in csv akt dxf; do
   verdict "$(r "$as@$points" "floor_$as@$points") <= 1.5" "export --as $as within 1.5x the floor, $points points"
 done
+verdict "${med[xlsx@$points]} <= 2000000000" "export --as xlsx within 2 s, $points points"
 for n in "$points" $huge; do
   verdict "$(r "road@$n" "dd@$n") <= 1.3" "road within 1.3x dd of its bytes (conv=fdatasync), $n points"
   verdict "$(r "road@$n" "dd0@$n") <= 1.3" "road within 1.3x dd of as many zeros (conv=fdatasync), $n points"
 done
-for c in order convert csv road; do
+for c in order convert csv xlsx road; do
   at="$largest"
   [ -n "${rss[$c@$at]:-}" ] || at="$points"
   growth=$((rss[$c@$at] - rss[$c@$small]))

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "points.h"
+#include "quiet_user.h"
 #include "model/local_files.h"
 #include "model/window.h"
 #include "ui/FileNameEdit.h"
-#include "model/memory.h"
+#include "engine/engine.h"
+#include "engine/memory.h"
 #include "ui/Main.h"
 #include "ui/Shell.h"
 
@@ -45,20 +47,6 @@ class QuietShell : public koordel::ui::Shell {
   QStringList failures;
 };
 
-// The person at a window model with no window shown: says nothing, types nothing.
-class QuietUser : public koordel::model::User {
- public:
-  void message(const std::string&) override {}
-  bool errorBox(const std::string& message) override {
-    failures.push_back(message);
-    return true;
-  }
-  void focusFileName() override {}
-  void busy(bool) override {}
-  std::string typedText(koordel::model::Side) override { return {}; }
-  void endProgram(int) override {}
-  std::vector<std::string> failures;
-};
 
 // The road as the README tells it, with the button each step presses.
 struct Step {
@@ -121,7 +109,7 @@ void printPeak() { std::printf("  peak RSS  %6ld MiB\n", peakMiB()); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  koordel::model::returnLargeBlocksToTheSystem();  // as the program itself does
+  koordel::engine::returnLargeBlocksToTheSystem();  // as the program itself does
   QApplication app(argc, argv);
   int points = 100000;
   bool modelOnly = false;
@@ -138,8 +126,9 @@ int main(int argc, char** argv) {
 
   if (modelOnly) {
     koordel::model::LocalFiles files;
-    QuietUser user;
-    koordel::model::Window model(files, user);
+    koordel::bench::QuietUser user;
+    koordel::engine::BlockEngine engine;  // as the window's
+    koordel::model::Window model(files, user, engine);
     // Where the window keeps its large panes.
     model.keepLargePanesIn([&files](std::string_view name) { return files.scratch(name); });
     model.setChosenName("big.txt");

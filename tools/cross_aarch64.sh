@@ -16,7 +16,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo dpkg --add-architecture arm64
 fi
-install_missing libacl1-dev:arm64 libxlsxwriter-dev:arm64
+install_missing libacl1-dev:arm64 libxlsxwriter-dev:arm64 zlib1g-dev:arm64
 
 build="${KOORDEL_ARM_BUILD:-$root/build-soft-arm}"
 host_compare="${1:+$(realpath "$1")}"

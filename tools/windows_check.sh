@@ -4,8 +4,8 @@
 # error and exit status compared. The lists: the built-in test list, and a random
 # catalogue (seed $KOORDEL_CHECK_SEED, else a new one, printed) with names in
 # Windows-1251, under a Cyrillic file name with a blank in it; and a FILE pattern,
-# which koordel-batch.exe expands itself. Also: --as xlsx is
-# refused on Windows and writes nothing, and a pattern that matches nothing is told so.
+# which koordel-batch.exe expands itself; the documents of a plot and a table read in.
+# Also: --as xlsx and --as catalogue-xlsx are refused on Windows and write nothing, and a pattern that matches nothing is told so.
 #   tools/windows_check.sh [LINUX_KOORDEL_BATCH]
 # The Linux program defaults to build/src/batch/koordel-batch, the Windows one is
 # build-windows/src/batch/koordel-batch.exe (or under $KOORDEL_WINDOWS_BUILD).
@@ -63,6 +63,15 @@ open(out + "/plain.txt", "wb").write(data)
 bad = data.split(b"\n")
 bad[n // 2] = b"oops 1.0 2,5 3.0"
 open(out + "/broken.txt", "wb").write(b"\n".join(bad))
+# A table as a law prints it, in Windows-1251: headers, tabs, decimal commas, digits in
+# groups, a closing point.
+table = ["Номер точки\tX\tY\tДлина, м", ""]
+for i in range(20):
+    x, y = 593000 + r.randint(0, 900000) / 100, 2325000 + r.randint(0, 900000) / 100
+    table.append(("н%d\t%s\t%s\t%d,%02d" % (i, ("%.2f" % x).replace(".", ","), ("%.2f" % y).replace(".", ","),
+                                         r.randint(0, 300), r.randint(0, 99))))
+table.append(table[2].rsplit("\t", 1)[0])
+open(out + "/таблица.txt", "wb").write("\r\n".join(table).encode("cp1251") + b"\r\n")
 PY
 
 # run SIDE NAME COMMAND...: runs the command (koordel-batch's arguments) in SIDE's folder;
@@ -114,6 +123,13 @@ for side in linux windows; do
   run "$side" export-dms export --as csv --wgs84 --dms --decimal-comma TEST_CKChel.txt
   stdin="$work/linux.export-wgs84.out" run "$side" convert-wgs84 convert --from wgs84 --to msk -
   run "$side" export-comma export --as csv --decimal-comma "каталог 1.txt_CKChel.txt"
+  # The documents of a plot, of the test list and of the catalogue with its
+  # Windows-1251 names; and a table read into a raw list.
+  for as in catalogue catalogue-csv scheme; do
+    run "$side" "export-$as" export --as "$as" TEST_CKChel.txt_MCK742.txt
+    run "$side" "export-$as-names" export --as "$as" --open --decimals 3 "каталог 1.txt_CKChel.txt"
+  done
+  run "$side" import import "таблица.txt"
   run "$side" export-raw export --as dxf plain.txt
   # How much of a failing list comes out before the failure depends, with threads, on
   # which piece fails first; with one thread it is every line before the failing one.
@@ -148,6 +164,14 @@ if [ "$(cat "$work/windows.xlsx.status")" != 2 ] || [ -s "$work/windows.xlsx.out
    ! grep -q "cannot write workbooks" "$work/windows.xlsx.err"; then
   echo "windows_check: export --as xlsx was not refused cleanly:" >&2
   cat "$work/windows.xlsx.err" >&2
+  failed=1
+fi
+
+run windows catalogue-xlsx export --as catalogue-xlsx TEST_CKChel.txt_MCK742.txt
+if [ "$(cat "$work/windows.catalogue-xlsx.status")" != 2 ] || [ -s "$work/windows.catalogue-xlsx.out" ] ||
+   ! grep -q "cannot write workbooks" "$work/windows.catalogue-xlsx.err"; then
+  echo "windows_check: export --as catalogue-xlsx was not refused cleanly:" >&2
+  cat "$work/windows.catalogue-xlsx.err" >&2
   failed=1
 fi
 

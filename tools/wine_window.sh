@@ -2,14 +2,15 @@
 # Runs the native window, koordel.exe, under Wine on a virtual X display along the whole
 # road of the test list (tests/win/drive.cpp presses its buttons and answers its
 # boxes), then compares the files it wrote with those that koordel-batch writes on
-# Linux for the same list and the same road. About 10 s (20 s with a new Wine prefix);
+# Linux for the same list and the same road. About 25 s (35 s with a new Wine prefix);
 # every step is bounded, so a hanging Wine ends it within a few minutes.
 #
 #   tools/wine_window.sh OUTDIR
 #
 # OUTDIR/win holds the window's files, OUTDIR/linux the batch's, OUTDIR/test-list.txt
 # the test list as TEST wrote it, OUTDIR/typed the list whose right pane the driver
-# typed into, OUTDIR/opened the folder of a window started with a FILE, OUTDIR/drive.log
+# typed into, OUTDIR/large the list of 300,000 points it pressed long on, OUTDIR/opened
+# the folder of a window started with a FILE, OUTDIR/drive.log
 # what the driver saw, OUTDIR/window.png and OUTDIR/converted.png the screen as the
 # window opens and after the conversion. Exit status 0 when every check held and the
 # files are the same byte for byte.
@@ -19,8 +20,6 @@
 # KOORDEL_BATCH: the Linux koordel-batch (default build/src/batch/koordel-batch).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-. "$root/tools/packages.sh"
-install_missing wine wine64 xvfb xauth python3 locales
 [ $# -eq 1 ] || { echo "usage: tools/wine_window.sh OUTDIR" >&2; exit 2; }
 mkdir -p "$1"
 out="$(cd "$1" && pwd)"
@@ -32,43 +31,9 @@ for f in "$exe" "$drive" "$batch"; do
   [ -x "$f" ] || [ -f "$f" ] || { echo "wine_window: $f is missing: build it first" >&2; exit 1; }
 done
 
-# A prefix of its own: the virtual desktop set below is for this run only, not for the
-# tests that run under Wine without a display.
-export WINEDEBUG=-all WINEPREFIX="$build/wineprefix-window" WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 120 wineboot -i >/dev/null 2>&1 || true
-fi
-# Every program of this prefix on one virtual desktop, whose frames Wine draws itself:
-# the window gets its title bar without a window manager.
-timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
-timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
-# Files named with a dot are hidden only by their attribute, as on Windows, where the
-# window hides its lock file itself.
-timeout 60 wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1 || true
-timeout 60 wineserver -w || true
-# The user's Documents, where the window started in the user's folder works, inside the
-# prefix rather than Wine's link to the home folder of the one running this.
-for docs in "$WINEPREFIX"/drive_c/users/*/Documents; do
-  if [ -L "$docs" ]; then rm "$docs" && mkdir "$docs"; fi
-done
+. "$root/tools/wine_desktop.sh"
 
-# Wine's Z: is the root of the file system. (winepath would start a wineserver without
-# the display here, and the window would then open on none.)
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-# The window's users run a Russian Windows, which words the buttons of its boxes in
-# Russian: the window is run so, in a locale of its own (no locale of the system is
-# made or changed). Wine's ANSI code page is then Windows-1251, as theirs.
-locales="$build/locales"
-if [ ! -d "$locales/ru_RU.UTF-8" ]; then
-  mkdir -p "$locales"
-  localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" >/dev/null 2>&1 ||
-    echo "wine_window: no Russian locale to be had; the window runs in the system's" >&2
-fi
-russian=()
-[ -d "$locales/ru_RU.UTF-8" ] && russian=(env LOCPATH="$locales" LC_ALL=ru_RU.UTF-8)
-
-rm -rf "$out/win" "$out/linux" "$out/typed" "$out/opened"
+rm -rf "$out/win" "$out/linux" "$out/typed" "$out/large" "$out/opened"
 mkdir -p "$out/win" "$out/linux"
 status=0
 timeout 180 "${russian[@]}" xvfb-run -a -s "-screen 0 1024x768x24" \

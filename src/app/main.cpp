@@ -10,7 +10,7 @@
 
 #include "app/AppShell.h"
 #include "model/local_files.h"
-#include "model/memory.h"
+#include "engine/memory.h"
 #include "model/messages.h"
 #include "model/start.h"
 #include "ui/Main.h"
@@ -30,7 +30,7 @@ std::string environment(const char* name) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  koordel::model::returnLargeBlocksToTheSystem();
+  koordel::engine::returnLargeBlocksToTheSystem();
   // The command line is read before Qt sees it: --help and --version need no display,
   // and Qt takes none of its own options from it.
   namespace model = koordel::model;

@@ -129,35 +129,16 @@ Input Input::copied(const std::string& copy) {
   return input;
 }
 
-namespace {
-
-// The bytes of a file from `begin` up to `end`, where it ended when it was opened. It
-// ends earlier only when another program cut it short meanwhile: what was read of it
-// then is no list, neither the old one nor the new one.
-class KnownRange : public ByteSource {
- public:
-  KnownRange(int fd, const std::string& shown, off_t begin, off_t end)
-      : bytes_(fd, shown, begin, end), shown_(shown), at_(begin), end_(end) {}
-  std::size_t read(char* buf, std::size_t n) override {
-    const std::size_t got = bytes_.read(buf, n);
-    if (got == 0 && n > 0 && at_ < end_) throw Failure(FailureKind::ChangedWhileRead, shown_);
-    at_ += static_cast<off_t>(got);
-    return got;
-  }
-
- private:
-  DescriptorSource bytes_;
-  std::string shown_;
-  off_t at_, end_;
-};
-
-}  // namespace
-
 std::unique_ptr<ByteSource> Input::range(off_t begin, off_t end) const {
   // Bytes appended meanwhile are not read: the list is the file as it was opened.
   const off_t known = start_.value_or(0) + static_cast<off_t>(size_);
   end = std::min(end, known);
   return std::make_unique<KnownRange>(fd_, shown_, std::min(begin, end), end);
+}
+
+std::string_view Input::bytes(std::uint64_t from, std::uint64_t to, std::string& buffer) const {
+  const std::unique_ptr<ByteSource> source = range(begin() + static_cast<off_t>(from), begin() + static_cast<off_t>(to));
+  return engine::readRange(*source, static_cast<std::size_t>(to - from), buffer);
 }
 
 std::unique_ptr<ByteSource> Input::source() {

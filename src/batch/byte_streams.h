@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/progress.h"
+#include "engine/input.h"
 #include "files/files.h"
 #include "formats/text_reader.h"
 #include "formats/text_writer.h"
@@ -46,8 +47,9 @@ std::string nameInMessages(const std::string& path);
 inline constexpr const char* kStandardInput = "(standard input)";
 inline constexpr const char* kStandardOutput = "standard output";
 
-// The list a command reads: a named file, or standard input for "-".
-class Input {
+// The list a command reads: a named file, or standard input for "-". The engine reads
+// it in ranges (ListBytes), from where the list starts.
+class Input : public engine::ListBytes {
  public:
   // Opens `arg` for reading; a Failure on it when it cannot be opened or is a folder,
   // a Problem for standard input that was closed as the program started, and for a
@@ -62,9 +64,11 @@ class Input {
   // The name as messages show it.
   const std::string& shown() const { return shown_; }
   // Bytes in it, 0 when that is not known beforehand (a pipe).
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const override { return size_; }
   // A regular file, which can be read again and in pieces; not a pipe or a terminal.
-  bool rereadable() const { return start_.has_value(); }
+  bool rereadable() const override { return start_.has_value(); }
+  // By range(), only when rereadable().
+  std::string_view bytes(std::uint64_t from, std::uint64_t to, std::string& buffer) const override;
 
   // The bytes of the list, once: a file from where the list starts, a pipe or a terminal
   // from its current position; read errors name the input.
@@ -118,26 +122,6 @@ class PaneSource : public ByteSource {
   std::string out_;
   std::size_t at_ = 0;
   bool ended_ = false;
-};
-
-// Reads a source that stays with its owner, who may still ask it things afterwards.
-class BorrowedSource : public ByteSource {
- public:
-  explicit BorrowedSource(ByteSource& source) : source_(source) {}
-  std::size_t read(char* buf, std::size_t n) override { return source_.read(buf, n); }
-
- private:
-  ByteSource& source_;
-};
-
-// Passes bytes on to a sink that stays with its owner.
-class BorrowedSink : public ByteSink {
- public:
-  explicit BorrowedSink(ByteSink& to) : to_(to) {}
-  void write(const char* data, std::size_t n) override { to_.write(data, n); }
-
- private:
-  ByteSink& to_;
 };
 
 // `prefix`, then the bytes of `inner`.

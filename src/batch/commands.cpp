@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,16 +18,20 @@
 #include <vector>
 
 #include "batch/inputs.h"
-#include "batch/map_files.h"
 #include "batch/byte_streams.h"
-#include "batch/pieces.h"
+#include "batch/check.h"
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/warnings.h"
+#include "engine/lists.h"
+#include "export/catalogue_xlsx.h"
+#include "export/documents.h"
 #include "export/xlsx.h"
 #include "files/descriptor.h"
 #include "files/files.h"
 #include "formats/list_reader.h"
+#include "engine/jobs.h"
+#include "engine/maps.h"
 #include "geodesy/geopackage.h"
 #include "geodesy/wgs84_csv.h"
 
@@ -99,7 +104,7 @@ Input rawInput(const std::string& file, ListScratch& scratch, Progress& progress
 void warnOfNames(const Input& input, const OrderingNotes& notes, ListScratch& scratch, Progress& progress) {
   const OrderingReport report = reportOf(notes, [&](ByteSink& names) {
     progress.step("looking for equal names");
-    const Pieces again = orderInPieces(input, nullptr, names, progress);
+    const engine::Outcome again = engine::orderInBlocks(input, nullptr, names, progress);
     if (again.done) return;
     std::unique_ptr<ByteSink> rest = std::make_unique<BorrowedSink>(names);
     if (again.written > 0) rest = std::make_unique<DropFirstBytes>(again.written, std::move(rest));
@@ -120,7 +125,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
   const Input input = rawInput(file, scratch, progress);
   progress.expect(input.size(), 2);  // counted, then made
   progress.step(transform ? "ordering and converting" : "ordering");
-  const Pieces pieces = orderInPieces(input, transform, *output, progress);
+  const engine::Outcome pieces = engine::orderInBlocks(input, transform, *output, progress);
   if (pieces.done) {
     output->close();
     warnOfNames(input, pieces.notes, scratch, progress);
@@ -164,7 +169,7 @@ void orderFilter(const std::string& file, const Transform* transform, Progress& 
 // first line that is not in those columns. A number that does not read on that line or
 // before it is told in the reader's own words instead, which say more.
 void checkGiven(const Input& input, Progress& progress) {
-  if (fitsInPieces(input, progress)) return;
+  if (fitsInBlocks(input, progress)) return;
   std::optional<Misfit> misfit;
   {
     CountingSource read(input.range(input.begin(), std::numeric_limits<off_t>::max()), progress);
@@ -197,16 +202,73 @@ void exportTxt(Input& input, Progress& progress) {
   output->close();
 }
 
-// A workbook is a zip archive, written to a file by its library: it is made in the
-// scratch folder, so that a failure leaves nothing on standard output, and then copied.
-void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
+// ---- Workbooks ------------------------------------------------------------------------
+// A sheet holds 1,048,575 points below its header row; a longer list goes on sheets
+// "Точки 2", "Точки 3", … The user hears of it before the list is read, from its count
+// line, and again once the workbook is made where the points did not keep to the count.
+
+std::string sheetsOf(std::int64_t points) {
+  const std::size_t sheets = xlsxSheets(points);
+  if (sheets == 1) return "1 sheet, " + xlsxSheetName(1);
+  return std::to_string(sheets) + " sheets, " + xlsxSheetName(1) + (sheets == 2 ? " and " : " to ") +
+         xlsxSheetName(sheets);
+}
+
+const std::string kSheetHolds = "more than a sheet holds (" + grouped(kXlsxMaxPoints) + " points below its header row)";
+
+// The count line's promise, when it is more than a sheet holds.
+void tellPromise(Progress& progress, const std::string& shown, std::int32_t count) {
+  if (count > kXlsxMaxPoints)
+    report(progress, shown + ": its count line promises " + grouped(static_cast<std::uint64_t>(count)) + " points, " +
+                         kSheetHolds + ": the workbook gets " + sheetsOf(count));
+}
+
+// The sheets the points filled, where they are not those the count line promised.
+void tellSheets(Progress& progress, const std::string& shown, std::optional<std::int32_t> count,
+                std::int64_t points) {
+  const std::int64_t promised = std::max<std::int64_t>(count.value_or(0), 0);
+  if (xlsxSheets(points) == xlsxSheets(promised)) return;
+  const std::string made = grouped(static_cast<std::uint64_t>(points)) + " points";
+  if (points > promised)
+    report(progress, shown + ": " + made + ", more than its count line says (" +
+                         grouped(static_cast<std::uint64_t>(promised)) + ") and " + kSheetHolds +
+                         ": the workbook has " + sheetsOf(points));
+  else
+    report(progress, shown + ": " + made + ", not the " + grouped(static_cast<std::uint64_t>(promised)) +
+                         " that its count line promises: the workbook has " + sheetsOf(points));
+}
+
+// The number on the count line of a list that can be read again, for telling the
+// sheets before the list is read; none when it does not read.
+std::optional<std::int32_t> countOf(const Input& input) {
+  if (!input.rereadable()) return std::nullopt;
+  try {
+    TextReader in(std::make_unique<PaneSource>(input.range(input.begin(), std::numeric_limits<off_t>::max())));
+    return ListReader(in).count();
+  } catch (const InvalidInput&) {
+    return std::nullopt;  // the export tells it in its own words
+  }
+}
+
+// A workbook is a zip archive, written to a file: it is made in the scratch folder, so
+// that a failure leaves nothing on standard output, and then copied. `count` is the
+// count line's number when the user was told of it already.
+void exportXlsx(Input& input, std::optional<std::int32_t> count, ListScratch& scratch, Progress& progress) {
   progress.step("XLSX");
   const std::string book = scratch("list.xlsx");
+  std::int64_t points = 0;
   {
     CountingSource read(input.source(), progress);
     TextReader in(std::make_unique<PaneSource>(std::make_unique<BorrowedSource>(read)));
+    XlsxOptions options;
+    options.threads = engine::jobs();
+    if (!count)
+      options.counted = [&](std::int32_t n) {
+        count = n;
+        tellPromise(progress, input.shown(), n);
+      };
     try {
-      writeXlsx(in, book, std::filesystem::path(book).parent_path().string());
+      points = writeXlsx(in, book, std::filesystem::path(book).parent_path().string(), options);
     } catch (const InvalidInput& e) {
       throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), read);
     } catch (const XlsxError& e) {
@@ -217,17 +279,20 @@ void exportXlsx(Input& input, ListScratch& scratch, Progress& progress) {
   std::unique_ptr<ByteSink> output = standardOutput();
   pour(*from, *output);
   output->close();
+  tellSheets(progress, input.shown(), count, points);
 }
 
 // The window's own exports, as its panes save them.
-void exportText(Format format, bool decimalComma, Input& input, ListScratch& scratch, Progress& progress) {
+void exportText(const model::FormatEntry& entry, bool decimalComma, Input& input, ListScratch& scratch,
+                Progress& progress) {
+  const Format format = *entry.writer;
   std::unique_ptr<ByteSink> output = standardOutput();
   // Each comma takes the place of a point, so the bytes already written count the same.
   if (decimalComma) output = decimalCommas(std::move(output));
-  progress.step(formatName(format));
+  progress.step(std::string(entry.shown));
   // The export reads the pane's copy of the list, and the file is saved from the pane
   // that the export result fills.
-  const Pieces pieces = exportInPieces(input, format, true, *output, progress);
+  const engine::Outcome pieces = engine::exportInBlocks(input, format, true, *output, progress);
   if (pieces.done) {
     output->close();
     return;
@@ -259,20 +324,108 @@ void exportText(Format format, bool decimalComma, Input& input, ListScratch& scr
   }
 }
 
-// A file for a map or a GIS (map_files.h): the points placed in WGS 84, side by side
-// where the list can be cut, else in one go; a GeoPackage is made in the scratch folder,
+// The system a list is in (model::listSystemOf): the tag in its file name, else --from;
+// where both tell, they agree, or nothing is made of the list.
+std::string systemOf(const std::string& file, const Input& input, const std::string& fromSystem) {
+  const model::ListSystem s = model::listSystemOf(file, fromSystem);
+  if (s.clash)
+    throw Problem(input.shown() + ": its name marks a list in " + std::string(s.system) + ", --from one in " +
+                  fromSystem + "; nothing was written");
+  return std::string(s.system);
+}
+
+// A document is made of the whole list, whose pane copy is read twice from the scratch
+// folder: once for the code page of its names, once for its points. Nothing goes to
+// standard output before every point has read.
+void exportDocument(const model::FormatEntry& f, const ExportOptions& options, const std::string& file, Input& input,
+                    ListScratch& scratch, Progress& progress) {
+  progress.step(std::string(f.shown));
+  DocumentOptions o = options.document;
+  o.system = systemOf(file, input, options.fromSystem);
+  // The file's own name, its bytes as given: a folder says nothing in a document.
+  if (file != "-") {
+    const std::string name = file.substr(file.find_last_of("/\\") + 1);
+    o.listName = documentText(name, codingOf(name));
+  }
+  const std::string source = scratch("source.txt");
+  CountingSource read(input.source(), progress);
+  {
+    PaneSource pane(std::make_unique<BorrowedSource>(read));
+    auto sink = scratchSink(source);
+    pour(pane, *sink);
+    sink->close();
+  }
+  survey::Catalogue catalogue;
+  try {
+    catalogue = catalogueOf(readPlotPoints([&] { return countedReader(source, progress); }), o);
+  } catch (const InvalidInput& e) {
+    throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), read);
+  } catch (const PlotError& e) {
+    throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
+  }
+  if (o.system.empty())
+    report(progress, input.shown() + ": no tag in the list's name and no --from tells its coordinate system; the " +
+                         std::string(f.shown) + " says it is not given");
+  if (*f.document != Document::CatalogueWorkbook) {
+    TextWriter out(standardOutput());
+    writeDocument(*f.document, catalogue, o, out);
+    out.close();
+    return;
+  }
+  const std::string book = scratch("catalogue.xlsx");
+  try {
+    writeCatalogueXlsx(catalogue, o, book, std::filesystem::path(book).parent_path().string());
+  } catch (const XlsxError& e) {
+    throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+  }
+  std::unique_ptr<ByteSource> from = fileSource(book);
+  std::unique_ptr<ByteSink> output = standardOutput();
+  pour(*from, *output);
+  output->close();
+}
+
+// The plane system of the lists that `into` converts into, as the geodesy library knows it.
+geodesy::PlaneSystem planeSystemOf(const model::Direction& into) {
+  return into.id == model::Conversion::ToMsk ? geodesy::PlaneSystem::Msk742 : geodesy::PlaneSystem::City;
+}
+
+// The name a file of the list is given inside (a KML document, a GeoPackage layer): the
+// list's file name without its folders, in UTF-8; empty for standard input.
+std::string titleOf(const Input& input) {
+  const std::string& shown = input.shown();
+  if (shown == kStandardInput) return {};
+  const std::size_t slash = shown.find_last_of("/\\");
+  return readableUtf8(slash == std::string::npos ? shown : shown.substr(slash + 1));
+}
+
+// How the names of the list are read: in blocks side by side where it can be cut, else
+// in one go.
+TextCoding namesCodingOf(Input& input, Progress& progress) {
+  if (input.rereadable())
+    if (const std::optional<TextCoding> coding = engine::namesCodingInBlocks(input, progress)) return *coding;
+  std::unique_ptr<ByteSource> source = input.source();
+  return engine::namesCodingOf(*source, progress);
+}
+
+// A file for a map or a GIS: the points placed in WGS 84, in blocks side by side
+// (engine/maps.h) where the list can be cut, else in one go; a GeoPackage is made in the scratch folder,
 // as a workbook is, and then copied.
-void exportMap(const ExportOptions& options, Input& input, ListScratch& scratch, Progress& progress) {
+void exportMap(const ExportOptions& options, const std::string& file, Input& input, ListScratch& scratch,
+               Progress& progress) {
   geodesy::MapOptions o;
   o.format = options.as == model::Format::Kml       ? geodesy::MapFormat::Kml
              : options.as == model::Format::GeoJson ? geodesy::MapFormat::GeoJson
                                              : geodesy::MapFormat::Csv;
-  o.system = planeSystemOf(options.system);
+  const std::string system = systemOf(file, input, options.fromSystem);
+  const model::Direction* into = model::directionInto(system);
+  // The command line asks for the system before the list is read (see main.cpp).
+  if (!into) throw std::logic_error("a map file of a list without its system");
+  o.system = planeSystemOf(*into);
   o.dms = options.dms;
   o.decimalComma = options.decimalComma;
   o.title = titleOf(input);
   progress.step("reading the names");
-  o.coding = codingOfList(input, progress);
+  o.coding = namesCodingOf(input, progress);
   // A map file reads its list again, a KML twice: a pipe is kept in the scratch folder.
   if (!input.rereadable()) {
     const std::string copy = scratch("source.txt");
@@ -302,7 +455,7 @@ void exportMap(const ExportOptions& options, Input& input, ListScratch& scratch,
       return;
     }
     std::unique_ptr<ByteSink> output = standardOutput();
-    const Pieces pieces = mapInPieces(input, o, *output, progress);
+    const engine::Outcome pieces = engine::mapInBlocks(input, o, *output, progress);
     if (!pieces.done) {
       if (pieces.written > 0) output = std::make_unique<DropFirstBytes>(pieces.written, std::move(output));
       geodesy::writeMapFile(o, openList, *output);
@@ -322,7 +475,7 @@ void exportMap(const ExportOptions& options, Input& input, ListScratch& scratch,
 
 }  // namespace
 
-int convertFromWgs84(model::System into, const std::string& file, Progress& progress) {
+int convertFromWgs84(const model::Direction& to, const std::string& file, Progress& progress) {
   return attempt(progress, [&] {
            progress.begin(file == "-" ? kStandardInput : file);
            needStandardOutput();
@@ -334,7 +487,7 @@ int convertFromWgs84(model::System into, const std::string& file, Progress& prog
            TextWriter out(standardOutput());
            geodesy::Wgs84CsvRead done;
            try {
-             done = geodesy::convertWgs84Csv(in, out, planeSystemOf(into));
+             done = geodesy::convertWgs84Csv(in, out, planeSystemOf(to));
            } catch (const geodesy::Wgs84CsvError& e) {
              throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
            } catch (const geodesy::GeodesyError& e) {
@@ -371,26 +524,38 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
     // The check reads the list before the export does, and a pipe cannot be read twice:
     // it is kept in the scratch folder, on disk, where a list of any length fits.
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
-    // The check reads the list once, the export once, a drawing twice.
-    const bool onMap = options.wgs84 || model::entryOf(options.as).made == model::Made::OnMap;
-    // A map file reads its names first, a KML its list once more for the contour.
-    const unsigned reads = options.as == model::Format::Dxf ? 2u : onMap ? (options.as == model::Format::Kml ? 3u : 2u) : 1u;
+    // The check reads the list once, the export once, a drawing twice, a document three
+    // times (its copy, then the copy twice), a map file twice (its names first), a KML
+    // three times (once more for its contour).
+    const model::FormatEntry& f = model::entryOf(options.as);
+    const bool onMap = options.wgs84 || f.made == model::Made::OnMap;
+    const unsigned reads = f.made == model::Made::Document    ? 3u
+                           : onMap                             ? (options.as == model::Format::Kml ? 3u : 2u)
+                           : options.as == model::Format::Dxf ? 2u
+                                                               : 1u;
     progress.expect(input.size(), (options.check ? 1u : 0u) + reads);
+    // A workbook's sheets are told from the count line before the list is read.
+    std::optional<std::int32_t> count;
+    if (options.as == model::Format::Xlsx) {
+      count = countOf(input);
+      if (count) tellPromise(progress, input.shown(), *count);
+    }
     if (options.check) {
       progress.step("checking");
       checkGiven(input, progress);
     }
-    if (onMap) return exportMap(options, input, scratch, progress);
-    const model::FormatEntry& f = model::entryOf(options.as);
+    if (onMap) return exportMap(options, file, input, scratch, progress);
     switch (f.made) {
       case model::Made::PaneText:
         return exportTxt(input, progress);
       case model::Made::Workbook:
-        return exportXlsx(input, scratch, progress);
+        return exportXlsx(input, count, scratch, progress);
       case model::Made::ListExport:
-        return exportText(*f.writer, options.decimalComma, input, scratch, progress);
+        return exportText(f, options.decimalComma, input, scratch, progress);
+      case model::Made::Document:
+        return exportDocument(f, options, file, input, scratch, progress);
       case model::Made::OnMap:
-        return exportMap(options, input, scratch, progress);
+        return exportMap(options, file, input, scratch, progress);
     }
   });
   return ok ? 0 : 1;

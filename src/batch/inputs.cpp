@@ -54,8 +54,68 @@ bool allDigits(std::string_view s) {
   return true;
 }
 
-// The line as a message quotes it: its start, with control bytes made visible.
-std::string quoted(std::string_view line) {
+
+// A point line as the writers lay it out: the name field, then each number right-aligned
+// in its width with blanks, or whole where it is wider, which leaves it no blank before.
+bool inColumns(std::string_view line, const Columns& c) {
+  if (line.size() < kNameField) return false;
+  std::size_t at = kNameField;
+  for (const int width : {c.x, c.y, c.z}) {
+    std::size_t begin = at;
+    while (begin < line.size() && line[begin] == ' ') ++begin;
+    std::size_t end = begin;
+    while (end < line.size() && static_cast<unsigned char>(line[end]) > kLastBlank) ++end;
+    const std::size_t fieldEnd = at + static_cast<std::size_t>(width);
+    if (end == begin || !(end == fieldEnd || (begin == at && end > fieldEnd))) return false;
+    at = end;
+  }
+  return at == line.size();
+}
+
+class ShapeCheck {
+ public:
+  // False once a line does not fit: the rest need not be read.
+  bool line(std::string_view text) {
+    ++line_;
+    if (line_ == 1) return countLine(text);
+    if (inColumns(text, *columns_)) return true;
+    misfit_ = Misfit{line_, std::string("not in the fixed columns of ") + columns_->list + " (name " +
+                                std::to_string(kNameField) + ", X " + std::to_string(columns_->x) + ", Y " +
+                                std::to_string(columns_->y) + ", Z " + std::to_string(columns_->z) +
+                                "): " + quotedLine(text)};
+    return false;
+  }
+  void tooLong() {
+    ++line_;
+    misfit_ = Misfit{line_, "a line of more than " + std::to_string(kLongestLine) +
+                                " bytes, which no ordered or converted list has"};
+  }
+  std::optional<Misfit> misfit() const { return misfit_; }
+
+ private:
+  bool countLine(std::string_view text) {
+    if (allDigits(text)) {
+      columns_ = &kConverted;
+      return true;
+    }
+    if (text.starts_with(kCountIndent) && allDigits(text.substr(kCountIndent.size()))) {
+      columns_ = &kOrdered;
+      return true;
+    }
+    misfit_ = Misfit{1, "the count line " + quotedLine(text) +
+                            " is neither an ordered list's (five blanks, then the number) nor a converted list's "
+                            "(the number alone)"};
+    return false;
+  }
+
+  long line_ = 0;
+  const Columns* columns_ = nullptr;
+  std::optional<Misfit> misfit_;
+};
+
+}  // namespace
+
+std::string quotedLine(std::string_view line) {
   constexpr std::size_t kShown = 60;
   std::string q = "\"";
   std::size_t n = 0;
@@ -86,66 +146,6 @@ std::string quoted(std::string_view line) {
   }
   return q + "\"";
 }
-
-// A point line as the writers lay it out: the name field, then each number right-aligned
-// in its width with blanks, or whole where it is wider, which leaves it no blank before.
-bool inColumns(std::string_view line, const Columns& c) {
-  if (line.size() < kNameField) return false;
-  std::size_t at = kNameField;
-  for (const int width : {c.x, c.y, c.z}) {
-    std::size_t begin = at;
-    while (begin < line.size() && line[begin] == ' ') ++begin;
-    std::size_t end = begin;
-    while (end < line.size() && static_cast<unsigned char>(line[end]) > kLastBlank) ++end;
-    const std::size_t fieldEnd = at + static_cast<std::size_t>(width);
-    if (end == begin || !(end == fieldEnd || (begin == at && end > fieldEnd))) return false;
-    at = end;
-  }
-  return at == line.size();
-}
-
-class ShapeCheck {
- public:
-  // False once a line does not fit: the rest need not be read.
-  bool line(std::string_view text) {
-    ++line_;
-    if (line_ == 1) return countLine(text);
-    if (inColumns(text, *columns_)) return true;
-    misfit_ = Misfit{line_, std::string("not in the fixed columns of ") + columns_->list + " (name " +
-                                std::to_string(kNameField) + ", X " + std::to_string(columns_->x) + ", Y " +
-                                std::to_string(columns_->y) + ", Z " + std::to_string(columns_->z) +
-                                "): " + quoted(text)};
-    return false;
-  }
-  void tooLong() {
-    ++line_;
-    misfit_ = Misfit{line_, "a line of more than " + std::to_string(kLongestLine) +
-                                " bytes, which no ordered or converted list has"};
-  }
-  std::optional<Misfit> misfit() const { return misfit_; }
-
- private:
-  bool countLine(std::string_view text) {
-    if (allDigits(text)) {
-      columns_ = &kConverted;
-      return true;
-    }
-    if (text.starts_with(kCountIndent) && allDigits(text.substr(kCountIndent.size()))) {
-      columns_ = &kOrdered;
-      return true;
-    }
-    misfit_ = Misfit{1, "the count line " + quoted(text) +
-                            " is neither an ordered list's (five blanks, then the number) nor a converted list's "
-                            "(the number alone)"};
-    return false;
-  }
-
-  long line_ = 0;
-  const Columns* columns_ = nullptr;
-  std::optional<Misfit> misfit_;
-};
-
-}  // namespace
 
 std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool skipOutputs, Progress& progress) {
   std::vector<std::string> kept;

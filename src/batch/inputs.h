@@ -3,6 +3,7 @@
 // for an export the lists that order and convert write, nothing else.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/progress.h"
@@ -18,6 +19,10 @@ namespace koordel::batch {
 // A FILE that leads to a file taken already, under another name or the same, is left
 // out as well, with a warning.
 std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool skipOutputs, Progress& progress);
+
+// A line as a message quotes it: its start, in double quotes, with control bytes made
+// visible ("\t", "\x0C") and a quote or backslash behind a backslash.
+std::string quotedLine(std::string_view line);
 
 // The first line of a list that is not as order or convert writes it.
 struct Misfit {

@@ -17,22 +17,27 @@
 #include "batch/platform.h"
 #include "batch/progress.h"
 #include "files/records.h"
-#include "model/jobs.h"
-#include "model/memory.h"
 #include "model/systems.h"
 #include "batch/report.h"
 #include "batch/road_command.h"
+#include "engine/jobs.h"
+#include "engine/memory.h"
+#include "batch/import_command.h"
 
 namespace {
 
 using namespace koordel::batch;
 
 // `text` filled into lines of at most 80 columns, each after `indent` blanks; the first
-// line goes on after `lead`, which takes the room of the indent.
+// line goes on after `lead`, which takes the room of the indent, or two blanks after a
+// longer one.
 std::string filled(std::string_view lead, std::string_view text, std::size_t indent = 15) {
   constexpr std::size_t kWidth = 80;
   std::string out(lead);
-  if (out.size() < indent) out.append(indent - out.size(), ' ');
+  if (out.size() < indent)
+    out.append(indent - out.size(), ' ');
+  else if (!out.empty())
+    out += "  ";
   std::size_t column = out.size();
   bool lineStart = true;
   for (std::size_t at = 0; at < text.size();) {
@@ -70,16 +75,51 @@ std::string directionWords(std::string_view separator, std::string_view last) {
   return listed(koordel::model::directions(), [](const auto& d) { return std::string(d.word); }, separator, last);
 }
 
-// --from's words: the systems', then WGS 84's, which convert takes.
+// --from's words: the systems' (a direction's word for the system it converts into),
+// then WGS 84's, which convert takes.
 std::string systemWords(std::string_view separator, std::string_view last) {
   std::vector<std::string> words;
-  for (const auto& s : koordel::model::systems()) words.emplace_back(s.word);
+  for (const auto& d : koordel::model::directions()) words.emplace_back(d.word);
   words.emplace_back(koordel::model::kWgs84Word);
   return listed(words, [](const std::string& w) { return w; }, separator, last);
 }
 
 std::string formatWords(std::string_view separator, std::string_view last) {
   return listed(koordel::model::formats(), [](const auto& f) { return std::string(f.word); }, separator, last);
+}
+
+// The documents' words, `text` only those that are text (not workbooks).
+std::string documentWords(std::string_view separator, std::string_view last, bool textOnly = false) {
+  std::vector<std::string> words;
+  for (const koordel::model::FormatEntry* f : koordel::model::documents())
+    if (!textOnly || !f->workbook) words.push_back(std::string(f->word));
+  return listed(words, [](const std::string& w) { return w; }, separator, last);
+}
+
+// What export makes with the list's system: the documents, which name it, and the map
+// files, which place the points by it.
+std::string systemUsers() {
+  std::vector<std::string> words;
+  for (const koordel::model::FormatEntry& f : koordel::model::formats())
+    if (f.document || f.made == koordel::model::Made::OnMap) words.push_back(std::string(f.word));
+  words.push_back("csv --wgs84");
+  return listed(words, [](const std::string& w) { return w; }, ", ", " or ");
+}
+
+// The map files' words: "kml, geojson and gpkg".
+std::string mapWords() {
+  std::vector<std::string> words;
+  for (const koordel::model::FormatEntry& f : koordel::model::formats())
+    if (f.made == koordel::model::Made::OnMap) words.push_back(std::string(f.word));
+  return listed(words, [](const std::string& w) { return w; }, ", ", " and ");
+}
+
+// The tags that mark a list of each system in its name: "_MCK742 for msk".
+std::string systemTags() {
+  std::vector<std::string> tags;
+  for (const koordel::model::Direction& d : koordel::model::directions())
+    tags.push_back(std::string(d.suffix.substr(0, d.suffix.find('.'))) + " for " + std::string(d.word));
+  return listed(tags, [](const std::string& t) { return t; }, ", ", " and ");
 }
 
 // The suffixes of the formats saved on one side of the window, in the road's order.
@@ -105,19 +145,24 @@ std::string helpText() {
   std::string toLines;
   for (const m::Direction& d : m::directions()) toLines += filled("  --to " + std::string(d.word), d.help);
   for (const m::FromWgs84& w : m::conversionsFromWgs84())
-    toLines += filled("  --from " + std::string(m::kWgs84Word) + " --to " + std::string(m::wordOf(w.into)), "convert: " +
-                      std::string(w.help), 26);
+    toLines += filled("  --from " + std::string(m::kWgs84Word) + " --to " + std::string(m::directionOf(w.like).word),
+                      "convert: " + std::string(w.help), 26);
   std::string fromText;
-  for (const m::SystemEntry& e : m::systems())
-    fromText += std::string(fromText.empty() ? "" : " or ") + std::string(e.word) + " (" + std::string(e.help) + ")";
+  for (const m::Direction& d : m::directions())
+    fromText += std::string(fromText.empty() ? "" : " or ") + std::string(d.word) + " (" + std::string(d.intoSystem) +
+                ")";
+  std::vector<const m::FormatEntry*> listFormats;
+  for (const m::FormatEntry& f : m::formats())
+    if (!f.document) listFormats.push_back(&f);
   std::string outputsX = "X.bak";
   for (const m::FormatEntry& f : m::formats())
     if (!f.suffix.empty()) outputsX += ", X" + std::string(f.suffix);
   return "Usage: koordel-batch road --to " + to + " FILE...\n"
          "       koordel-batch order [FILE]\n"
          "       koordel-batch convert --to " + to + " [FILE]\n"
-         "       koordel-batch export --as " + formatWords("|", "|") + " [FILE]\n"
+         "       koordel-batch export --as FORMAT [FILE]\n"
          "       koordel-batch convert --from wgs84 --to " + to + " [FILE]\n"
+         "       koordel-batch import [FILE]\n"
          "\n"
          "Orders, converts and exports survey point lists exactly as the Koordel window\n"
          "does.\n"
@@ -136,13 +181,16 @@ std::string helpText() {
          "  convert   a raw list in; it is ordered first, as the window's conversion does;\n"
          "            the converted list out.\n" +
          filled("  export", "an ordered or converted list in, as order or convert writes it; its " +
-                              listed(m::formats(), [](const auto& f) { return std::string(f.shown); }, ", ", " or ") +
-                              " file out, as --as says. Any other list (a raw one, say) is refused at its first "
-                              "line that is not in the fixed columns, and nothing is written.", 12) +
+                              listed(listFormats, [](const auto* f) { return std::string(f->shown); }, ", ", " or ") +
+                              " file out, or a document of the whole list (see below), as --as says. "
+                              "Any other list (a raw one, say) is refused at its first line that is not in the fixed "
+                              "columns, and nothing is written.", 12) +
+         filled("  import", "a coordinate table in, copied from a law, a boundary's description or a spreadsheet; "
+                            "a raw list out, for road, order and convert (see below).", 12) +
          "\n"
-         "order, convert and export read FILE, or standard input when FILE is missing or\n"
-         "\"-\", and write standard output; either of them closed is a failure. Output\n"
-         "stops short where a list fails to read.\n"
+         "order, convert, export and import read FILE, or standard input when FILE is\n"
+         "missing or \"-\", and write standard output; either of them closed is a failure.\n"
+         "Output stops short where a list fails to read.\n"
          "\n"
          "On a terminal, standard error shows while long work runs how much of all the\n"
          "FILEs is done and about how long the rest takes, and road tells at its end\n"
@@ -152,25 +200,34 @@ std::string helpText() {
          "\n"
          "Options:\n" +
          toLines + filled("  --as FORMAT", asText) +
-         filled("  --from SYSTEM ", "export: the system the list is in, " + fromText +
-                                     "; needed by the map files (kml, geojson, gpkg and csv --wgs84) where the "
-                                     "list's name does not tell it. convert --from wgs84: the list is a CSV in WGS 84 "
-                                     "as export --as csv --wgs84 writes it (decimal degrees or --dms), converted to "
-                                     "the system of --to within a millimetre; the converted list out.") +
+         filled("  --from SYSTEM", "the system the list is in, " + fromText + ", where no tag in its name tells "
+                                   "it (" + systemTags() + "); where both tell, they must agree. A document names "
+                                   "it; the map files (" + mapWords() + " and csv --wgs84) place the points by it "
+                                   "and need it. convert: --from " + std::string(m::kWgs84Word) + " takes a CSV in "
+                                   "WGS 84 as export --as csv --wgs84 writes it (decimal degrees or --dms), "
+                                   "converted to the system of --to within a millimetre, the converted list out; "
+                                   "any other system must be the one --to converts from") +
          filled("  --wgs84", "with --as csv: the points in WGS 84: the count line, then name;latitude;longitude;Z, "
                              "the angles in decimal degrees with 8 decimals, in UTF-8") +
          filled("  --dms", "with --wgs84: the angles in degrees, minutes and seconds with 4 decimals of a second, "
                            "as 55°02′49.1069″") +
          "  --decimal-comma  with --as csv: a decimal comma in the numbers, for a\n"
-         "               spreadsheet in a Russian locale; the columns and \";\" stay\n"
+         "               spreadsheet in a Russian locale; the columns and \";\" stay\n" +
+         filled("  --open", "with a document: the contour is a line that does not go back from its last point "
+                            "to its first; it has no area") +
+         filled("  --decimals N", "with a document: the decimals of the coordinates and the lengths, 0 to 3; 2 "
+                                  "by default, as laws print them") +
+         filled("  --decimal-point", "with --as " + documentWords(", ", " or ", true) +
+                                     ": a decimal point in place of the comma") +
+         filled("  --keep-closing", "import: keep a point that repeats the first point of its contour") +
          "  --no-check   export: take any list and read it by the fixed columns, as the\n"
          "               window does, without checking that it is ordered or converted\n"
          "  --no-skip    road: take every FILE as a raw list, also one named like an\n"
          "               output of road\n"
          "  --jobs N     work with N threads (1 to 1024); KOORDEL_JOBS=N does the same.\n"
          "               By default as many as the CPUs this process may run on\n"
-         "  --list-values OPTION  the values that --to or --as takes, one a line (for\n"
-         "               shell completion)\n"
+         "  --list-values OPTION  the values that --to, --as or --from takes, one a line\n"
+         "               (for shell completion)\n"
          "  -h, --help   this help\n"
          "  -V, --version  the version\n"
          "  --           ends the options: a FILE whose name begins with \"-\" goes after\n"
@@ -196,10 +253,33 @@ std::string helpText() {
          "In a folder that takes no new file, the files are written in place. A run that\n"
          "was ended while it wrote one is told by the next start, which puts FILE back\n"
          "from FILE.bak and names any other file that may be incomplete.\n"
+         "\n" +
+         filled("", "Documents (--as " + documentWords(", ", " and ") + ") are made of the whole list. "
+                    "The catalogue has a row for each point with its name, X and Y, and the side to the next "
+                    "point: its length and its bearing (from north, the X axis, clockwise, in degrees, minutes and "
+                    "whole seconds); below them the perimeter, and the area in whole square metres, which a "
+                    "contour that crosses or touches itself does not get. The contour goes back from the last "
+                    "point to the first, which ends the table again, unless --open; a last point that repeats the "
+                    "first one is no side. The header names the list's file and its coordinate system: the tag in "
+                    "the list's name tells it, else --from; where neither does, the document says it is not "
+                    "given. The scheme is an SVG drawing on an A4 sheet at a round scale, north up: the contour, "
+                    "the names, the lengths, a north arrow, a scale bar and the system.", 0) +
+         "\n" +
+         filled("", "A table for import is split into columns by tabs or semicolons, else by runs of blanks; its "
+                    "numbers take a decimal comma or point. The first column is the name; X and Y are the first "
+                    "two neighbouring numbers after it that lie where coordinates of MSK 74 zone 2 or of the city "
+                    "system do, and Z is the number after them, if any. Every other line is skipped and told on "
+                    "standard error with its place. A point that repeats the first point of its contour closes it "
+                    "and is left out, unless --keep-closing. A name of several words is written with its words in "
+                    "reverse order, which ordering turns back.", 0) +
          "\n"
          "An xlsx workbook is made in the scratch folder and then copied to standard\n"
          "output, which must not be a terminal:\n"
          "  koordel-batch export --as xlsx pts.txt_MCK742.txt > pts.xlsx\n"
+         "A sheet holds 1,048,575 points below its header row; a longer list goes on\n"
+         "sheets Точки 2, Точки 3, ... each with the header row. Standard error tells of\n"
+         "them from the count line before the list is read, and again at the end where\n"
+         "the points did not keep to the count.\n"
          "\n" +
          filled("", "On the map: kml, geojson and csv --wgs84 put the points in WGS 84, gpkg keeps them in the "
                     "list's own system and carries its definition for a GIS. A list carries its system by its "
@@ -239,7 +319,11 @@ struct Command {
   bool noSkip = false;
   bool noCheck = false;
   bool decimalComma = false;
+  bool open = false;
+  bool decimalPoint = false;
+  bool keepClosing = false;
   std::optional<std::string> from;
+  std::optional<std::string> decimals;
   bool wgs84 = false;
   bool dms = false;
   std::optional<std::string> jobs;
@@ -273,8 +357,16 @@ Command parse(const std::vector<std::string>& args) {
       c.noCheck = true;
     } else if (!optionsEnded && arg == "--decimal-comma") {
       c.decimalComma = true;
+    } else if (!optionsEnded && arg == "--open") {
+      c.open = true;
+    } else if (!optionsEnded && arg == "--decimal-point") {
+      c.decimalPoint = true;
+    } else if (!optionsEnded && arg == "--keep-closing") {
+      c.keepClosing = true;
     } else if (!optionsEnded && (arg == "--from" || arg.rfind("--from=", 0) == 0)) {
       c.from = valueOf("--from", arg, i, args);
+    } else if (!optionsEnded && (arg == "--decimals" || arg.rfind("--decimals=", 0) == 0)) {
+      c.decimals = valueOf("--decimals", arg, i, args);
     } else if (!optionsEnded && arg == "--wgs84") {
       c.wgs84 = true;
     } else if (!optionsEnded && arg == "--dms") {
@@ -311,41 +403,57 @@ void tellInterruptedWrites(Progress& progress) {
 }
 
 int run(const Command& c, Progress& progress) {
-  static const std::vector<std::string> kCommands = {"road", "order", "convert", "export"};
+  static const std::vector<std::string> kCommands = {"road", "order", "convert", "export", "import"};
   if (c.name.empty()) throw Usage{"no command given"};
   if (std::find(kCommands.begin(), kCommands.end(), c.name) == kCommands.end())
     throw Usage{"unknown command '" + c.name + "'"};
   const bool wantsTo = c.name == "road" || c.name == "convert";
   const bool wantsAs = c.name == "export";
   if (c.jobs) {
-    const std::optional<unsigned> n = koordel::model::parseJobs(*c.jobs);
+    const std::optional<unsigned> n = koordel::engine::parseJobs(*c.jobs);
     if (!n) throw Usage{"invalid number of jobs '" + *c.jobs + "': a whole number from 1 to 1024"};
-    koordel::model::setJobs(*n);
+    koordel::engine::setJobs(*n);
   }
   if (c.to && !wantsTo) throw Usage{c.name + ": unknown option '--to'"};
   if (c.as && !wantsAs) throw Usage{c.name + ": unknown option '--as'"};
   if (c.noSkip && c.name != "road") throw Usage{c.name + ": unknown option '--no-skip'"};
   if (c.noCheck && !wantsAs) throw Usage{c.name + ": unknown option '--no-check'"};
   if (c.decimalComma && !wantsAs) throw Usage{c.name + ": unknown option '--decimal-comma'"};
-  if (c.from && c.name != "export" && c.name != "convert") throw Usage{c.name + ": unknown option '--from'"};
+  if (c.keepClosing && c.name != "import") throw Usage{c.name + ": unknown option '--keep-closing'"};
   if (c.wgs84 && !wantsAs) throw Usage{c.name + ": unknown option '--wgs84'"};
   if (c.dms && !c.wgs84) throw Usage{c.name + ": --dms is for export --as csv --wgs84"};
+  // The options of a document, for the checks below; --from is the list's system, which
+  // a conversion takes too.
+  const std::pair<bool, const char*> documentOptions[] = {{c.open, "--open"},
+                                                          {c.from.has_value(), "--from"},
+                                                          {c.decimals.has_value(), "--decimals"},
+                                                          {c.decimalPoint, "--decimal-point"}};
+  for (const auto& [given, name] : documentOptions)
+    if (given && !wantsAs && !(c.name == "convert" && std::string_view(name) == "--from"))
+      throw Usage{c.name + ": unknown option '" + name + "'"};
   namespace m = koordel::model;
-  const m::SystemEntry* from = nullptr;
-  if (c.from && *c.from != m::kWgs84Word) {
-    from = m::systemOfWord(*c.from);
-    if (!from) throw Usage{"invalid system '" + *c.from + "': " + systemWords(", ", " or ")};
+  // --from: a system (as documents name it), or WGS 84 for convert.
+  const bool fromWgs84 = c.from && *c.from == m::kWgs84Word;
+  std::string fromSystem;
+  if (c.from && !fromWgs84) {
+    const std::optional<std::string_view> system = m::systemOfWord(*c.from);
+    if (!system)
+      throw Usage{"invalid system '" + *c.from + "': " + (wantsAs ? directionWords(", ", " or ") : systemWords(", ", " or "))};
+    fromSystem = std::string(*system);
   }
+  if (fromWgs84 && wantsAs) throw Usage{"invalid system '" + *c.from + "': " + directionWords(", ", " or ")};
 
   const koordel::model::Direction* direction = nullptr;
   if (wantsTo) {
     if (!c.to) throw Usage{c.name + ": the direction is missing: --to " + directionWords(" or --to ", " or --to ")};
     direction = koordel::model::directionOfWord(*c.to);
     if (!direction) throw Usage{"invalid direction '" + *c.to + "': " + directionWords(", ", " or ")};
-    if (c.from && *c.from == m::kWgs84Word && c.name != "convert") throw Usage{c.name + ": --from wgs84 is for convert"};
-    if (from && from->id != m::sourceOf(*direction))
-      throw Usage{c.name + ": --to " + *c.to + " converts from the " + std::string(m::wordOf(m::sourceOf(*direction))) +
+    // A conversion takes a list of the system it converts from.
+    if (!fromSystem.empty() && fromSystem != direction->fromSystem) {
+      const m::Direction* into = m::directionInto(direction->fromSystem);
+      throw Usage{c.name + ": --to " + *c.to + " converts from the " + std::string(into ? into->word : "other") +
                   " system, not from " + *c.from};
+    }
   }
   ExportOptions exporting;
   if (wantsAs) {
@@ -357,29 +465,39 @@ int run(const Command& c, Progress& progress) {
     exporting.decimalComma = c.decimalComma;
     if (c.decimalComma && exporting.as != koordel::model::Format::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
     if (c.wgs84 && exporting.as != m::Format::Csv) throw Usage{"export: --wgs84 is for --as csv"};
-    if (c.from && !from)
-      throw Usage{"export: --from is " +
-                  listed(m::systems(), [](const auto& e) { return std::string(e.word); }, ", ", " or ")};
     exporting.wgs84 = c.wgs84;
     exporting.dms = c.dms;
-    if (c.wgs84 || f->made == m::Made::OnMap) {
-      // The system is the list's: --from, else its file name tells it.
+    const bool onMap = c.wgs84 || f->made == m::Made::OnMap;
+    for (const auto& [given, name] : documentOptions)
+      if (given && !f->document && !(onMap && std::string_view(name) == "--from"))
+        throw Usage{"export: " + std::string(name) + " is for --as " +
+                    (std::string_view(name) == "--from" ? systemUsers() : documentWords(", ", " or "))};
+    if (c.decimalPoint && f->workbook)
+      throw Usage{"export: --decimal-point is for --as " + documentWords(", ", " or ", true) +
+                  "; a workbook holds numbers, which a spreadsheet shows in its own way"};
+    exporting.document.closed = !c.open;
+    if (c.decimals) {
+      if (c.decimals->size() != 1 || (*c.decimals)[0] < '0' || (*c.decimals)[0] > '3')
+        throw Usage{"invalid number of decimals '" + *c.decimals + "': 0, 1, 2 or 3"};
+      exporting.document.decimals = (*c.decimals)[0] - '0';
+    }
+    if (c.decimalPoint) exporting.document.decimalMark = '.';
+    exporting.fromSystem = fromSystem;
+    // A map places the points by the list's system: the tag in its name, else --from.
+    if (onMap) {
       const std::string name = c.files.empty() ? "-" : c.files.front();
-      const std::optional<m::System> system =
-          m::listSystemOf(name == "-" ? std::string_view() : std::string_view(name),
-                          from ? std::optional<m::System>(from->id) : std::nullopt);
-      if (!system)
+      if (m::listSystemOf(name, fromSystem).system.empty())
         throw Usage{"export --as " + *c.as + ": which system is the list in? Its name tells none (a list converted "
                     "to MSK ends in _MCK742.txt, one in the city system in _CKChel.txt): say --from msk or --from city"};
-      exporting.system = *system;
     }
     // A workbook is binary: on a terminal it would be garbage, and could upset the terminal.
 #ifdef KOORDEL_NO_XLSX
-    if (exporting.as == koordel::model::Format::Xlsx)
-      throw Usage{"export --as xlsx: this build of koordel-batch cannot write workbooks; use --as csv"};
+    if (f->workbook)
+      throw Usage{"export --as " + *c.as + ": this build of koordel-batch cannot write workbooks; use --as " +
+                  (f->document ? "catalogue-csv" : "csv")};
 #endif
     if (f->binary && isTerminal(1))
-      throw Usage{"export --as " + std::string(f->word) + ": standard output is a terminal; send it to a file: > FILE" +
+      throw Usage{"export --as " + *c.as + ": standard output is a terminal; send it to a file: > FILE" +
                   std::string(f->suffix)};
   }
 
@@ -395,19 +513,19 @@ int run(const Command& c, Progress& progress) {
   if (c.files.size() > 1) throw Usage{c.name + ": one FILE at most, or standard input"};
   const std::string file = c.files.empty() ? "-" : c.files.front();
   if (c.name == "order") return order(file, progress);
-  if (c.name == "convert" && c.from && *c.from == m::kWgs84Word) {
-    const m::FromWgs84* way = m::conversionFromWgs84(m::targetOf(*direction));
-    if (!way) throw Usage{"convert --from wgs84: there is no way to " + *c.to};
-    return convertFromWgs84(way->into, file, progress);
+  if (c.name == "convert" && fromWgs84) {
+    if (!m::conversionFromWgs84(*direction)) throw Usage{"convert --from wgs84: there is no way to " + *c.to};
+    return convertFromWgs84(*direction, file, progress);
   }
   if (c.name == "convert") return convert(*direction, file, progress);
+  if (c.name == "import") return importTable(ImportOptions{c.keepClosing}, file, progress);
   return exportAs(exporting, file, progress);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  koordel::model::returnLargeBlocksToTheSystem();
+  koordel::engine::returnLargeBlocksToTheSystem();
   keepStandardDescriptors();
   try {
     const Command command = parse(commandLine(argc, argv));
@@ -422,9 +540,12 @@ int main(int argc, char** argv) {
     if (command.listValues) {
       const std::string& option = *command.listValues;
       if (option != "to" && option != "as" && option != "from") throw Usage{"--list-values: to, as or from"};
-      say(stdout, (option == "to"   ? directionWords("\n", "\n")
-                   : option == "as" ? formatWords("\n", "\n")
-                                    : systemWords("\n", "\n")) +
+      // --from wgs84 is convert's alone: the values of another command's --from leave it out.
+      const bool systemsOnly = !command.name.empty() && command.name != "convert";
+      say(stdout, (option == "to"                    ? directionWords("\n", "\n")
+                   : option == "as"                  ? formatWords("\n", "\n")
+                   : systemsOnly                     ? directionWords("\n", "\n")
+                                                     : systemWords("\n", "\n")) +
                       "\n");
       return 0;
     }

@@ -1,10 +1,16 @@
-// A build without libxlsxwriter: the command refuses --as xlsx before it reads a byte,
-// so this is reached only if that guard is ever lost, and then fails the same way.
+// A build without libxlsxwriter: the command refuses --as xlsx and --as catalogue-xlsx
+// before it reads a byte, so these are reached only if that guard is ever lost, and then
+// fail the same way.
+#include "export/catalogue_xlsx.h"
 #include "export/xlsx.h"
 
 namespace koordel {
 
-void writeXlsx(TextReader&, const std::string&, const std::string&) {
+std::int64_t writeXlsx(TextReader&, const std::string&, const std::string&, const XlsxOptions&) {
+  throw XlsxError("this build of koordel-batch cannot write workbooks");
+}
+
+void writeCatalogueXlsx(const survey::Catalogue&, const DocumentOptions&, const std::string&, const std::string&) {
   throw XlsxError("this build of koordel-batch cannot write workbooks");
 }
 

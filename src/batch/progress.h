@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input.h"
+
 namespace koordel::batch {
 
 // Where the line goes, and the clock it is timed by: standard error on a terminal, or a
@@ -29,7 +31,7 @@ class Terminal {
 // Standard error, when it is a terminal; none when it is not.
 std::unique_ptr<Terminal> terminalOnStandardError();
 
-class Progress {
+class Progress : public engine::Tally {
  public:
   // Quiet without a terminal.
   explicit Progress(std::unique_ptr<Terminal> terminal = nullptr);
@@ -48,7 +50,7 @@ class Progress {
   void step(std::string what);
   // `bytes` more of the current file were read. Any thread may count and draw; a
   // waiting caller passes 0 now and then.
-  void advance(std::uint64_t bytes);
+  void advance(std::uint64_t bytes) override;
   // Removes the line, so that a message can take its place.
   void clear();
   // Writes `text` to `to` in the line's place, so that no thread draws the line into it.

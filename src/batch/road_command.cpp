@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "batch/byte_streams.h"
-#include "batch/piece_engine.h"
 #include "batch/platform.h"
 #include "batch/problems.h"
 #include "batch/report.h"
@@ -12,6 +11,7 @@
 #include "files/replace.h"
 #include "model/outputs.h"
 #include "batch/warnings.h"
+#include "engine/road_engine.h"
 #include "files/stamp.h"
 #include "model/window.h"
 
@@ -112,14 +112,14 @@ void roadOf(const std::string& file, const model::Direction& direction, Progress
 
   StagedFiles files(file);
   HeadlessUser user;
-  PieceEngine engine(files, progress);
+  engine::RoadEngine engine(files, progress);
   CountingPoints counted(engine);
   model::Window window(files, user, counted);
   window.setChosenName(file);
   try {
     for (const Step& step : stepsOf(direction)) {
       progress.step(step.shown);
-      engine.step(step.reads);
+      engine.step([kind = step.reads](const InvalidInput& e) { throw ListFault(e, kind); });
       try {
         window.run(step.action);
         if (step.action == Action::order()) warn(progress, file, window.orderingReport());

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "batch/problems.h"
-#include "batch/streams.h"
+#include "engine/texts.h"
 #include "files/failure.h"
 #include "files/files.h"
 #include "files/replace.h"
@@ -68,7 +68,7 @@ void StagedFiles::write(const std::string& name, const model::Text& bytes) {
     }
     // A text may still be read back from the earlier file: it stays until the files are
     // placed.
-    if (same->file && !same->file->writtenAt().empty() && fileOf(same->bytes) == same->file->writtenAt())
+    if (same->file && !same->file->writtenAt().empty() && engine::fileOf(same->bytes) == same->file->writtenAt())
       superseded_.push_back(Writing{name, std::move(same->file), nullptr, {}, same->bytes});
     same->file.reset();
     same->failure = nullptr;
@@ -90,8 +90,8 @@ void StagedFiles::write(const std::string& name, const model::Text& bytes) {
     return;
   }
   // A text made as it is written goes into this file, and is read back from there.
-  const auto* making = dynamic_cast<const MadeText*>(bytes.stream());
-  const bool landing = making && making->setOut();
+  const model::Text::Stream* making = bytes.stream();
+  const bool landing = making && making->takeWayOut();
   // Only the catalogue's digest and its backup's are asked for (the record of what was
   // written from the backup): the outputs, the drawings above all, go as they are.
   const bool digested = name == catalogue_ || name == model::backupOf(catalogue_);
@@ -118,7 +118,7 @@ std::optional<model::Text> StagedFiles::makeForCatalogue(const std::string& name
   if (at.empty()) return std::nullopt;
   DigestSink digest(file.get());
   if (!make(digest)) return std::nullopt;
-  const model::Text text = model::Text::streamed(std::make_shared<FileText>(at));
+  const model::Text text = model::Text::streamed(std::make_shared<engine::FileText>(at));
   Writing& w = prepared_.emplace_back(Writing{catalogue_, std::move(file), nullptr, {}, text});
   *w.written = Written{digest.size(), digest.digest()};
   w.done = started([file = w.file.get()] { file->ready(); });
@@ -130,10 +130,10 @@ model::Text StagedFiles::readForPane(const std::string& name) {
   if (const Held* h = held(name)) {
     if (h->paneText) return h->bytes;
     if (const model::Text::Stream* s = h->bytes.stream())
-      if (std::string at = s->file(); !at.empty()) return model::Text::streamed(std::make_shared<FileText>(at, true));
+      if (std::string at = s->file(); !at.empty()) return model::Text::streamed(std::make_shared<engine::FileText>(at, true));
     if (h->bytes.made() && isPaneText(*h->bytes)) return h->bytes;
     // The bytes may be in the making still: so is their pane copy.
-    return model::Text::later([bytes = h->bytes] { return isPaneText(*bytes) ? bytes : model::Text(throughPane(*bytes)); });
+    return engine::later([bytes = h->bytes] { return isPaneText(*bytes) ? bytes : model::Text(throughPane(*bytes)); });
   }
   return fromDisk(name, true);
 }
@@ -186,7 +186,7 @@ model::Text StagedFiles::fromDisk(const std::string& name, bool asPane) {
   if (before && static_cast<std::uint64_t>(before->size) >= readInPlace_) {
     // Read where it is written on; a change meanwhile is seen when the files are placed.
     firstRead_.try_emplace(name, before);
-    return model::Text::streamed(std::make_shared<FileText>(name, asPane, before));
+    return model::Text::streamed(std::make_shared<engine::FileText>(name, asPane, before));
   }
   std::string bytes = readFromDisk(name);
   if (!asPane) return model::Text(std::move(bytes));

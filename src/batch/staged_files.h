@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/staging.h"
 #include "files/replace.h"
 #include "model/interfaces.h"
 
 namespace koordel::batch {
 
-class StagedFiles : public model::Files {
+class StagedFiles : public model::Files, public engine::Staging {
  public:
   // Files from this size on are read where their bytes are written, not into memory.
   static constexpr std::uint64_t kReadInPlace = std::uint64_t{1} << 20;
@@ -51,14 +52,11 @@ class StagedFiles : public model::Files {
 
   // The bytes of a file as the road left it: held aside, or else on disk.
   model::Text bytesOf(const std::string& name) override;
-  // Holds `bytes` as the file `name`; `paneText` when they are in the form a pane gives
-  // text already, so that a pane takes them as they are.
-  void keep(const std::string& name, model::Text bytes, bool paneText) { hold(name, {std::move(bytes), paneText}); }
-  // Makes the list `name` with `make` straight into a new file beside the catalogue,
-  // the one that replaces the catalogue once the list is saved under its name, and
-  // holds it as `name`, read back from that file. None when no such file can be had or
-  // `make` says false: nothing is kept then, and the caller makes the list its own way.
-  std::optional<model::Text> makeForCatalogue(const std::string& name, const std::function<bool(ByteSink&)>& make);
+  void keep(const std::string& name, model::Text bytes, bool paneText) override {
+    hold(name, {std::move(bytes), paneText});
+  }
+  std::optional<model::Text> makeForCatalogue(const std::string& name,
+                                              const std::function<bool(ByteSink&)>& make) override;
 
   // Waits until every file saved under a user's name is written beside its target,
   // then puts them in place, one after the other, `list` last; a file that could not

@@ -71,18 +71,6 @@ std::unique_ptr<ByteSink> decimalCommas(std::unique_ptr<ByteSink> sink) {
   return std::make_unique<DecimalCommas>(std::move(sink));
 }
 
-const char* formatName(Format format) {
-  switch (format) {
-    case Format::Csv:
-      return "CSV";
-    case Format::Dxf:
-      return "DXF";
-    case Format::Akt:
-      return "AKT";
-  }
-  return "";
-}
-
 TextWriter paneWriter(std::unique_ptr<ByteSink> sink) { return TextWriter(throughPaneInto(std::move(sink))); }
 
 OrderingNotes orderList(TextReader& raw, TextWriter& out, const std::string& reversed, ListKind kind,

@@ -41,7 +41,6 @@ void exportList(Format format, const std::string& source, TextWriter& out, ListK
 // The same for a CSV or AKT export read once from `in`.
 void exportStream(Format format, TextReader& in, TextWriter& out, ListKind kind);
 
-const char* formatName(Format format);
 
 // The CSV that `sink` gets with a decimal comma in its numbers, for a spreadsheet that
 // reads numbers the way a Russian locale writes them: the separator stays ";", which

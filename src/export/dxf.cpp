@@ -6,6 +6,7 @@
 #include "formats/code_page.h"
 #include "formats/layout.h"
 #include "formats/list_reader.h"
+#include "formats/numbers.h"
 
 namespace koordel {
 
@@ -100,47 +101,6 @@ void beginning(TextWriter& out) {
   line(out, "  0");
 }
 
-// The fixed lines of a record are written as one text each run, the records being the
-// bulk of a drawing. The list's Y is the drawing's x and its X the drawing's y; the
-// widths are not the same.
-void writeInsert(TextWriter& out, const Point& p) {
-  out.text("INSERT\r\n"
-           "  8\r\n"
-           "Points\r\n"
-           "  2\r\n"
-           "b503\r\n"
-           "  10\r\n");
-  out.fixed(p.y, kDxfXWidth).text("\r\n"
-                                  "  20\r\n");
-  out.fixed(p.x, kDxfYWidth).text("\r\n"
-                                  "  30\r\n"
-                                  "0\r\n"
-                                  "  50\r\n"
-                                  "7.02216063075412E-15\r\n"
-                                  "  0\r\n");
-}
-
-void writeText(TextWriter& out, const Point& p, bool utf8, std::string& label) {
-  out.text("TEXT\r\n"
-           "  8\r\n"
-           "PointsName\r\n"
-           "40\r\n"
-           "0.98\r\n"
-           "50\r\n"
-           "0\r\n"
-           "10\r\n");
-  out.fixed(p.y, kDxfXWidth).text("\r\n"
-                                  "20\r\n");
-  out.fixed(p.x, kDxfYWidth).text("\r\n"
-                                  "  30\r\n"
-                                  "0.0\r\n"
-                                  "1\r\n");
-  label.clear();
-  appendDxfLabel(label, p.name, utf8);
-  out.text(label).text("\r\n"
-                       "  0\r\n");
-}
-
 }  // namespace
 
 bool listIsUtf8(TextReader& list) {
@@ -165,16 +125,67 @@ void appendDxfLabel(std::string& out, std::string_view nameField, bool utf8) {
     out += name;
 }
 
+namespace {
+
+// A point's place in a record: the drawing's x, the list's Y, then `yCode`, the code
+// line of the drawing's y, and the list's X; the widths are not the same.
+void appendPlace(std::string& out, std::string_view x, std::string_view y, std::string_view yCode) {
+  appendText(out, y, kDxfXWidth);
+  out += "\r\n";
+  out += yCode;
+  appendText(out, x, kDxfYWidth);
+  out += "\r\n";
+}
+
+}  // namespace
+
+// The fixed lines of a record are written as one text each, the records being the bulk
+// of a drawing.
+void appendDxfInsert(std::string& out, std::string_view x, std::string_view y) {
+  out += "INSERT\r\n"
+         "  8\r\n"
+         "Points\r\n"
+         "  2\r\n"
+         "b503\r\n"
+         "  10\r\n";
+  appendPlace(out, x, y, "  20\r\n");
+  out += "  30\r\n"
+         "0\r\n"
+         "  50\r\n"
+         "7.02216063075412E-15\r\n"
+         "  0\r\n";
+}
+
+void appendDxfText(std::string& out, std::string_view nameField, std::string_view x, std::string_view y,
+                   bool utf8) {
+  out += "TEXT\r\n"
+         "  8\r\n"
+         "PointsName\r\n"
+         "40\r\n"
+         "0.98\r\n"
+         "50\r\n"
+         "0\r\n"
+         "10\r\n";
+  appendPlace(out, x, y, "20\r\n");
+  out += "  30\r\n"
+         "0.0\r\n"
+         "1\r\n";
+  appendDxfLabel(out, nameField, utf8);
+  out += "\r\n"
+         "  0\r\n";
+}
+
 void writeDxfBeginning(TextWriter& out) { beginning(out); }
 
 void writeDxfInserts(ListReader& list, TextWriter& out) {
-  for (Point p; list.next(p);) writeInsert(out, p);
+  for (Point p; list.next(p);)
+    out.put([&p](std::string& o) { appendDxfInsert(o, Fixed3(p.x).text(), Fixed3(p.y).text()); });
 }
 
 void writeDxfTexts(ListReader& list, TextWriter& out, bool utf8) {
   // Z is read in this pass too, and a bad one stops the export here.
-  std::string label;
-  for (Point p; list.next(p);) writeText(out, p, utf8, label);
+  for (Point p; list.next(p);)
+    out.put([&p, utf8](std::string& o) { appendDxfText(o, p.name, Fixed3(p.x).text(), Fixed3(p.y).text(), utf8); });
 }
 
 void writeDxfEnd(TextWriter& out) { out.text("ENDSEC\r\n0\r\nEOF\r\n"); }

@@ -26,6 +26,14 @@ bool listIsUtf8(TextReader& list);
 // at its ends, so written. Every writer of a drawing writes its names by this.
 void appendDxfLabel(std::string& out, std::string_view nameField, bool utf8);
 
+// The two records of a point, each written here and nowhere else: its insert and its
+// text, of the list's X and Y as their texts with 3 decimals (Fixed3, or a token of 3
+// decimals as it reads), and of its name field as read. Each ends with the code line of
+// whatever follows it.
+void appendDxfInsert(std::string& out, std::string_view x, std::string_view y);
+void appendDxfText(std::string& out, std::string_view nameField, std::string_view x, std::string_view y,
+                   bool utf8);
+
 // The parts of a drawing in their order, for a writer that puts one together from
 // pieces of a list: the fixed beginning, the insert records of all points, the text
 // records of all points, the end. The records follow the list to its end.

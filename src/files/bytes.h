@@ -23,6 +23,26 @@ class ByteSink {
   virtual void close() {}
 };
 
+// Reads a source that stays with its owner, who may still ask it things afterwards.
+class BorrowedSource : public ByteSource {
+ public:
+  explicit BorrowedSource(ByteSource& source) : source_(source) {}
+  std::size_t read(char* buf, std::size_t n) override { return source_.read(buf, n); }
+
+ private:
+  ByteSource& source_;
+};
+
+// Passes bytes on to a sink that stays with its owner.
+class BorrowedSink : public ByteSink {
+ public:
+  explicit BorrowedSink(ByteSink& to) : to_(to) {}
+  void write(const char* data, std::size_t n) override { to_.write(data, n); }
+
+ private:
+  ByteSink& to_;
+};
+
 // Collects what is written and hands the whole text over when the sink is closed.
 class CollectingSink : public ByteSink {
  public:

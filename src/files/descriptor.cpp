@@ -163,6 +163,16 @@ std::size_t DescriptorSource::read(char* buf, std::size_t n) {
   return static_cast<std::size_t>(got);
 }
 
+KnownRange::KnownRange(int fd, const std::string& path, off_t begin, off_t end)
+    : bytes_(fd, path, begin, end), path_(path), at_(begin), end_(end) {}
+
+std::size_t KnownRange::read(char* buf, std::size_t n) {
+  const std::size_t got = bytes_.read(buf, n);
+  if (got == 0 && n > 0 && at_ < end_) throw Failure(FailureKind::ChangedWhileRead, path_);
+  at_ += static_cast<off_t>(got);
+  return got;
+}
+
 DescriptorSink::DescriptorSink(Fd fd, std::string path)
     : owned_(std::move(fd)), fd_(owned_.get()), path_(std::move(path)) {}
 

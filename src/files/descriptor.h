@@ -113,6 +113,22 @@ class DescriptorSource : public ByteSource {
   off_t end_ = kToTheEnd;
 };
 
+// The bytes of an open file from `begin` up to `end`, where the file ended when its
+// reader looked, read by offset as DescriptorSource reads them. The file ends earlier
+// only when another program cut it short meanwhile: what was read of it then is no
+// list, neither the old one nor the new one, and reading it is a Failure of kind
+// ChangedWhileRead on `path`.
+class KnownRange : public ByteSource {
+ public:
+  KnownRange(int fd, const std::string& path, off_t begin, off_t end);
+  std::size_t read(char* buf, std::size_t n) override;
+
+ private:
+  DescriptorSource bytes_;
+  std::string path_;
+  off_t at_, end_;
+};
+
 // Writes a descriptor. Write errors, and a failure to close an owned descriptor, are
 // Failures on `path` of the system error's kind.
 class DescriptorSink : public ByteSink {

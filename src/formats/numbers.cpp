@@ -291,11 +291,14 @@ char* putFixedBelow1e12(char* p, double v) {
 
 }  // namespace
 
-std::string fixed3(double v) {
-  std::string out;
-  appendFixed(out, v, 0);
-  return out;
+Fixed3::Fixed3(double v) {
+  if (std::isfinite(v) && std::fabs(v) < 1e12)
+    size_ = static_cast<std::size_t>(putFixedBelow1e12(small_, v) - small_);
+  else
+    wide_ = detail::fixed3Exact(v);
 }
+
+std::string fixed3(double v) { return std::string(Fixed3(v).text()); }
 
 void appendText(std::string& out, std::string_view text, int width) {
   if (width > 0 && text.size() < static_cast<std::size_t>(width))
@@ -303,14 +306,6 @@ void appendText(std::string& out, std::string_view text, int width) {
   out.append(text);
 }
 
-void appendFixed(std::string& out, double v, int width) {
-  if (std::isfinite(v) && std::fabs(v) < 1e12) {
-    char buf[32];
-    const char* end = putFixedBelow1e12(buf, v);
-    appendText(out, std::string_view(buf, static_cast<std::size_t>(end - buf)), width);
-  } else {
-    appendText(out, std::isfinite(v) ? detail::fixed3Exact(v) : std::string(nonFinite(v)), width);
-  }
-}
+void appendFixed(std::string& out, double v, int width) { appendText(out, Fixed3(v).text(), width); }
 
 }  // namespace koordel

@@ -43,6 +43,20 @@ std::optional<std::int32_t> parseWholeNumber(std::string_view token);
 // fractional part is raised by its 2^-52 part, at most 15 significant digits.
 std::string fixed3(double v);
 
+// The text of fixed3(v), made without an allocation for magnitudes below 10^12: what
+// every writer right-aligns in a number's column, so that a writer handed the text of a
+// number it read (a token of 3 decimals) writes the same bytes as one handed its value.
+class Fixed3 {
+ public:
+  explicit Fixed3(double v);
+  std::string_view text() const { return wide_.empty() ? std::string_view(small_, size_) : std::string_view(wide_); }
+
+ private:
+  char small_[24];
+  std::size_t size_ = 0;
+  std::string wide_;  // a value beyond 10^12, or no number at all
+};
+
 // fixed3(v) right-aligned in `width` columns, or in full when longer.
 void appendFixed(std::string& out, double v, int width);
 // `text` right-aligned in `width` columns, or in full when longer.

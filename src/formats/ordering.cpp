@@ -181,10 +181,6 @@ bool orderingLeavesUnchanged(std::string_view list) {
   }
 }
 
-std::string orderedCountLine(std::int32_t count) {
-  return std::string(kCountIndent) + std::to_string(count) + "\r\n";
-}
-
 void copyLines(TextReader& in, TextWriter& out) {
   std::string line;
   while (!in.atEnd()) {
@@ -220,24 +216,6 @@ std::int32_t reverseLines(TextReader& in, TextWriter& out, OrderingNotes* notes)
   return count;
 }
 
-bool appendNameField(std::string& out, std::string_view name, bool wholeLetters) {
-  const bool cut = name.size() > kNameField;
-  std::size_t keep = cut ? kNameField : name.size();
-  // Where the cut falls on a continuation byte, the letter it belongs to goes whole.
-  if (cut && wholeLetters)
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  appendText(out, name.substr(0, keep), kNameWidth);
-  return cut;
-}
-
-bool appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z, bool wholeLetters) {
-  const bool cut = appendNameField(out, name, wholeLetters);
-  appendFixed(out, x, kOrderedXWidth);
-  appendFixed(out, y, kOrderedYWidth);
-  appendFixed(out, z, kOrderedZWidth);
-  return cut;
-}
-
 void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count, bool wholeLetters,
                        NameCuts* cuts) {
   reversed.readLine();
@@ -252,9 +230,10 @@ void writeOrderedLines(TextReader& reversed, TextWriter& out, std::int32_t count
     const std::string name = trimmedName(rest);
     reversed.skipLine();
     line.clear();
-    const bool cut = appendOrderedPoint(line, name, x, y, z, wholeLetters);
+    const bool cut =
+        appendOrderedLine(line, name, Fixed3(x).text(), Fixed3(y).text(), Fixed3(z).text(), wholeLetters);
     if (cut && cuts) cuts->add(std::string_view(line).substr(0, kNameField));
-    out.text(line).endLine();
+    out.text(line);
   }
 }
 

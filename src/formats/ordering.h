@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/ordered_line.h"
 #include "formats/ordering_notes.h"
 #include "formats/text_reader.h"
 #include "formats/text_writer.h"
@@ -85,19 +86,6 @@ class ListOrdering {
 // True when ordering `list` gives `list` itself, byte for byte: an ordered list whose
 // names have no blanks inside, say. Such a list keeps nothing of a raw list any more.
 bool orderingLeavesUnchanged(std::string_view list);
-
-// The count line of an ordered list of `count` points, CR LF included.
-std::string orderedCountLine(std::int32_t count);
-
-// The name field of an ordered point line: `name` (without blanks at its ends; only its
-// first kNameField + 1 bytes are looked at) cut to kNameField bytes and right-aligned in
-// them with blanks. With `wholeLetters`, for a list that is UTF-8 as a whole, the cut
-// keeps the whole letters that fit and blanks make up the field. True when bytes were
-// cut off. Every writer of an ordered point line writes its name field by this.
-bool appendNameField(std::string& out, std::string_view name, bool wholeLetters);
-
-// The ordered point line for a point, without its line end; true when the name was cut.
-bool appendOrderedPoint(std::string& out, std::string_view name, double x, double y, double z, bool wholeLetters);
 
 // The building blocks of an ordering, for work that puts one together from pieces of a
 // list.

@@ -27,6 +27,14 @@ class TextWriter {
   TextWriter& whole(std::int64_t n, int width = 0);
   TextWriter& fixed(double v, int width);
   TextWriter& endLine();
+  // What `append(std::string&)` appends, written straight into the buffer: a line put
+  // together by a function of the formats, without a copy of its own.
+  template <class Append>
+  TextWriter& put(Append&& append) {
+    append(buf_);
+    flushIfFull();
+    return *this;
+  }
   // Flushes and closes; a failure to do so is reported here.
   void close();
 

@@ -8,9 +8,9 @@ namespace {
 
 constexpr Direction kDirections[] = {
     {Conversion::ToMsk, &kCityToMsk, "_MCK742.txt", "msk", "Button5", "ckchel",
-     "from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)"},
+     "from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)", "СК г. Челябинска", "МСК-74, зона 2"},
     {Conversion::ToCity, &kMskToCity, "_CKChel.txt", "city", "Button3", "mck742",
-     "from MSK 74 zone 2 to the city system (tag CKChel)"},
+     "from MSK 74 zone 2 to the city system (tag CKChel)", "МСК-74, зона 2", "СК г. Челябинска"},
 };
 
 }  // namespace
@@ -27,6 +27,12 @@ const Direction* directionOfWord(std::string_view word) {
   for (const Direction& d : kDirections)
     if (d.word == word) return &d;
   return nullptr;
+}
+
+std::optional<std::string_view> systemOfWord(std::string_view word) {
+  const Direction* d = directionOfWord(word);
+  if (!d || d->intoSystem.empty()) return std::nullopt;
+  return d->intoSystem;
 }
 
 }  // namespace koordel::model

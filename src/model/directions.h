@@ -3,6 +3,7 @@
 // list it writes, its word on the command line and the button that runs it. The
 // window's buttons, koordel-batch's --to with its help and completion, the files of a
 // road and the names that a road skips are all made of these entries.
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -22,11 +23,17 @@ struct Direction {
   // names (any case): such a list calls for this direction.
   std::string_view fromTag;
   std::string_view help;     // what --to WORD does, for --help
+  // The systems it converts from and into, as the documents of a survey name them.
+  std::string_view fromSystem = {};
+  std::string_view intoSystem = {};
 };
 
 std::span<const Direction> directions();
 const Direction& directionOf(Conversion c);
 // The entry of the word that --to takes; none for any other word.
 const Direction* directionOfWord(std::string_view word);
+// The system whose word is `word` (a direction's --to word, the system it converts
+// into), as documents name it; none for any other word.
+std::optional<std::string_view> systemOfWord(std::string_view word);
 
 }  // namespace koordel::model

@@ -16,16 +16,29 @@ constexpr FormatEntry kFormats[] = {
      "Button4"},
     {Format::Xlsx, "xlsx", ".xlsx", "XLSX",
      "an Excel workbook: a header row Имя, X, Y, Z, the names as text, the numbers as numbers shown with 3 decimals",
-     Made::Workbook, std::nullopt, "", "", false, true},
-    {Format::Kml, "kml", ".kml", "KML",
-     "Google Earth and other maps: the points in WGS 84, named, Z as the altitude, and their contour",
-     Made::OnMap, std::nullopt, "", ""},
-    {Format::GeoJson, "geojson", ".geojson", "GeoJSON",
-     "RFC 7946: the points in WGS 84 longitude and latitude, the name and Z as properties", Made::OnMap,
-     std::nullopt, "", ""},
-    {Format::Gpkg, "gpkg", ".gpkg", "GeoPackage",
-     "a GeoPackage for QGIS: a point layer in the list's own system, defined inside", Made::OnMap, std::nullopt,
-     "", "", false, true},
+     Made::Workbook, std::nullopt, "", "", false, std::nullopt, true, true},
+    {.id = Format::Catalogue, .word = "catalogue", .suffix = ".catalogue.txt", .shown = "catalogue",
+     .help = "the coordinate catalogue of the plot in fixed columns: each point's X and Y, the length and bearing "
+             "of the side to the next, the perimeter and the area",
+     .made = Made::Document, .document = Document::Catalogue},
+    {.id = Format::CatalogueCsv, .word = "catalogue-csv", .suffix = ".catalogue.csv", .shown = "catalogue CSV",
+     .help = "the catalogue with semicolons, for a spreadsheet in a Russian locale",
+     .made = Made::Document, .document = Document::CatalogueCsv},
+    {.id = Format::CatalogueXlsx, .word = "catalogue-xlsx", .suffix = ".catalogue.xlsx", .shown = "catalogue XLSX",
+     .help = "the catalogue as an Excel workbook, its numbers as numbers",
+     .made = Made::Document, .document = Document::CatalogueWorkbook, .workbook = true, .binary = true},
+    {.id = Format::Scheme, .word = "scheme", .suffix = ".scheme.svg", .shown = "scheme",
+     .help = "an SVG drawing of the contour, north up: the names, the lengths, a north arrow and a scale bar",
+     .made = Made::Document, .document = Document::Scheme},
+    {.id = Format::Kml, .word = "kml", .suffix = ".kml", .shown = "KML",
+     .help = "Google Earth and other maps: the points in WGS 84, named, Z as the altitude, and their contour",
+     .made = Made::OnMap},
+    {.id = Format::GeoJson, .word = "geojson", .suffix = ".geojson", .shown = "GeoJSON",
+     .help = "RFC 7946: the points in WGS 84 longitude and latitude, the name and Z as properties",
+     .made = Made::OnMap},
+    {.id = Format::Gpkg, .word = "gpkg", .suffix = ".gpkg", .shown = "GeoPackage",
+     .help = "a GeoPackage for QGIS: a point layer in the list's own system, defined inside",
+     .made = Made::OnMap, .binary = true},
 };
 
 }  // namespace
@@ -46,6 +59,13 @@ std::vector<const FormatEntry*> savedByButtons(bool left) {
       if (!(left ? e.leftButton : e.rightButton).empty() && (e.made == Made::PaneText) == paneText)
         saved.push_back(&e);
   return saved;
+}
+
+std::vector<const FormatEntry*> documents() {
+  std::vector<const FormatEntry*> found;
+  for (const FormatEntry& e : kFormats)
+    if (e.document) found.push_back(&e);
+  return found;
 }
 
 const FormatEntry* formatOfWord(std::string_view word) {

@@ -9,19 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "export/documents.h"
 #include "export/export.h"
 
 namespace koordel::model {
 
-enum class Format { Txt, Akt, Csv, Dxf, Xlsx, Kml, GeoJson, Gpkg };
+enum class Format { Txt, Akt, Csv, Dxf, Xlsx, Catalogue, CatalogueCsv, CatalogueXlsx, Scheme, Kml, GeoJson, Gpkg };
 
 // How a format's file is made of its list.
 enum class Made {
   PaneText,    // the pane's text as it is, what the user typed in it included (TXT)
   ListExport,  // the core's writer of that format, through the pane (CSV, AKT, DXF)
   Workbook,    // a workbook, which only koordel-batch makes
+  Document,    // a document of the whole list, with a survey's options (a catalogue, a
+               // scheme), which only koordel-batch makes so far
   // A file for a map or a GIS, with its coordinate system: made by the geodesy library
-  // (src/geodesy, on PROJ and SQLite), which only koordel-batch links so far.
+  // (src/geodesy, on PROJ and SQLite) in the engine's blocks (engine/maps.h), which
+  // only koordel-batch links so far.
   OnMap,
 };
 
@@ -32,14 +36,18 @@ struct FormatEntry {
   std::string_view shown;   // what progress lines and help call it: "CSV"
   std::string_view help;    // what --as WORD gives, for --help
   Made made;
-  std::optional<ExportFormat> writer;  // for Made::ListExport
+  std::optional<ExportFormat> writer = std::nullopt;  // for Made::ListExport
   // The buttons that save it: of the ordered list under the left pane, of the converted
   // list under the right one; empty where there is none.
-  std::string_view leftButton;
-  std::string_view rightButton;
+  std::string_view leftButton = {};
+  std::string_view rightButton = {};
   // A drawing is no text to read: once it is saved, its pane shows the list again.
   bool paneShowsListAfter = false;
-  // Bytes that are no text: made in the scratch folder, never sent to a terminal.
+  // For Made::Document: which one.
+  std::optional<Document> document = std::nullopt;
+  // A workbook: made only where libxlsxwriter is.
+  bool workbook = false;
+  // Bytes that are no text (a workbook, a GeoPackage): never sent to a terminal.
   bool binary = false;
 };
 
@@ -51,5 +59,7 @@ std::vector<const FormatEntry*> savedByButtons(bool left);
 const FormatEntry& entryOf(Format f);
 // The entry of the word that --as takes; none for any other word.
 const FormatEntry* formatOfWord(std::string_view word);
+// The documents, which take the options of a survey (--open, --from, --decimals).
+std::vector<const FormatEntry*> documents();
 
 }  // namespace koordel::model

@@ -68,8 +68,8 @@ class Files {
                             const std::function<void(const Saved&)>& noted) = 0;
 };
 
-// The heavy work on a whole list, by names of `files`. The window does it in line; the
-// batch in pieces side by side. Each writes exactly what the core's writers write.
+// The heavy work on a whole list, by names of `files`: the engine that each window and
+// the batch choose (src/engine). Each writes exactly what the core's writers write.
 class Engine {
  public:
   virtual ~Engine() = default;
@@ -89,13 +89,10 @@ class Engine {
   // The export of `list`, a pane's text, as the pane then takes it: the writers write
   // nothing but CR LF line ends, and a name field holds none.
   virtual Text exportOf(Format format, const Text& list) = 0;
+  // The bytes of `text`, a pane's, kept where they take up no memory: in a new file at
+  // `path`, which the engine makes. The text itself where the engine keeps none.
+  virtual Text keptAside(const Text& text, const std::string& /*path*/) { return text; }
 };
-
-// The core's writers, one after the other.
-Engine& lineEngine();
-// The core's writers on pieces of a list side by side, one thread each; the line
-// engine's way where a list cannot be cut or a piece fails.
-Engine& pieceEngine();
 
 // The person at the window.
 class User {

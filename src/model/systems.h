@@ -1,13 +1,12 @@
 #pragma once
-// The coordinate systems that a list can be in, each one entry: its word on the command
-// line (--from WORD), as --to has it too. A list carries its system by its direction:
-// one converted to MSK 74-2 is in MSK 74-2, the ordered list of a catalogue converted
-// to MSK is in the city system, and the list's file name tells which (the directions'
-// tags, as conversionFor reads them); --from says it where the name does not.
+// The coordinate system a list is in, for whatever is made of it with its system: a
+// survey's documents name it, the map files place the points by it. The systems are the
+// directions' (directions.h): --from WORD takes a direction's word for the system that
+// direction converts into. A list carries its system by its name: the tag that the last
+// conversion appended (conversionFor); --from says it where the name does not.
 //
 // MSK 74 zone 2 and its way to WGS 84 are the reconstruction that GIS users share: the
 // parameters are not official.
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,38 +14,33 @@
 
 namespace koordel::model {
 
-enum class System { City, Msk };
-
-struct SystemEntry {
-  System id;
-  std::string_view word;  // --from WORD
-  std::string_view help;  // the system as --from WORD names it, for --help
+struct ListSystem {
+  // The list's system as documents name it; empty when neither the name nor --from tells.
+  std::string_view system;
+  // The name's tag and --from tell two systems: the name's is `system`, nothing is to be
+  // made of the list.
+  bool clash = false;
+  std::string_view from;  // --from's system, as given
 };
 
-std::span<const SystemEntry> systems();
-// The entry of the word that --from takes; none for any other word.
-const SystemEntry* systemOfWord(std::string_view word);
+// The system of the list named `name` (empty for standard input): the tag in its name,
+// else `from` (--from's system, as systemOfWord gives it; empty when not given).
+ListSystem listSystemOf(std::string_view name, std::string_view from);
 
-// The system a list named `name` is in: `from` where it is given (--from), else the one
-// its file name's tag tells; none when neither says.
-std::optional<System> listSystemOf(std::string_view name, std::optional<System> from = std::nullopt);
-
-// The system that a direction converts from and the one it converts into.
-System sourceOf(const Direction& d);
-System targetOf(const Direction& d);
+// The direction whose converted lists are in `system` (as documents name it); none for
+// any other text.
+const Direction* directionInto(std::string_view system);
 
 // Conversions of WGS 84 latitude and longitude, as `export --as csv --wgs84` writes them,
-// into a plane system: koordel-batch convert --from wgs84 --to WORD, WORD being the
-// system's. No button and no road has them: a map's points come back as a converted
-// list, under the suffix of the plane direction into the same system.
+// into a plane system: koordel-batch convert --from wgs84 --to WORD, into the system that
+// the direction of WORD converts into. No button and no road has them: a map's points
+// come back as a converted list.
 inline constexpr std::string_view kWgs84Word = "wgs84";
 struct FromWgs84 {
-  System into;
+  Conversion like;        // into the system that this direction converts into
   std::string_view help;  // for --help
 };
 std::span<const FromWgs84> conversionsFromWgs84();
-const FromWgs84* conversionFromWgs84(System into);
-// The word of a system: "msk", "city".
-std::string_view wordOf(System s);
+const FromWgs84* conversionFromWgs84(const Direction& to);
 
 }  // namespace koordel::model

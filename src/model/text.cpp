@@ -1,36 +1,17 @@
 #include "model/text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace koordel::model {
 
-// The bytes of a text kept in a file, mapped privately; the string that operator*
-// makes of them once asked.
-struct Text::Kept {
-  Kept(const char* data, std::size_t size, std::weak_ptr<const std::string> from)
-      : data(data), size(size), from(std::move(from)) {}
-  ~Kept() {
-#ifndef _WIN32
-    ::munmap(const_cast<char*>(data), size);
-#endif
-  }
-  Kept(const Kept&) = delete;
-  Kept& operator=(const Kept&) = delete;
-
-  const char* data;
-  std::size_t size;
-  // The bytes in memory that were kept here; told apart from any made later, even at
+// Bytes held outside the heap, and the string that operator* makes of them once asked.
+struct Text::HeldBytes {
+  HeldBytes(std::shared_ptr<const Held> held, std::weak_ptr<const std::string> from)
+      : held(std::move(held)), from(std::move(from)) {}
+  std::shared_ptr<const Held> held;
+  // The bytes in memory that were copied there; told apart from any made later, even at
   // the same address.
   std::weak_ptr<const std::string> from;
   mutable std::once_flag read;
@@ -114,22 +95,21 @@ bool Text::endsWith(std::string_view suffix) const {
   return view().ends_with(suffix);
 }
 
-Text Text::later(std::function<Text()> make) {
+Text Text::pending(std::shared_ptr<const std::shared_future<Text>> making) {
   Text t;
-  std::shared_future<Text> making;
-  try {
-    making = std::async(std::launch::async, make).share();
-  } catch (const std::system_error&) {
-    // No thread to be had: the text is made where it is first looked at.
-    making = std::async(std::launch::deferred, std::move(make)).share();
-  }
-  t.making_ = std::make_shared<std::shared_future<Text>>(std::move(making));
+  t.making_ = std::move(making);
+  return t;
+}
+
+Text Text::held(std::shared_ptr<const Held> held, const Text& from) {
+  Text t;
+  t.held_ = std::make_shared<const HeldBytes>(std::move(held), from.resolved().made_);
   return t;
 }
 
 std::string_view Text::view() const {
   if (made_) return *made_;
-  if (kept_) return {kept_->data, kept_->size};
+  if (held_) return held_->held->bytes();
   if (streamed_) return streamed_->whole();
   if (making_) return making_->get().view();
   return {};
@@ -137,12 +117,12 @@ std::string_view Text::view() const {
 
 const std::string& Text::operator*() const {
   if (made_) return *made_;
-  if (kept_) {
-    std::call_once(kept_->read, [this] {
-      kept_->inMemory.assign(kept_->data, kept_->size);
+  if (held_) {
+    std::call_once(held_->read, [this] {
+      held_->inMemory.assign(held_->held->bytes());
       mayLeaveMemory();  // held once, in memory, not twice
     });
-    return kept_->inMemory;
+    return held_->inMemory;
   }
   if (streamed_) return streamed_->whole();
   if (making_) return *making_->get();
@@ -150,65 +130,8 @@ const std::string& Text::operator*() const {
   return none;
 }
 
-Text Text::keptIn(const std::string& path) const {
-  return keptIn(path, [] { return true; });
-}
-
-Text Text::keptIn(const std::string& path, const std::function<bool()>& wanted) const {
-#ifdef _WIN32
-  (void)path;
-  (void)wanted;
-  return *this;
-#else
-  const std::string_view bytes = view();
-  if (bytes.empty() || kept()) return *this;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return *this;
-  // The name goes at once: the open descriptor, then the mapping, keep the file.
-  ::unlink(path.c_str());
-  // Written a few megabytes at a time, so that a text given up meanwhile stops it soon.
-  constexpr std::size_t kChunk = std::size_t{4} << 20;
-  std::size_t at = 0;
-  while (at < bytes.size() && wanted()) {
-    const ssize_t put = ::write(fd, bytes.data() + at, std::min(kChunk, bytes.size() - at));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    at += static_cast<std::size_t>(put);
-  }
-  void* mapped = MAP_FAILED;
-  if (at == bytes.size()) mapped = ::mmap(nullptr, bytes.size(), PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapped == MAP_FAILED) return *this;
-  Text t;
-  t.kept_ = std::make_shared<const Kept>(static_cast<const char*>(mapped), bytes.size(), resolved().made_);
-  return t;
-#endif
-}
-
-Text Text::keptLater(Text text, std::string path) {
-  std::promise<Text> kept;
-  Text t;
-  t.making_ = std::make_shared<std::shared_future<Text>>(kept.get_future().share());
-  // Once no one holds the text any more, the file is left unwritten.
-  std::weak_ptr<std::shared_future<Text>> wanted = t.making_;
-  try {
-    // Not a task of std::async: its future, once given up, would wait for the thread.
-    std::thread([kept = std::move(kept), text, path = std::move(path), wanted = std::move(wanted)]() mutable {
-      try {
-        kept.set_value(text.keptIn(path, [&wanted] { return !wanted.expired(); }));
-      } catch (...) {
-        kept.set_value(text);  // no memory to keep it with: it stays in memory
-      }
-      text = Text();
-    }).detach();
-  } catch (const std::system_error&) {
-    return text;  // no thread to be had: it stays in memory
-  }
-  return t;
-}
-
 const Text& Text::resolved() const {
-  if (made_ || kept_ || streamed_ || !making_ || !made()) return *this;
+  if (made_ || held_ || streamed_ || !making_ || !made()) return *this;
   return making_->get().resolved();
 }
 
@@ -217,20 +140,16 @@ bool Text::sameBytesAs(const Text& other) const {
   const Text& b = other.resolved();
   if (a.sameAs(b)) return true;
   // A text still in the making is not looked at.
-  const auto keptFrom = [](const Text& kept, const Text& from) {
-    return kept.kept_ && from.made_ && !kept.kept_->from.owner_before(from.made_) &&
-           !from.made_.owner_before(kept.kept_->from);
+  const auto copyOf = [](const Text& held, const Text& from) {
+    return held.held_ && from.made_ && !held.held_->from.owner_before(from.made_) &&
+           !from.made_.owner_before(held.held_->from);
   };
-  return keptFrom(a, b) || keptFrom(b, a);
+  return copyOf(a, b) || copyOf(b, a);
 }
 
 void Text::mayLeaveMemory() const {
-#ifndef _WIN32
-  // Pages of a private mapping that were only read: dropped, they are read back from
-  // the file.
   const Text& t = resolved();
-  if (t.kept_) ::madvise(const_cast<char*>(t.kept_->data), t.kept_->size, MADV_DONTNEED);
-#endif
+  if (t.held_) t.held_->held->mayLeaveMemory();
 }
 
 TextSource::TextSource(Text text, std::size_t begin, std::size_t end)

@@ -44,8 +44,8 @@ void PaneText::set(Text bytes) {
   ++version_;
 }
 
-void PaneText::keepIn(std::string path) {
-  bytes_ = Text::keptLater(std::move(bytes_), std::move(path));
+void PaneText::keep(Text kept) {
+  bytes_ = std::move(kept);
   kept_ = true;
 }
 
@@ -130,7 +130,7 @@ void Window::keepLargePanes() {
   for (PaneText& pane : panes_) {
     if (pane.kept() || !pane.bytes().made() || pane.bytes().view().size() < largePane_) continue;
     try {
-      pane.keepIn(scratch_("pane-" + std::to_string(++paneFiles_)));
+      pane.keep(engine_.keptAside(pane.bytes(), scratch_("pane-" + std::to_string(++paneFiles_))));
     } catch (const std::exception&) {
       // No scratch folder to be had: the pane stays in memory.
     }
@@ -275,6 +275,7 @@ void Window::save(Format format, Side side) {
     case Made::ListExport:
       return exportThroughPane(side, output, *f.writer, done, f.paneShowsListAfter);
     case Made::Workbook:
+    case Made::Document:
     case Made::OnMap:
       break;
   }

@@ -29,9 +29,9 @@ class PaneText {
   void appendLines(const std::vector<std::string>& lines);
   // Changes with every change of the text, so a window lays it out only when needed.
   std::uint64_t version() const { return version_; }
-  // The same bytes kept in a new file at `path` instead of memory (see Text::keptIn),
-  // written on a thread of its own meanwhile; the version stays, since the text does.
-  void keepIn(std::string path);
+  // The same bytes, kept aside by an engine (Engine::keptAside); the version stays,
+  // since the text does.
+  void keep(Text kept);
   // Kept in a file, or on its way there, since it was last filled.
   bool kept() const { return kept_; }
 
@@ -47,7 +47,7 @@ class PaneText {
 class Window {
  public:
   // The window as it opens: the panes with their help texts.
-  Window(Files& files, User& user, Engine& engine = pieceEngine());
+  Window(Files& files, User& user, Engine& engine);
 
   // ---- What a window shows.
   const PaneText& pane(Side side);
@@ -59,11 +59,11 @@ class Window {
   // What the last ordering did to the names, as its total lines say it.
   const OrderingReport& orderingReport() const { return ordering_; }
 
-  // Once an action is done, a pane text of `largePane` bytes or more is kept in a file
-  // at the path that `scratch` gives for a name (in a private scratch folder of the
-  // front end's own) rather than in memory: a list of a million points is some 45 MB a pane,
-  // which the next action would hold besides all it makes. Without a call, the panes
-  // stay in memory.
+  // Once an action is done, a pane text of `largePane` bytes or more is kept by the
+  // engine (Engine::keptAside) in a file at the path that `scratch` gives for a name (in
+  // a private scratch folder of the window's own) rather than in memory: a list of a
+  // million points is some 45 MB a pane, which the next action would hold besides all
+  // it makes. Without a call, the panes stay in memory.
   void keepLargePanesIn(std::function<std::string(std::string_view name)> scratch,
                         std::size_t largePane = std::size_t{8} << 20) {
     scratch_ = std::move(scratch);

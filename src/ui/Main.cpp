@@ -88,7 +88,7 @@ QString qtFilter() {
 constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
-TfMain::TfMain(Shell& shell, QWidget* parent) : QWidget(parent, kWindowFlags), shell_(shell), model_(files_, *this) {
+TfMain::TfMain(Shell& shell, QWidget* parent) : QWidget(parent, kWindowFlags), shell_(shell), model_(files_, *this, engine_) {
   // Qt lets no tool window end the program when it is closed; this one is the program.
   setAttribute(Qt::WA_QuitOnClose, true);
   // A tool window hides while another program is in front on some desktops.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine.h"
 #include "model/local_files.h"
 #include "model/window.h"
 
@@ -74,6 +75,8 @@ class TfMain : public QWidget, private model::User {
 
   Shell& shell_;
   model::LocalFiles files_;
+  // The lists in blocks side by side, large panes kept in files.
+  engine::BlockEngine engine_;
   model::Window model_;
   std::vector<std::pair<std::string_view, QPushButton*>> buttons_;  // by the name in the layout
   std::array<PaneView*, 2> panes_{};

@@ -3,7 +3,8 @@
 // changed becomes bytes again. Catalogues come from Windows machines as often as not,
 // so a text that is not UTF-8 as a whole is shown byte by byte as the Windows-1251
 // letters it stands for (0xD2 is "Т", 0xB9 is "№") rather than with replacement marks
-// that would hide the names of the points.
+// that would hide the names of the points. The rules are the faces' own
+// (model/pane_lines.h); these give and take Qt's strings.
 #include <QChar>
 #include <QString>
 #include <string>

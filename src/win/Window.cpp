@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 
 #include "model/messages.h"
 #include "win/ControlIds.h"
@@ -21,6 +24,8 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // A tool window of fixed size: a small title bar with only a close button; still on
 // the task bar, as the program's one window.
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW;
+// Sent by the thread of an action: run this function here, on the window's thread.
+constexpr UINT kRunHere = WM_APP + 1;
 
 std::size_t sideIndex(model::Side side) { return side == model::Side::Left ? 0 : 1; }
 
@@ -46,7 +51,8 @@ std::wstring windowText(HWND control) {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : model_(files_, *this), instance_(instance) {
+MainWindow::MainWindow(HINSTANCE instance)
+    : model_(files_, *this, engine_), instance_(instance), windowThread_(GetCurrentThreadId()) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = windowProc;
@@ -179,14 +185,16 @@ void MainWindow::buildControls() {
         room = c.width - 6;
         break;
       case ControlKind::Pane: {
-        // Both scroll bars and no wrapping; only the converted side takes typing.
-        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
-                      ES_AUTOHSCROLL | ES_NOHIDESEL | ES_WANTRETURN;
-        if (c.side == model::Side::Left) style |= ES_READONLY;
-        w = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", style, c.x, c.y, c.width, c.height, hwnd_, id, instance_,
-                            nullptr);
-        SendMessageW(w, EM_SETLIMITTEXT, 0, 0);
-        panes_[sideIndex(*c.side)].hwnd = w;
+        // The input side shows lists the actions make, still selectable and copyable;
+        // only the converted side takes typing.
+        const model::Side side = *c.side;
+        const RECT rect{c.x, c.y, c.x + c.width, c.y + c.height};
+        PaneControl* pane = PaneControl::create(hwnd_, controlId(place), rect, side == model::Side::Left, c.name,
+                                                [this, side] { paneEdited(side); }, instance_);
+        Pane& p = panes_[sideIndex(side)];
+        p.control = pane;
+        p.hwnd = pane ? pane->handle() : nullptr;
+        w = p.hwnd;
         break;
       }
       case ControlKind::Label: {
@@ -272,14 +280,9 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_DRAWITEM:
       drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
       return TRUE;
-    case WM_CTLCOLORSTATIC:
-      // The read-only pane looks like the other one: it still shows lists.
-      if (reinterpret_cast<HWND>(l) == panes_[0].hwnd) {
-        SetBkColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_WINDOW));
-        SetTextColor(reinterpret_cast<HDC>(w), GetSysColor(COLOR_WINDOWTEXT));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-      }
-      break;
+    case kRunHere:
+      (*reinterpret_cast<const std::function<void()>*>(l))();
+      return 0;
     case WM_ACTIVATE:
       // The focus leaves with the window and comes back to the control that had it,
       // else to the first one in tab order.
@@ -299,14 +302,18 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM w, LPARAM l) {
       }
       break;
     case WM_SETCURSOR:
-      if (busyDepth_ > 0 && boxes_ == 0) {
+      if (pressing_ && boxes_ == 0) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
       break;
     case WM_CLOSE:
-      // Closing the window ends the program and leaves every file as it is.
-      DestroyWindow(hwnd_);
+      // Closing the window ends the program and leaves every file as it is; while an
+      // action runs, once it is done.
+      if (pressing_)
+        closeAsked_ = true;
+      else
+        DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:
       if (!ending_) PostQuitMessage(0);
@@ -325,7 +332,7 @@ void MainWindow::command(int id, int code) {
   const std::span<const ControlSpec> all = model::controls();
   if (id >= kFirstBrowseId && id < kFirstBrowseId + static_cast<int>(all.size())) {
     const ControlSpec& c = all[static_cast<std::size_t>(id - kFirstBrowseId)];
-    if (code == BN_CLICKED && c.side) browse(*c.side);
+    if (code == BN_CLICKED && c.side && !pressing_) browse(*c.side);
     return;
   }
   if (id < kFirstControlId || id >= kFirstControlId + static_cast<int>(all.size())) return;
@@ -336,12 +343,16 @@ void MainWindow::command(int id, int code) {
       break;
     case ControlKind::FileName:
       if (code == EN_CHANGE && !settingText_ && c.side == model::Side::Left) {
+        // Not while an action runs on its own thread: the model hears of it after.
+        if (pressing_) {
+          fieldChanged_ = true;
+          break;
+        }
         model_.setTypedName(utf8(windowText(fields_[0])));
         showModel();
       }
       break;
     case ControlKind::Pane:
-      if (code == EN_CHANGE && !settingText_) model_.paneTyped(*c.side);
       break;
     case ControlKind::Label:
       break;
@@ -374,22 +385,46 @@ void MainWindow::setText(HWND control, const std::wstring& text) {
 
 void MainWindow::showPane(model::Side side) {
   Pane& p = panes_[sideIndex(side)];
-  const model::PaneText& text = model_.pane(side);
-  if (text.version() == p.version) return;
-  p.version = text.version();
-  const model::Text& bytes = text.bytes();
+  if (!p.control) return;
+  const model::PaneText& pane = model_.pane(side);
+  if (pane.version() == p.version) return;
+  const model::Text& text = pane.bytes();
+  if (p.letGo) {
+    p.letGo = false;
+    if (pane.version() == p.letGoVersion) {
+      // The action left this pane alone: the same text, where the user left it.
+      p.control->giveBack(text, p.letGoView);
+      p.version = pane.version();
+      p.shown = text;
+      return;
+    }
+  }
+  p.version = pane.version();
   // The model took what was typed: the control keeps its edits, caret and view.
-  if (p.typedGiven && *bytes == p.typed) {
-    p.typedGiven = false;
-    p.typed.clear();
-    p.shown = bytes;
+  if (p.shown && (text.sameAs(p.shown) || text.view() == p.shown.view())) {
+    p.shown = text;
     return;
   }
-  p.typedGiven = false;
-  p.typed.clear();
-  p.shown = bytes;
-  p.foreign = hasForeignBytes(*bytes);
-  setText(p.hwnd, paneWide(*bytes, p.foreign));
+  // Lines only added (the total line after ordering) keep the view where it is.
+  p.control->setText(text);
+  p.shown = text;
+}
+
+void MainWindow::letGo(Pane& p) {
+  if (p.letGo || !p.control || !p.shown || p.control->lines().edited() || p.control->accessibleInUse()) return;
+  p.letGo = true;
+  p.letGoVersion = p.version;
+  p.letGoView = p.control->view();
+  p.control->letGo();
+  p.shown = model::Text();
+  p.version = ~std::uint64_t{0};
+}
+
+void MainWindow::paneEdited(model::Side side) {
+  Pane& p = panes_[sideIndex(side)];
+  p.version = ~std::uint64_t{0};  // the control no longer shows the model's text
+  p.shown = model::Text();
+  model_.paneTyped(side);
 }
 
 void MainWindow::showModel() {
@@ -413,18 +448,130 @@ std::optional<model::Action> MainWindow::actionOf(HWND control) const {
 }
 
 void MainWindow::press(const model::Action& a) {
+  // One action at a time: a click in code that comes while one runs (from an assistive
+  // tool, say) is not taken; the user's own clicks do not reach the window meanwhile.
+  if (pressing_) return;
   // The button with the focus when the action starts; the model says where the focus
   // goes once the action disabled it.
   const std::optional<model::Action> had = actionOf(GetFocus());
   focusAsked_ = false;
-  model_.press(a);
-  showModel();
-  if (!hwnd_ || ending_ || !had || focusAsked_) return;
+  // The panes hold no text while the action makes new ones; showModel() gives it back.
+  for (Pane& p : panes_) {
+    letGo(p);
+    if (p.control) p.control->hold(true);
+  }
+  pressing_ = true;
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  // The action runs on a thread of its own, so that the window answers meanwhile and
+  // Windows does not take it for hung on a long list; the window touches the model
+  // only in the questions the model asks, while that thread waits for the answer.
+  runAside([this, a] { model_.press(a); });
+  if (hwnd_) {
+    showModel();
+    for (const Pane& p : panes_)
+      if (p.hwnd) UpdateWindow(p.hwnd);
+  }
+  for (Pane& p : panes_)
+    if (p.control) p.control->hold(false);
+  pressing_ = false;
+  // The wait cursor goes once the panes show the result.
+  POINT at{};
+  GetCursorPos(&at);
+  SetCursorPos(at.x, at.y);
+  if (!hwnd_ || ending_) return;
+  if (closeAsked_) {
+    DestroyWindow(hwnd_);
+    return;
+  }
+  if (fieldChanged_) {
+    fieldChanged_ = false;
+    model_.setTypedName(utf8(windowText(fields_[0])));
+    showModel();
+  }
+  if (!had || focusAsked_) return;
   const ControlSpec& next = model::focusAfter(
       *had, [this](const model::Action& b) { return model_.enabled(b); }, model_.fileName(model::Side::Left));
   const std::span<const ControlSpec> all = model::controls();
   HWND to = controls_[static_cast<std::size_t>(&next - all.data())];
   if (to && to != GetFocus()) SetFocus(to);
+}
+
+bool MainWindow::isUserInput(const MSG& msg) const {
+  const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
+  const bool mouse = msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST;
+  return (key || mouse) && hwnd_ && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd));
+}
+
+void MainWindow::runAside(const std::function<void()>& work) {
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::exception_ptr failure;
+  std::thread worker;
+  try {
+    if (!done) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    worker = std::thread([&] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      SetEvent(done);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the action runs here, as a plain call.
+    if (done) CloseHandle(done);
+    work();
+    return;
+  }
+  std::optional<int> quit;
+  while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = static_cast<int>(msg.wParam);
+        continue;
+      }
+      // The user's keys and clicks are not taken meanwhile, as by a disabled window.
+      if (isUserInput(msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      continue;
+    }
+    MsgWaitForMultipleObjectsEx(1, &done, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+  worker.join();
+  CloseHandle(done);
+  if (quit) PostQuitMessage(*quit);
+  if (failure) std::rethrow_exception(failure);
+}
+
+template <typename F>
+auto MainWindow::onWindowThread(F&& f) -> decltype(f()) {
+  if (GetCurrentThreadId() == windowThread_ || !hwnd_) return f();
+  using Result = decltype(f());
+  std::exception_ptr failure;
+  if constexpr (std::is_void_v<Result>) {
+    const std::function<void()> call = [&] {
+      try {
+        f();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    };
+    SendMessageW(hwnd_, kRunHere, 0, reinterpret_cast<LPARAM>(&call));
+    if (failure) std::rethrow_exception(failure);
+  } else {
+    std::optional<Result> result;
+    const std::function<void()> call = [&] {
+      try {
+        result.emplace(f());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    };
+    SendMessageW(hwnd_, kRunHere, 0, reinterpret_cast<LPARAM>(&call));
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+  }
 }
 
 void MainWindow::browse(model::Side side) {
@@ -434,58 +581,60 @@ void MainWindow::browse(model::Side side) {
   if (file) SetWindowTextW(fields_[sideIndex(side)], file->c_str());
 }
 
+// What the model asks of the user comes from the action's thread: each question is
+// answered on the window's thread while that one waits.
+
 void MainWindow::message(const std::string& text) {
-  showModel();
-  ++boxes_;
-  // Names keep their bytes: shown as the panes show them.
-  messageBox(hwnd_, wide(text));
-  --boxes_;
+  onWindowThread([&] {
+    showModel();
+    ++boxes_;
+    // Names keep their bytes: shown as the panes show them.
+    messageBox(hwnd_, wide(text));
+    --boxes_;
+  });
 }
 
 bool MainWindow::errorBox(const std::string& message) {
-  try {
-    showModel();
-    ++boxes_;
-    const bool ok = win32::errorBox(hwnd_, wide(model::errorBoxText(message)));
-    --boxes_;
-    return ok;
-  } catch (...) {
-    // A failure while the error box is prepared or shown ends the program at once.
-    std::_Exit(0);
-  }
+  return onWindowThread([&] {
+    try {
+      showModel();
+      ++boxes_;
+      const bool ok = win32::errorBox(hwnd_, wide(model::errorBoxText(message)));
+      --boxes_;
+      return ok;
+    } catch (...) {
+      // A failure while the error box is prepared or shown ends the program at once.
+      std::_Exit(0);
+    }
+  });
 }
 
 void MainWindow::focusFileName() {
-  focusAsked_ = true;
-  SetFocus(fields_[0]);
+  onWindowThread([&] {
+    focusAsked_ = true;
+    SetFocus(fields_[0]);
+  });
 }
 
-void MainWindow::busy(bool on) {
-  if (on) {
-    ++busyDepth_;
-    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  } else if (busyDepth_ > 0) {
-    --busyDepth_;
-    if (busyDepth_ == 0) {
-      POINT at{};
-      GetCursorPos(&at);
-      SetCursorPos(at.x, at.y);  // the cursor of what lies under it comes back
-    }
-  }
-}
+// The window shows the wait cursor itself, from the click until the panes show the
+// action's result (press()).
+void MainWindow::busy(bool) {}
 
 std::string MainWindow::typedText(model::Side side) {
-  Pane& p = panes_[sideIndex(side)];
-  const std::string_view shown = p.shown ? std::string_view(*p.shown) : std::string_view();
-  p.typed = typedBytes(windowText(p.hwnd), shown, p.foreign);
-  p.typedGiven = true;
-  return p.typed;
+  return onWindowThread([&] {
+    Pane& p = panes_[sideIndex(side)];
+    // The model takes this as the pane's text: the control shows it already.
+    p.shown = model::Text(p.control ? p.control->bytes() : std::string());
+    return *p.shown;
+  });
 }
 
 void MainWindow::endProgram(int code) {
   // The message loop returns once the action has unwound; main then ends the program.
-  ending_ = true;
-  PostQuitMessage(code);
+  onWindowThread([&] {
+    ending_ = true;
+    PostQuitMessage(code);
+  });
 }
 
 }  // namespace koordel::win32

@@ -6,14 +6,17 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "model/local_files.h"
 #include "model/window.h"
+#include "win/Pane.h"
 
 namespace koordel::win32 {
 
@@ -38,13 +41,18 @@ class MainWindow final : private model::User {
   void showStatus(const std::string& status);
 
  private:
+  // A pane's control and the model's text it shows. The control is brought up to date
+  // only when the window shows something, so an action that fills a pane several times
+  // (a drawing, then the list again) hands it one text.
   struct Pane {
+    PaneControl* control = nullptr;
     HWND hwnd = nullptr;
-    std::uint64_t version = ~std::uint64_t{0};
-    model::Text shown;      // the bytes the control shows
-    bool foreign = false;  // some of them are shown through Windows-1251
-    std::string typed;     // what typedText() last handed to the model
-    bool typedGiven = false;
+    std::uint64_t version = ~std::uint64_t{0};  // of the model's text the control shows
+    model::Text shown;                          // the bytes the control shows, edits and all
+    // Let go while an action runs (see letGo()): the version and the view to come back to.
+    bool letGo = false;
+    std::uint64_t letGoVersion = 0;
+    PaneControl::View letGoView;
   };
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
@@ -61,6 +69,19 @@ class MainWindow final : private model::User {
   void press(const model::Action& a);
   // What the control runs: a button's action; none for any other control.
   std::optional<model::Action> actionOf(HWND control) const;
+  // Runs `work` on a thread of its own and answers the window's messages meanwhile,
+  // taking no input from the user; returns once the work is done. Every question the
+  // model asks of the user on that thread comes back to this one (onWindowThread).
+  void runAside(const std::function<void()>& work);
+  template <typename F>
+  auto onWindowThread(F&& f) -> decltype(f());
+  bool isUserInput(const MSG& msg) const;
+  // Lets a pane drop its text while an action runs, so that the old texts and the new
+  // ones the action makes are not held at once (a list of a million points is some
+  // 45 MB a pane); showPane() gives it back, view and all. A pane the user typed in
+  // keeps its text, and so does one an assistive tool reads.
+  void letGo(Pane& p);
+  void paneEdited(model::Side side);
   void browse(model::Side side);
   bool isPane(HWND control) const;
   HWND controlNamed(std::string_view name) const;
@@ -74,6 +95,8 @@ class MainWindow final : private model::User {
   void endProgram(int code) override;
 
   model::LocalFiles files_;
+  // The lists in blocks side by side, as the Qt window works on them.
+  engine::BlockEngine engine_;
   model::Window model_;
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
@@ -83,11 +106,14 @@ class MainWindow final : private model::User {
   std::array<HWND, 2> browse_{};
   std::map<std::pair<model::Font, int>, HFONT> fonts_;
   HBRUSH red_ = nullptr;
-  HWND lastFocus_ = nullptr;  // the control with the focus when the window was left
-  int busyDepth_ = 0;
-  int boxes_ = 0;             // a box is open: the arrow, not the wait cursor
-  bool settingText_ = false;  // the window itself sets a control's text
-  bool focusAsked_ = false;   // the model gave the focus to a control itself
+  HWND lastFocus_ = nullptr;   // the control with the focus when the window was left
+  DWORD windowThread_ = 0;
+  bool pressing_ = false;      // an action runs, from the click until its result is shown
+  bool fieldChanged_ = false;  // the top field changed meanwhile: told to the model after
+  bool closeAsked_ = false;    // the window was closed meanwhile: it closes after
+  int boxes_ = 0;              // a box is open: the arrow, not the wait cursor
+  bool settingText_ = false;   // the window itself sets a control's text
+  bool focusAsked_ = false;    // the model gave the focus to a control itself
   bool ending_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "model/local_files.h"
-#include "model/memory.h"
+#include "engine/memory.h"
 #include "model/messages.h"
 #include "model/start.h"
 #include "win/Dialogs.h"
@@ -74,7 +75,7 @@ std::string userFolder() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   namespace model = koordel::model;
-  model::returnLargeBlocksToTheSystem();
+  koordel::engine::returnLargeBlocksToTheSystem();
   const model::WindowCommand command = model::windowCommand(arguments());
   switch (command.kind) {
     case model::WindowCommand::Kind::Help:
@@ -91,6 +92,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   }
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
+  // The panes hand assistive tools their text as COM objects, and the file dialog
+  // wants COM too.
+  const HRESULT ole = OleInitialize(nullptr);
   // Started in the user's folder, the window works in Documents\Koordel.
   const model::WorkPlace place = model::enterWorkFolder(userFolder(), knownFolder(FOLDERID_Documents), command.file);
   // One window at a time on this folder's working lists: a second one says so and ends.
@@ -101,16 +105,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     return 0;
   }
   for (const std::string& notice : start.notices) koordel::win32::messageBox(nullptr, koordel::win32::wide(notice));
-  koordel::win32::MainWindow fMain(instance);
-  if (!place.status.empty()) fMain.showStatus(place.status);
-  if (!place.file.empty()) fMain.typeChosenName(place.file);
-  fMain.show(show);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (fMain.preTranslate(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+  {
+    koordel::win32::MainWindow fMain(instance);
+    if (!place.status.empty()) fMain.showStatus(place.status);
+    if (!place.file.empty()) fMain.typeChosenName(place.file);
+    fMain.show(show);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      if (fMain.preTranslate(msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
   }
+  if (SUCCEEDED(ole)) OleUninitialize();
   // Every way out of the program ends with exit code 0.
   return 0;
 }

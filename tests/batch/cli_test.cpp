@@ -2,6 +2,7 @@
 // them, and the filters on the lists the window's own examples use.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include "support/test_lists.h"
 #include "warnings.h"
@@ -263,8 +264,11 @@ TEST_F(BatchCli, ListsTheValuesOfItsOptions) {
     std::string out;
   } cases[] = {
       {{"--list-values", "to"}, 0, "msk\ncity\n"},
-      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\nkml\ngeojson\ngpkg\n"},
+      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\ncatalogue\ncatalogue-csv\ncatalogue-xlsx\nscheme\nkml\ngeojson\ngpkg\n"},
       {{"--list-values", "from"}, 0, "msk\ncity\nwgs84\n"},
+      // WGS 84 is a list's system for convert alone.
+      {{"convert", "--list-values", "from"}, 0, "msk\ncity\nwgs84\n"},
+      {{"export", "--list-values", "from"}, 0, "msk\ncity\n"},
       {{"--list-values", "jobs"}, 2, ""},
   };
   for (const auto& c : cases) {
@@ -307,9 +311,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"no_file_for_road", {"road", "--to", "city"}, "road: no FILE given"},
                     UsageCase{"option_of_another_command", {"order", "--to", "msk", "a.txt"}, "order: unknown option '--to'"},
                     UsageCase{"no_format", {"export", "a.txt"},
-                              "export: the format is missing: --as csv, --as dxf, --as akt, --as txt, --as xlsx, --as kml, --as geojson or "
+                              "export: the format is missing: --as csv, --as dxf, --as akt, --as txt, --as xlsx, "
+                              "--as catalogue, --as catalogue-csv, --as catalogue-xlsx, --as scheme, --as kml, --as geojson or "
                               "--as gpkg"},
-                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"}, "invalid format 'pdf': csv, dxf, akt, txt, xlsx, kml, geojson or gpkg"},
+                    UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"},
+                              "invalid format 'pdf': csv, dxf, akt, txt, xlsx, catalogue, catalogue-csv, "
+                              "catalogue-xlsx, scheme, kml, geojson or gpkg"},
                     UsageCase{"no_jobs", {"order", "--jobs", "0", "a.txt"}, "invalid number of jobs '0': a whole number from 1 to 1024"},
                     UsageCase{"jobs_not_a_number", {"order", "--jobs=many", "a.txt"}, "invalid number of jobs 'many': a whole number from 1 to 1024"},
                     UsageCase{"decimal_comma_not_csv", {"export", "--as", "akt", "--decimal-comma", "a.txt"},
@@ -324,10 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"map_of_a_list_of_no_system", {"export", "--as", "kml", "a.txt"},
                               "export --as kml: which system is the list in? Its name tells none (a list converted to MSK "
                               "ends in _MCK742.txt, one in the city system in _CKChel.txt): say --from msk or --from city"},
-                    UsageCase{"bad_system", {"export", "--as", "geojson", "--from", "pulkovo", "a.txt"},
+                    UsageCase{"bad_system_for_a_map", {"export", "--as", "geojson", "--from", "pulkovo", "a.txt"},
+                              "invalid system 'pulkovo': msk or city"},
+                    UsageCase{"bad_system_for_convert", {"convert", "--from", "pulkovo", "--to", "msk", "a.txt"},
                               "invalid system 'pulkovo': msk, city or wgs84"},
                     UsageCase{"wgs84_for_export", {"export", "--as", "gpkg", "--from", "wgs84", "a.txt"},
-                              "export: --from is msk or city"},
+                              "invalid system 'wgs84': msk or city"},
                     UsageCase{"from_for_order", {"order", "--from", "msk", "a.txt"}, "order: unknown option '--from'"},
                     UsageCase{"from_against_the_direction", {"convert", "--from", "msk", "--to", "msk", "a.txt"},
                               "convert: --to msk converts from the city system, not from msk"},
@@ -336,7 +345,35 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"wgs84_not_csv", {"export", "--as", "kml", "--wgs84", "--from", "msk", "a.txt"},
                               "export: --wgs84 is for --as csv"},
                     UsageCase{"dms_without_wgs84", {"export", "--as", "csv", "--dms", "a.txt"},
-                              "export: --dms is for export --as csv --wgs84"}),
+                              "export: --dms is for export --as csv --wgs84"},
+                    // The options of a document, with what takes none of them.
+                    UsageCase{"open_for_order", {"order", "--open", "a.txt"}, "order: unknown option '--open'"},
+                    UsageCase{"from_for_road", {"road", "--to", "msk", "--from", "city", "a.txt"},
+                              "road: unknown option '--from'"},
+                    UsageCase{"decimals_for_import", {"import", "--decimals=3", "a.txt"},
+                              "import: unknown option '--decimals'"},
+                    UsageCase{"from_for_a_list_export", {"export", "--as", "csv", "--from", "msk", "a.txt"},
+                              "export: --from is for --as catalogue, catalogue-csv, catalogue-xlsx, scheme, kml, geojson, gpkg or "
+                              "csv --wgs84"},
+                    UsageCase{"open_for_a_list_workbook", {"export", "--open", "--as", "xlsx", "a.txt"},
+                              "export: --open is for --as catalogue, catalogue-csv, catalogue-xlsx or scheme"},
+                    UsageCase{"bad_system", {"export", "--as", "catalogue", "--from", "moon", "a.txt"},
+                              "invalid system 'moon': msk or city"},
+                    UsageCase{"too_many_decimals", {"export", "--as", "scheme", "--decimals", "4", "a.txt"},
+                              "invalid number of decimals '4': 0, 1, 2 or 3"},
+                    UsageCase{"decimals_not_a_number", {"export", "--as", "scheme", "--decimals=two", "a.txt"},
+                              "invalid number of decimals 'two': 0, 1, 2 or 3"},
+                    UsageCase{"decimals_without_value", {"export", "--as", "catalogue", "--decimals"},
+                              "option '--decimals' needs a value"},
+                    UsageCase{"decimal_point_in_a_workbook",
+                              {"export", "--as", "catalogue-xlsx", "--decimal-point", "a.txt"},
+                              "export: --decimal-point is for --as catalogue, catalogue-csv or scheme; a workbook "
+                              "holds numbers, which a spreadsheet shows in its own way"},
+                    UsageCase{"decimal_comma_for_a_catalogue", {"export", "--as", "catalogue-csv", "--decimal-comma", "a.txt"},
+                              "export: --decimal-comma is for --as csv"},
+                    UsageCase{"keep_closing_for_export", {"export", "--as", "catalogue", "--keep-closing", "a.txt"},
+                              "export: unknown option '--keep-closing'"},
+                    UsageCase{"two_tables", {"import", "a.txt", "a.txt"}, "import: one FILE at most, or standard input"}),
     [](const testing::TestParamInfo<UsageCase>& i) { return i.param.name; });
 
 // A raw list that fails, with the message that names its line.
@@ -950,7 +987,8 @@ TEST_F(BatchCli, BinaryFilesGoToNoTerminal) {
   const struct {
     const char* format;
     std::vector<std::string> more;
-  } cases[] = {{"xlsx", {}}, {"gpkg", {"--from", "msk"}}};
+    const char* suffix;
+  } cases[] = {{"xlsx", {}, ".xlsx"}, {"catalogue-xlsx", {}, ".catalogue.xlsx"}, {"gpkg", {"--from", "msk"}, ".gpkg"}};
   for (const auto& c : cases) {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
@@ -977,7 +1015,7 @@ TEST_F(BatchCli, BinaryFilesGoToNoTerminal) {
     ::close(terminal);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << c.format;
     EXPECT_EQ(readAll(err), "koordel-batch: export --as " + std::string(c.format) +
-                                ": standard output is a terminal; send it to a file: > FILE." + c.format + "\n" + kTry);
+                                ": standard output is a terminal; send it to a file: > FILE" + c.suffix + "\n" + kTry);
     fs::remove(err);
     EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
   }
@@ -1055,6 +1093,149 @@ TEST_F(BatchCli, MapFilesOfALongListInBlocks) {
                       "\n</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n</Document>\n</kml>\n")
         << "the KML differs from the whole list's";
   }
+}
+
+// A converted list of `n` points, a line each, under the count line `count`.
+std::string convertedList(std::size_t n, const std::string& count) {
+  std::string list = count + "\r\n";
+  char line[64];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "%8s%14.3f%14.3f%10.3f\r\n", ("p" + std::to_string(i % 10000000)).c_str(),
+                  590000.0 + static_cast<double>(i % 100000) * 0.125, 2320000.0 - static_cast<double>(i % 7777) * 0.5,
+                  200.0 + static_cast<double>(i % 1000) * 0.001);
+    list += line;
+  }
+  return list;
+}
+
+const std::string kStandardInput = "(standard input)";
+const std::string kTwoSheetsPromised =
+    ": its count line promises 2,000,000 points, more than a sheet holds (1,048,575 points below its header row): "
+    "the workbook gets 2 sheets, Точки and Точки 2\n";
+
+// The count line's promise is told before the list is read: here while the rest of the
+// list is still to come down the pipe, and nothing is on standard output yet.
+TEST_F(BatchCli, XlsxTellsItsSheetsFromTheCountLineBeforeTheListIsRead) {
+  const std::string list = convertedList(40, "2000000");
+  const std::size_t headSize = list.find("\r\n", 400) + 2;
+  int in[2], err[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::dup2(in[0], 0);
+    ::dup2(::open("book.xlsx", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(err[1], 2);
+    for (const int fd : {in[0], in[1], err[0], err[1]}) ::close(fd);
+    ::execl(kBatch.c_str(), kBatch.c_str(), "export", "--as", "xlsx", "--no-check", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(err[1]);
+  ASSERT_EQ(::write(in[1], list.data(), headSize), static_cast<ssize_t>(headSize));
+  // The first line of standard error, waited for while the pipe stays open (a while:
+  // a program that tells nothing reads on and never ends its line).
+  std::string told;
+  pollfd waiting{err[0], POLLIN, 0};
+  for (char c; told.find('\n') == std::string::npos && ::poll(&waiting, 1, 20000) == 1 && ::read(err[0], &c, 1) == 1;)
+    told += c;
+  EXPECT_EQ(told, kStandardInput + kTwoSheetsPromised);
+  EXPECT_EQ(readAll(path("book.xlsx")), "");
+  const std::string rest = list.substr(headSize);
+  ASSERT_EQ(::write(in[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(in[1]);
+  std::string after;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) after.append(buf, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_EQ(after, kStandardInput + std::string(": 40 points, not the 2,000,000 that its count line promises: the "
+                                                "workbook has 1 sheet, Точки\n"));
+  const std::string book = readWorkbook(path("book.xlsx"));
+  EXPECT_EQ(book.substr(0, book.find('\n')), "sheet Точки frozen A2");
+  EXPECT_NE(book.find("A41 s 'p39' @\n"), std::string::npos) << book;
+  EXPECT_EQ(book.find("sheet Точки 2"), std::string::npos);
+}
+
+// A list that the check refuses: the promise was told before, and no workbook is made.
+TEST_F(BatchCli, XlsxTellsThePromiseBeforeTheCheckRefusesTheList) {
+  writeAll(path("list.txt"), convertedList(3, "2000000") + "pp11 11.000 22.000 33.000\r\n");
+  for (const Stdin::Kind kind : {Stdin::File, Stdin::Pipe}) {
+    const std::string shown = kind == Stdin::File ? "list.txt" : kStandardInput;
+    const Result r = kind == Stdin::File ? run({"export", "--as", "xlsx", "list.txt"})
+                                         : run({"export", "--as", "xlsx"}, {kind, path("list.txt")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, shown + kTwoSheetsPromised + shown + ":5: " + kConvertedColumns +
+                         "\"pp11 11.000 22.000 33.000\"" + kRefused + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+// A number that does not read far into a long list: the message, at its line, is the one
+// every export gives, and standard output gets nothing of the workbook.
+TEST_F(BatchCli, XlsxFailingHalfWayWritesNothing) {
+  std::string list = convertedList(30000, "30000");
+  std::size_t at = 0;
+  for (int line = 1; line < 22001; ++line) at = list.find('\n', at) + 1;
+  list.insert(at, "  broken    590000.000  2320000,000    200.000\r\n");
+  writeAll(path("list.txt"), list);
+  const Result csv = run({"export", "--as", "csv", "--no-check", "list.txt"});
+  ASSERT_EQ(csv.code, 1);
+  ASSERT_EQ(csv.err.substr(0, 15), "list.txt:22001:") << csv.err;
+  for (const Stdin::Kind kind : {Stdin::File, Stdin::Pipe}) {
+    const Result r = kind == Stdin::File ? run({"export", "--as", "xlsx", "--no-check", "list.txt"})
+                                         : run({"export", "--as", "xlsx", "--no-check"}, {kind, path("list.txt")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kind == Stdin::File ? csv.err : kStandardInput + csv.err.substr(8));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+// At the real row limit, under a count line that says far fewer: the points past the
+// first sheet's 1,048,575 go on a second one, each sheet with its header row, and the
+// user hears of it.
+TEST_F(BatchCli, XlsxPastTheRowLimitGoesOnASecondSheet) {
+  writeAll(path("list.txt"), convertedList(1048577, "4"));
+  const Result r = run({"export", "--as", "xlsx", "list.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "list.txt: 1,048,577 points, more than its count line says (4) and more than a sheet holds "
+                   "(1,048,575 points below its header row): the workbook has 2 sheets, Точки and Точки 2\n");
+  writeAll(path("book.xlsx"), r.out);
+  // The first sheet's start only: it is some 200 MB unpacked.
+  const std::string look =
+      "import sys, zipfile\n"
+      "book = zipfile.ZipFile(sys.argv[1])\n"
+      "first = book.open('xl/worksheets/sheet1.xml').read(400).decode()\n"
+      "print(first[first.find('<dimension'):first.find('<sheetViews')])\n"
+      "print(book.read('xl/workbook.xml').decode().split('<sheets>')[1].split('</sheets>')[0])\n"
+      "second = book.read('xl/worksheets/sheet2.xml').decode()\n"
+      "print(second[second.find('<sheetData>'):second.find('</sheetData>')])\n";
+  writeAll(path("look.py"), look);
+  std::string seen;
+  if (std::FILE* p = ::popen(("/usr/bin/python3 '" + path("look.py").string() + "' '" + path("book.xlsx").string() +
+                              "' 2>&1").c_str(),
+                             "r")) {
+    char buf[4096];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) seen.append(buf, n);
+    ::pclose(p);
+  }
+  const std::string header =
+      "<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Имя</t></is></c><c r=\"B1\" s=\"1\" "
+      "t=\"inlineStr\"><is><t>X</t></is></c><c r=\"C1\" s=\"1\" t=\"inlineStr\"><is><t>Y</t></is></c><c r=\"D1\" "
+      "s=\"1\" t=\"inlineStr\"><is><t>Z</t></is></c></row>";
+  EXPECT_EQ(seen,
+            "<dimension ref=\"A1:D1048576\"/>\n"
+            "<sheet name=\"Точки\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Точки 2\" sheetId=\"2\" r:id=\"rId2\"/>\n"
+            "<sheetData>" + header +
+                "<row r=\"2\"><c r=\"A2\" s=\"2\" t=\"inlineStr\"><is><t>p1048575</t></is></c><c r=\"B2\" s=\"3\">"
+                "<v>596071.875</v></c><c r=\"C2\" s=\"3\"><v>2316771.5</v></c><c r=\"D2\" s=\"3\"><v>200.575</v></c></row>"
+                "<row r=\"3\"><c r=\"A3\" s=\"2\" t=\"inlineStr\"><is><t>p1048576</t></is></c><c r=\"B3\" s=\"3\">"
+                "<v>596072</v></c><c r=\"C3\" s=\"3\"><v>2316771</v></c><c r=\"D3\" s=\"3\"><v>200.576</v></c></row>\n");
 }
 
 // The rules of ordering go on as they are, but the user hears of what they did to the
@@ -1167,6 +1348,210 @@ TEST_F(BatchCli, ARoadTellsATerminalWhatItWrote) {
                        "a.txt: 8 files, 4 points\r\n"
                        "b.txt: 8 files, 2 points\r\n"
                        "koordel-batch: 1 of 3 files failed and are left as they were\r\n");
+}
+
+
+// ---- Documents of a plot, and tables of official documents ---------------------------
+
+// The test list in MSK 74-2 as a surveyor hands it in: each side's length and bearing
+// from the list's millimetres (1265.633 m at 356°22′02.3″ for the first), 3923.098 m
+// round, 626 231.6 m² inside.
+const std::string kTestListCatalogue = koordel::fixtures::crlf({
+    "Перечень координат характерных точек",
+    "Файл: TEST_CKChel.txt_MCK742.txt",
+    "Система координат: МСК-74, зона 2",
+    "",
+    "Номер точки          X           Y  От точки до точки    Длина, м  Дирекционный угол",
+    "-----------  ---------  ----------  -------------------  --------  -----------------",
+    "pp1111       593182,38  2325776,49  pp1111 – vrt_1234     1265,63         356°22′02″",
+    "vrt_1234     594445,47  2325696,30  vrt_1234 – ctpp_321    902,21          70°20′45″",
+    "ctpp_321     594748,92  2326545,95  ctpp_321 – 123         610,06         197°47′31″",
+    "123          594168,04  2326359,54  123 – pp1111          1145,20         210°36′21″",
+    "pp1111       593182,38  2325776,49",
+    "",
+    "Периметр: 3923,10 м",
+    "Площадь: 626232 м²",
+});
+
+// The catalogue without its file line and with the system that `system` says.
+std::string testListCatalogueOf(const std::string& system) {
+  std::string text = kTestListCatalogue;
+  const std::string file = "Файл: TEST_CKChel.txt_MCK742.txt\r\n";
+  text.erase(text.find(file), file.size());
+  const std::string msk = "МСК-74, зона 2";
+  text.replace(text.find(msk), msk.size(), system);
+  return text;
+}
+
+// The system comes from the tag in the list's name, else from --from; where neither
+// tells, the catalogue says so and so does standard error; where they disagree, nothing
+// is written.
+TEST_F(BatchCli, TheCatalogueNamesItsListAndItsSystem) {
+  const std::string name = "TEST_CKChel.txt_MCK742.txt";
+  writeAll(path(name), testListInMsk());
+  const std::string unknown =
+      "(standard input): no tag in the list's name and no --from tells its coordinate system; the catalogue says it "
+      "is not given\n";
+  const struct {
+    std::vector<std::string> args;
+    Stdin in;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"export", "--as", "catalogue", name}, {}, 0, kTestListCatalogue, ""},
+      {{"export", "--as=catalogue", "--from=msk", name}, {}, 0, kTestListCatalogue, ""},
+      {{"export", "--as", "catalogue", "--from", "msk"}, {Stdin::Pipe, path(name)}, 0,
+       testListCatalogueOf("МСК-74, зона 2"), ""},
+      {{"export", "--from", "city", "--as", "catalogue", "-"}, {Stdin::File, path(name)}, 0,
+       testListCatalogueOf("СК г. Челябинска"), ""},
+      {{"export", "--as", "catalogue"}, {Stdin::File, path(name)}, 0, testListCatalogueOf("не указана"), unknown},
+      {{"export", "--as", "catalogue", "--from", "city", name}, {}, 1, "",
+       name + ": its name marks a list in МСК-74, зона 2, --from one in СК г. Челябинска; nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    const Result r = run(c.args, c.in);
+    EXPECT_EQ(r.code, c.code) << shown << r.err;
+    EXPECT_EQ(r.out, c.out) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{name});
+}
+
+// Lists that make no document: a raw one, refused by the check before a byte is
+// written, a number that does not read and a coordinate out of all measure.
+TEST_F(BatchCli, ListsThatMakeNoDocumentWriteNothing) {
+  const struct {
+    std::string list;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {testList(), {"export", "--as", "scheme", "list.txt"},
+       "list.txt:2: not in the fixed columns of a converted list (name 8, X 14, Y 14, Z 10): \"    pp1111 "
+       "116392.604   -3861.314 218.761\"; export takes what order or convert writes (--no-check takes any list)\n"},
+      {"1\r\n  pp1111    593182,380   2325776.490   218.761\r\n", {"export", "--as", "catalogue-csv", "--no-check", "list.txt"},
+       "list.txt:2: invalid number \"593182,380\" (the decimal separator is a point)\n"},
+      {"1\r\n  pp1111 2000000000.000   2325776.490   218.761\r\n", {"export", "--as", "catalogue", "--no-check", "list.txt"},
+       "list.txt:2: X 2000000000.000 is beyond 1000000000 m, more than any plot measures\n"},
+  };
+  for (const auto& c : cases) {
+    writeAll(path("list.txt"), c.list);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.code, 1) << c.args[2];
+    EXPECT_EQ(r.out, "") << c.args[2];
+    EXPECT_EQ(r.err, c.err) << c.args[2];
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+}
+
+// A table as a law prints it, copied from a word processor: tabs between the cells,
+// decimal commas, digits in groups, the headers, an empty line, and the contour closed
+// by its first point again.
+const std::string kLawTable = koordel::fixtures::crlf({
+    "Приложение 1",
+    "Перечень координат характерных точек границы в МСК 74",
+    "Номер точки\tX\tY\tОт точки до точки\tДлина, м\tДирекционный угол",
+    "",
+    "pp1111\t593182,38\t2325776,49\tpp1111 – vrt_1234\t1265,63\t356°22′02″",
+    "vrt_1234\t594445,47\t2325696,30\tvrt_1234 – ctpp_321\t902,21\t70°20′45″",
+    "ctpp_321\t594 748,92\t2 326 545,95\tctpp_321 – 123\t610,06\t197°47′31″",
+    "123\t594168,04\t2326359,54\t123 – pp1111\t1145,20\t210°36′21″",
+    "pp1111\t593182,38\t2325776,49",
+});
+
+const std::string kLawTableRaw = koordel::fixtures::crlf({
+    "4",
+    "pp1111 593182.38 2325776.49 0",
+    "vrt_1234 594445.47 2325696.30 0",
+    "ctpp_321 594748.92 2326545.95 0",
+    "123 594168.04 2326359.54 0",
+});
+
+TEST_F(BatchCli, ImportTakesALawsTableAndTellsWhatItSkipped) {
+  writeAll(path("table.txt"), kLawTable);
+  for (const Stdin::Kind kind : {Stdin::File, Stdin::Pipe}) {
+    const bool named = kind == Stdin::File;
+    const Result r = named ? run({"import", "table.txt"}) : run({"import"}, {kind, path("table.txt")});
+    const std::string shown = named ? "table.txt" : "(standard input)";
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, kLawTableRaw);
+    EXPECT_EQ(r.err, shown + ":1: skipped: \"Приложение 1\"\n" +
+                         shown + ":2: skipped: \"Перечень координат характерных т...\"\n" +
+                         shown + ":3: skipped: \"Номер точки\\tX\\tY\\tОт точки до точки\\tД...\"\n" +
+                         shown + ":9: the contour closes at its first point \"pp1111\", which is left out "
+                                 "(--keep-closing keeps it)\n" +
+                         shown + ": 4 lines skipped (1 of them empty), 4 points taken, 1 closing point left out\n");
+  }
+  const Result kept = run({"import", "--keep-closing", "table.txt"});
+  EXPECT_EQ(kept.code, 0);
+  EXPECT_EQ(kept.out, koordel::fixtures::crlf({"5", "pp1111 593182.38 2325776.49 0", "vrt_1234 594445.47 2325696.30 0",
+                                               "ctpp_321 594748.92 2326545.95 0", "123 594168.04 2326359.54 0",
+                                               "pp1111 593182.38 2325776.49 0"}));
+  EXPECT_EQ(kept.err.find("closes"), std::string::npos) << kept.err;
+
+  // The road takes what import writes: the list ordered in its place, and converted.
+  writeAll(path("pts.txt"), run({"import", "table.txt"}).out);
+  const Result road = run({"road", "--to", "city", "pts.txt"});
+  EXPECT_EQ(road.code, 0) << road.err;
+  EXPECT_EQ(road.err, "");
+  EXPECT_EQ(readAll(path("pts.txt")), koordel::fixtures::crlf({"     4", "  pp1111 593182.380 2325776.490   0.000",
+                                                              "vrt_1234 594445.470 2325696.300   0.000",
+                                                              "ctpp_321 594748.920 2326545.950   0.000",
+                                                              "     123 594168.040 2326359.540   0.000"}));
+  EXPECT_TRUE(fs::exists(path("pts.txt_CKChel.txt")));
+}
+
+// A spreadsheet's table in Windows-1251: semicolons, a cell in quotes, a height, a name
+// of two words; the bytes of the names stay, the messages show their letters.
+TEST_F(BatchCli, ImportKeepsTheNamesOfATableInWindows1251) {
+  writeAll(path("t.csv"), "\xCD\xEE\xEC\xE5\xF0;X;Y;H\r\n"
+                          "\"\xED 1\";116392,604;\x96" "3861,314;218,761\n"
+                          "\xED\"2;117656,262;-3933,068\n");
+  const Result r = run({"import", "t.csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  // "н 1" goes with its words reversed, which ordering turns back; a quote is quoted.
+  EXPECT_EQ(r.out, "2\r\n1 \xED 116392.604 -3861.314 218.761\r\n\"\xED\"\"2\" 117656.262 -3933.068 0\r\n");
+  EXPECT_EQ(r.err, "t.csv:1: skipped: \"Номер;X;Y;H\"\n"
+                   "t.csv:3: the name \"н\"2\" comes out of ordering as \"\"н\"\"2\"\"\n"
+                   "t.csv: 1 line skipped, 2 points taken\n");
+  writeAll(path("raw.txt"), r.out);
+  const Result ordered = run({"order", "raw.txt"});
+  EXPECT_EQ(ordered.out, koordel::fixtures::crlf({"     2", "     \xED 1 116392.604   -3861.314 218.761",
+                                                  "  \"\xED\"\"2\" 117656.262   -3933.068   0.000"}));
+}
+
+TEST_F(BatchCli, ATableWithoutPointsWritesNothing) {
+  writeAll(path("t.txt"), "Номер точки X Y\r\n\r\n1 100,5 200,25\r\n");
+  const Result r = run({"import", "t.txt"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "t.txt:1: skipped: \"Номер точки X Y\"\n"
+                   "t.txt:3: skipped: \"1 100,5 200,25\"\n"
+                   "t.txt: no line reads as a point (a name, then X and Y of MSK 74 zone 2 or of the city system); "
+                   "nothing was written\n");
+  const Result missing = run({"import", "missing.txt"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(files(), std::vector<std::string>{"t.txt"});
+}
+
+// A catalogue read back: its text and its CSV, with three decimals and a point, give
+// the list's points again (without heights, which a catalogue has not).
+TEST_F(BatchCli, ACatalogueReadBackIsTheList) {
+  writeAll(path("TEST_CKChel.txt_MCK742.txt"), testListInMsk());
+  const std::string ordered = koordel::fixtures::crlf(
+      {"     4", "  pp1111 593182.380 2325776.490   0.000", "vrt_1234 594445.470 2325696.300   0.000",
+       "ctpp_321 594748.920 2326545.950   0.000", "     123 594168.040 2326359.540   0.000"});
+  for (const std::string as : {"catalogue", "catalogue-csv"}) {
+    const Result doc = run({"export", "--as", as, "--decimals", "3", "--decimal-point", "TEST_CKChel.txt_MCK742.txt"});
+    ASSERT_EQ(doc.code, 0) << doc.err;
+    writeAll(path("doc.txt"), doc.out);
+    const Result raw = run({"import", "doc.txt"});
+    ASSERT_EQ(raw.code, 0) << raw.err;
+    writeAll(path("raw.txt"), raw.out);
+    EXPECT_EQ(run({"order", "raw.txt"}).out, ordered) << as;
+  }
 }
 
 }  // namespace

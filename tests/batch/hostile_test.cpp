@@ -604,6 +604,49 @@ TEST_F(Hostile, ANamedPipeIsReadAsAList) {
   EXPECT_EQ(r.out, orderedTestList());
 }
 
+// A workbook's rows wait in the scratch folder until the whole list is read: a program
+// ended by a signal meanwhile, here while it waits on a named pipe for the rest of the
+// list, leaves none of them there and nothing on standard output.
+TEST_F(Hostile, AWorkbookEndedByASignalLeavesNothing) {
+  std::string list = "9000\r\n";
+  char line[64];
+  for (int i = 0; i < 9000; ++i) {
+    std::snprintf(line, sizeof line, "%8s%14.3f%14.3f%10.3f\r\n", ("p" + std::to_string(i)).c_str(), 590000 + i * 0.5,
+                  2320000 - i * 0.25, 200 + i * 0.001);
+    list += line;
+  }
+  const fs::path fifo = io_ / "list.fifo";
+  // The rows file, once the first rows are in it.
+  const auto rowsWritten = [&] {
+    for (const auto& e : fs::recursive_directory_iterator(tmp_))
+      if (e.path().extension() == ".rows" && e.is_regular_file() && e.file_size() > 0) return true;
+    return false;
+  };
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const pid_t pid = start({{"export", "--as", "xlsx", "--no-check", fifo.string()}});
+    int fd = -1;
+    const auto until = steady_clock::now() + milliseconds(20000);
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && steady_clock::now() < until)
+      std::this_thread::sleep_for(milliseconds(2));
+    ASSERT_GE(fd, 0) << "the program opens the pipe";
+    ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
+    // More than the first batch of rows; the rest of the list never comes.
+    const std::size_t part = list.size() * 2 / 3;
+    ASSERT_EQ(::write(fd, list.data(), part), static_cast<ssize_t>(part));
+    while (!rowsWritten() && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(2));
+    EXPECT_TRUE(rowsWritten()) << "the rows go to the scratch folder as they are made";
+    ::kill(pid, sig);
+    const Result r = finish(pid);
+    ::close(fd);
+    EXPECT_EQ(r.signal, sig);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(scratchLeft(), std::vector<std::string>{});
+  }
+}
+
 // ---- Ended half-way.
 
 // A raw catalogue of `points` points, the same on every run.

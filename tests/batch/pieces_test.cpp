@@ -24,8 +24,8 @@
 #include "formats/ordering.h"
 #include "formats/text_reader.h"
 #include "formats/text_writer.h"
-#include "batch/pieces.h"
-#include "model/pieces.h"
+#include "batch/check.h"
+#include "engine/lists.h"
 
 namespace {
 
@@ -217,8 +217,8 @@ TEST_F(BatchPieces, BlocksTakeTheirNamesCodePageFromTheWholeList) {
       // "NПункт" is cut inside "к" by bytes, after "н" between letters.
       const std::string n = (i % 2 ? "NПункт" : "Ж") + std::to_string(i) + (i == 11990 ? stray : "");
       raw += n + " 116392.604 -3861.314 218.761\r\n";
-      koordel::appendOrderedPoint(ordered, "Ж" + std::to_string(i) + (i == 11990 ? stray : ""), 1, 2, 3, true);
-      ordered += "\r\n";
+      koordel::appendOrderedLine(ordered, "Ж" + std::to_string(i) + (i == 11990 ? stray : ""), "1.000", "2.000",
+                                 "3.000", true);
     }
     expectWholeWay(raw, "long names");
     std::string drawing;
@@ -235,7 +235,7 @@ TEST_P(BatchPieces, TheRoadsPiecesGiveTheBytesOfTheWholeList) {
   const std::string raw = plainList(12000, 21 + static_cast<std::uint64_t>(GetParam()), GetParam());
   const std::string ordered = wholeWay(raw, nullptr);
   for (const unsigned threads : {2u, 5u, 16u}) {
-    const auto pieces = koordel::model::orderInPieces(raw, threads);
+    const auto pieces = koordel::engine::orderInMemory(raw, threads);
     ASSERT_TRUE(pieces) << threads;
     EXPECT_TRUE(pieces->list == ordered) << threads;
     EXPECT_EQ(pieces->count, 12000) << threads;
@@ -246,7 +246,7 @@ TEST_P(BatchPieces, TheRoadsPiecesGiveTheBytesOfTheWholeList) {
       koordel::TextWriter out = koordel::TextWriter::toString(expected);
       koordel::convertList(in, out, *t);
       out.close();
-      EXPECT_TRUE(koordel::model::convertInPieces(ordered, *t, threads) == expected) << threads;
+      EXPECT_TRUE(koordel::engine::convertInMemory(ordered, *t, threads) == expected) << threads;
     }
   }
 }
@@ -270,7 +270,7 @@ TEST_P(BatchPieces, ExportsGiveTheBytesOfTheWholeList) {
       out.close();
       for (const unsigned jobs : {1u, 6u})
         EXPECT_TRUE(batch(list, std::string("export --as ") + name, jobs) == expected) << name << " jobs " << jobs;
-      EXPECT_TRUE(koordel::model::exportInPieces(format, list, 5) == expected) << name;
+      EXPECT_TRUE(koordel::engine::exportInMemory(format, list, 5) == expected) << name;
     }
   }
 }

@@ -11,11 +11,12 @@
 #include <string>
 
 #include "batch/byte_streams.h"
-#include "batch/pieces.h"
+#include "batch/check.h"
 #include "batch/problems.h"
 #include "batch/progress.h"
 #include "batch/report.h"
 #include "convert/transform.h"
+#include "engine/lists.h"
 #include "files/failure.h"
 
 namespace {
@@ -133,18 +134,18 @@ TEST_F(Reading, BytesAppendedMeanwhileAreNoPartOfTheList) {
 TEST_F(Reading, PiecesOfAFileCutShortGiveNoList) {
   const std::string list = orderedList(30000);  // large enough for blocks
   const std::string file = (dir_ / "list.txt").string();
-  using koordel::batch::Format;
+  using Format = koordel::ExportFormat;
   namespace kb = koordel::batch;
   const struct {
     const char* what;
     std::function<void(const Input&, ByteSink&, Progress&)> work;
   } ways[] = {
-      {"order", [](const Input& in, ByteSink& out, Progress& p) { kb::orderInPieces(in, nullptr, out, p); }},
+      {"order", [](const Input& in, ByteSink& out, Progress& p) { koordel::engine::orderInBlocks(in, nullptr, out, p); }},
       {"order and convert",
-       [](const Input& in, ByteSink& out, Progress& p) { kb::orderInPieces(in, &koordel::kCityToMsk, out, p); }},
-      {"CSV", [](const Input& in, ByteSink& out, Progress& p) { kb::exportInPieces(in, Format::Csv, true, out, p); }},
-      {"DXF", [](const Input& in, ByteSink& out, Progress& p) { kb::exportInPieces(in, Format::Dxf, true, out, p); }},
-      {"check", [](const Input& in, ByteSink&, Progress& p) { kb::fitsInPieces(in, p); }},
+       [](const Input& in, ByteSink& out, Progress& p) { koordel::engine::orderInBlocks(in, &koordel::kCityToMsk, out, p); }},
+      {"CSV", [](const Input& in, ByteSink& out, Progress& p) { koordel::engine::exportInBlocks(in, Format::Csv, true, out, p); }},
+      {"DXF", [](const Input& in, ByteSink& out, Progress& p) { koordel::engine::exportInBlocks(in, Format::Dxf, true, out, p); }},
+      {"check", [](const Input& in, ByteSink&, Progress& p) { kb::fitsInBlocks(in, p); }},
   };
   for (const auto& w : ways) {
     for (const std::size_t at : {list.size() / 3, list.size() - 100}) {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "batch/streams.h"
+#include "engine/texts.h"
 #include "files/failure.h"
 
 namespace {
@@ -195,7 +195,7 @@ TEST_F(Staged, ATextMadeAsItIsWrittenIsMadeOnceAndReadBackWhole) {
   const std::string block(64 * 1024, 'x');
   constexpr int kBlocks = 50;
   std::atomic<int> madeList{0};
-  const Text list = Text::streamed(std::make_shared<koordel::batch::MadeText>([&](koordel::ByteSink& out) {
+  const Text list = Text::streamed(std::make_shared<koordel::engine::MadeText>([&](koordel::ByteSink& out) {
     ++madeList;
     for (int i = 0; i < kBlocks; ++i) {
       out.write(block.data(), block.size());
@@ -203,7 +203,7 @@ TEST_F(Staged, ATextMadeAsItIsWrittenIsMadeOnceAndReadBackWhole) {
     }
   }));
   // Its export: every byte of the list, then an end of its own.
-  const Text exported = Text::streamed(std::make_shared<koordel::batch::MadeText>([list](koordel::ByteSink& out) {
+  const Text exported = Text::streamed(std::make_shared<koordel::engine::MadeText>([list](koordel::ByteSink& out) {
     list.writeTo(out);
     out.write("end", 3);
   }));
@@ -229,7 +229,7 @@ TEST_F(Staged, ATextMadeAsItIsWrittenIsMadeOnceAndReadBackWhole) {
 TEST_F(Staged, ATextThatFailsOnItsWayLeavesEveryFileAsItWas) {
   writeAll("cat.txt", "raw\n");
   writeAll("cat.txt.csv", "old\r\n");
-  const Text broken = Text::streamed(std::make_shared<koordel::batch::MadeText>([](koordel::ByteSink& out) {
+  const Text broken = Text::streamed(std::make_shared<koordel::engine::MadeText>([](koordel::ByteSink& out) {
     out.write("half", 4);
     throw std::runtime_error("no more");
   }));

@@ -191,9 +191,7 @@ TEST_F(OrderingFiles, TheOrderedListReplacesTheRawListInItsOwnFile) {
   std::string raw = "20000\r\n", ordered = orderedCountLine(20000);
   for (int i = 0; i < 20000; ++i) {
     raw += "pt" + std::to_string(i % 1000) + " 116392.604 -3861.314 218.761\r\n";
-    std::string line;
-    appendOrderedPoint(line, "pt" + std::to_string(i % 1000), 116392.604, -3861.314, 218.761, false);
-    ordered += line + "\r\n";
+    appendOrderedLine(ordered, "pt" + std::to_string(i % 1000), "116392.604", "-3861.314", "218.761", false);
   }
   writeWholeFile(path("list.txt"), raw);
   TextReader in = TextReader::openFile(path("list.txt"));

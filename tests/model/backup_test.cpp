@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "model/local_files.h"
 #include "model/window.h"
+#include "engine/engine.h"
 #include "formats/pane_filter.h"
 
 namespace {
@@ -21,6 +22,9 @@ using koordel::model::Conversion;
 using koordel::model::Format;
 using koordel::model::Side;
 using koordel::model::Side;
+
+// The windows' own engine; it holds nothing between actions, so one serves them all.
+koordel::engine::BlockEngine engine;
 
 // Nobody at the window: every box is noted, and OK is the answer.
 class Watcher : public koordel::model::User {
@@ -117,7 +121,7 @@ TEST(Backup, KeepsTheCatalogueAlongEveryPressSequence) {
       const Folders folders;
       koordel::model::LocalFiles files;
       Watcher user;
-      koordel::model::Window w(files, user);
+      koordel::model::Window w(files, user, engine);
       writeAll("pts.txt", *c.raw);
       w.setChosenName("pts.txt");
       for (const Step& step : s.steps) {
@@ -138,7 +142,7 @@ TEST(Backup, IsKeptAcrossRunsOfTheWindow) {
   for (int run = 0; run < 4; ++run) {
     koordel::model::LocalFiles files;
     Watcher user;
-    koordel::model::Window w(files, user);
+    koordel::model::Window w(files, user, engine);
     w.setChosenName("pts.txt");
     w.press(Action::convert(Conversion::ToMsk));
     EXPECT_EQ(user.failures, std::vector<std::string>{}) << "run " << run;
@@ -154,7 +158,7 @@ TEST(Backup, WithoutAStateFolderTheListReadAgainIsANewCatalogue) {
   writeAll(folders.state() / "koordel", "no folder here");
   koordel::model::LocalFiles files;
   Watcher user;
-  koordel::model::Window w(files, user);
+  koordel::model::Window w(files, user, engine);
   writeAll("pts.txt", kOneWord);
   w.setChosenName("pts.txt");
   w.press(Action::order());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "model/window.h"
 
 namespace {
@@ -80,7 +81,8 @@ TEST_F(InAFolder, ACatalogueMarkedReadOnlyIsNotReplacedByOrderingNorItsOutputs) 
   ASSERT_EQ(::chmod("pts.txt.csv", 0444), 0);
   koordel::model::LocalFiles files;
   RecordingUser user;
-  koordel::model::Window w(files, user, koordel::model::lineEngine());
+  koordel::engine::LineEngine engine;
+  koordel::model::Window w(files, user, engine);
   w.setChosenName("pts.txt");
   w.press(Action::order());
   w.press(Action::save(Format::Csv, Side::Left));

@@ -3,12 +3,16 @@
 // is one of the layout's, and the words and suffixes tell the entries apart.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/controls.h"
 #include "model/directions.h"
 #include "model/formats.h"
+#include "model/outputs.h"
 
 namespace {
 
@@ -79,6 +83,43 @@ TEST(Registry, WordsAndSuffixesTellTheEntriesApart) {
   }
   EXPECT_EQ(koordel::model::directionOfWord("msk1"), nullptr);
   EXPECT_EQ(koordel::model::formatOfWord("CSV"), nullptr);
+}
+
+// The window saves what its buttons save, and only that: a document or a workbook under
+// a button would be a button that fails. A document says which one it is, and the
+// workbooks are marked, so that the batch keeps them off a terminal and refuses them
+// where the library is missing.
+TEST(Registry, DocumentsAndWorkbooksAreMarked) {
+  using koordel::model::Made;
+  for (const auto& f : koordel::model::formats()) {
+    const bool windowMakesIt = f.made == Made::PaneText || f.made == Made::ListExport;
+    if (!windowMakesIt) {
+      EXPECT_EQ(f.leftButton, "") << f.word;
+      EXPECT_EQ(f.rightButton, "") << f.word;
+    }
+    EXPECT_EQ(f.made == Made::Document, f.document.has_value()) << f.word;
+    const bool workbook = f.made == Made::Workbook || f.document == koordel::Document::CatalogueWorkbook;
+    EXPECT_EQ(f.workbook, workbook) << f.word;
+  }
+  std::vector<std::string_view> words;
+  for (const auto* f : koordel::model::documents()) words.push_back(f->word);
+  EXPECT_EQ(words, (std::vector<std::string_view>{"catalogue", "catalogue-csv", "catalogue-xlsx", "scheme"}));
+}
+
+// A converted list is in the system its direction converts into, and its name's tag,
+// which the conversion appended, says so: a document of it names that system.
+TEST(Registry, TheSystemsOfTheDirectionsPairUp) {
+  for (const auto& d : koordel::model::directions()) {
+    ASSERT_FALSE(d.fromSystem.empty()) << d.word;
+    ASSERT_FALSE(d.intoSystem.empty()) << d.word;
+    EXPECT_NE(d.fromSystem, d.intoSystem) << d.word;
+    EXPECT_EQ(koordel::model::systemOfWord(d.word), d.intoSystem) << d.word;
+    const koordel::model::Direction* back = koordel::model::conversionFor("pts.txt" + std::string(d.suffix));
+    ASSERT_NE(back, nullptr) << d.word;
+    EXPECT_EQ(back->fromSystem, d.intoSystem) << d.word;
+    EXPECT_EQ(back->intoSystem, d.fromSystem) << d.word;
+  }
+  EXPECT_EQ(koordel::model::systemOfWord("moon"), std::nullopt);
 }
 
 }  // namespace

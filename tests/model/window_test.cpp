@@ -18,7 +18,8 @@
 #include "files/files.h"
 #include "formats/ordering.h"
 #include "files/scratch.h"
-#include "model/jobs.h"
+#include "engine/engine.h"
+#include "engine/jobs.h"
 #include "model/messages.h"
 #include "formats/pane_filter.h"
 #include "support/test_lists.h"
@@ -37,6 +38,9 @@ using koordel::model::Side;
 using koordel::model::Text;
 using koordel::model::Window;
 namespace msg = koordel::model::msg;
+
+// The windows' own engine; it holds nothing between actions, so one serves them all.
+koordel::engine::BlockEngine engine;
 
 // Files in memory; a name in `failing` fails whatever is done with it.
 class MemoryFiles : public koordel::model::Files {
@@ -157,7 +161,7 @@ class WindowModel : public testing::Test {
  protected:
   MemoryFiles files;
   RecordingUser user;
-  Window w{files, user};
+  Window w{files, user, engine};
 
   void choose(const std::string& name, const std::string& bytes = testList()) {
     files.files[name] = bytes;
@@ -258,8 +262,8 @@ TEST_F(WindowModel, OrderingShowsTheListWithItsTotalAndReplacesTheChosenFile) {
 // point's. In the code page of the list, so that a pane, which reads a text by one code
 // page, shows the letters right; never in the file saved.
 TEST_F(WindowModel, TheTotalSaysWhatOrderingDidToTheNames) {
-  std::string many = "x\n";  // ordered in pieces side by side
-  for (int i = 0; i < 6000; ++i)
+  std::string many = "x\n";  // ordered in blocks side by side
+  for (int i = 0; i < 12000; ++i)
     many += "NПункт" + std::to_string(i) + " 1 2 3\n" + "Ж" + std::to_string(i) + " 4 5 6\n";
   std::string groups = "x\n";  // more names now equal than are listed
   for (int i = 0; i < 7; ++i)
@@ -286,9 +290,9 @@ TEST_F(WindowModel, TheTotalSaysWhatOrderingDidToTheNames) {
       {"more equal names than listed", groups, koordel::TextCoding::Utf8,
        {"- Всего пунктов: 14", msg::kNamesCut + std::string("7"),
         msg::kNamesNowEqual + std::string("7 (Talla0xy, Talla1xy, Talla2xy, Talla3xy, Talla4xy, …)")}},
-      {"in pieces", many, koordel::TextCoding::Utf8,
-       {"- Всего пунктов: 12000", msg::kNamesCut + std::string("6000"),
-        msg::kNamesNowEqual + std::string("6000 (NПун)")}},
+      {"in blocks", many, koordel::TextCoding::Utf8,
+       {"- Всего пунктов: 24000", msg::kNamesCut + std::string("12000"),
+        msg::kNamesNowEqual + std::string("12000 (NПун)")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -445,7 +449,7 @@ TEST_F(WindowModel, TheBackupKeepsTheCatalogueAsTheUserGaveIt) {
   for (const Row& row : rows) {
     MemoryFiles files;
     RecordingUser user;
-    Window w(files, user);
+    Window w(files, user, engine);
     files.files["pts.txt"] = testList();
     w.setChosenName("pts.txt");
     for (const Step& step : row.steps) {
@@ -472,7 +476,7 @@ TEST_F(WindowModel, TheBackupKeepsACatalogueWhoseNamesHaveBlanks) {
   for (const std::vector<Action>& road : roads) {
     MemoryFiles files;
     RecordingUser user;
-    Window w(files, user);
+    Window w(files, user, engine);
     files.files["pts.txt"] = raw;
     w.setChosenName("pts.txt");
     for (const Action a : road) w.press(a);
@@ -483,12 +487,12 @@ TEST_F(WindowModel, TheBackupKeepsACatalogueWhoseNamesHaveBlanks) {
   }
 }
 
-// A catalogue large enough to be ordered in pieces: whether ordering leaves a loaded
+// A catalogue large enough to be ordered in blocks: whether ordering leaves a loaded
 // list as it is comes out as for the whole list, so the backup is kept or replaced alike.
 TEST_F(WindowModel, ALargeOrderedListKeepsItsBackupAsASmallOne) {
-  koordel::model::setJobs(4);
-  std::string raw = "6000\r\n";
-  for (int i = 0; i < 6000; ++i)
+  koordel::engine::setJobs(4);
+  std::string raw = "12000\r\n";
+  for (int i = 0; i < 12000; ++i)
     raw += "pt" + std::to_string(i) + " " + std::to_string(100000 + i) + ".125 -" + std::to_string(3000 + i) +
            ".5 217.1\r\n";
   // The ordered list with one line out of its columns: ordering lays it out again.
@@ -505,7 +509,7 @@ TEST_F(WindowModel, ALargeOrderedListKeepsItsBackupAsASmallOne) {
   for (const Row& row : rows) {
     MemoryFiles mf;
     RecordingUser ru;
-    Window lw(mf, ru);
+    Window lw(mf, ru, engine);
     mf.files["big.txt"] = raw;
     lw.setChosenName("big.txt");
     lw.press(Action::order());
@@ -519,7 +523,7 @@ TEST_F(WindowModel, ALargeOrderedListKeepsItsBackupAsASmallOne) {
     EXPECT_TRUE(ru.failures.empty()) << row.name;
     EXPECT_EQ(mf.files["big.txt.bak"], row.backupIsRaw ? raw : mf.files["big.txt"]) << row.name;
   }
-  koordel::model::setJobs(0);
+  koordel::engine::setJobs(0);
 }
 
 // Another program appends to the catalogue while it is ordered: it is not replaced, and
@@ -571,7 +575,7 @@ TEST_F(WindowModel, AWorkingListIsNoCatalogue) {
   for (const char* name : {"Lorvek_vsp_In.txt", "Lorvek_vsp_Out.txt", "linked.txt"}) {
     MemoryFiles files;
     RecordingUser user;
-    Window w(files, user);
+    Window w(files, user, engine);
     files.files["Lorvek_vsp_In.txt"] = orderedTestList();
     files.files["Lorvek_vsp_Out.txt"] = testListInMsk();
     files.files["linked.txt"] = orderedTestList();
@@ -617,71 +621,6 @@ TEST(WindowMessages, TheErrorBoxEndsTheMessageWithOneFullStop) {
 
 // ---- Large panes kept in files.
 
-// Every byte value, line ends of all kinds, and enough of it for several pages.
-std::string everyByte() {
-  std::string bytes;
-  for (int round = 0; round < 64; ++round) {
-    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
-    bytes += "\r\n\n\r";
-  }
-  return bytes;
-}
-
-TEST(KeptText, HoldsItsBytesWhateverBecomesOfTheFileName) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows keeps pane texts in memory";
-#endif
-  koordel::ScratchDir dir;
-  const std::string bytes = everyByte();
-  const Text inMemory(bytes);
-  const std::string path = dir.file("pane");
-  const Text kept = inMemory.keptIn(path);
-  ASSERT_TRUE(kept.kept());
-  EXPECT_TRUE(kept.sameBytesAs(inMemory));
-  EXPECT_TRUE(inMemory.sameBytesAs(kept));
-  EXPECT_FALSE(kept.sameBytesAs(Text(bytes)));  // the same bytes elsewhere: not told without looking
-  EXPECT_EQ(kept.view(), bytes);
-  // Nothing is left by that name, and what comes to have it changes nothing.
-  EXPECT_FALSE(std::filesystem::exists(path));
-  std::ofstream(path, std::ios::binary) << std::string(bytes.size(), 'x');
-  kept.mayLeaveMemory();
-  EXPECT_EQ(kept.view(), bytes);
-  EXPECT_EQ(*kept, bytes);
-  // Written by a thread of its own, the same bytes once they are looked at.
-  const Text later = Text::keptLater(Text(bytes), dir.file("later"));
-  EXPECT_EQ(later.view(), bytes);
-  EXPECT_TRUE(later.kept());
-  EXPECT_FALSE(std::filesystem::exists(dir.file("later")));
-  char read[8] = {};
-  EXPECT_EQ(koordel::model::TextSource(kept, 256, 260).read(read, sizeof read), 4u);
-  EXPECT_EQ(std::string(read, 4), bytes.substr(256, 4));
-}
-
-// Where a text cannot be kept in a file it stays in memory, and no file is touched.
-TEST(KeptText, StaysInMemoryWhereNoFileCanBeMade) {
-  koordel::ScratchDir dir;
-  const std::string taken = dir.file("taken");
-  std::ofstream(taken, std::ios::binary) << "someone's";
-  struct Row {
-    const char* name;
-    std::string path;
-    std::string bytes;
-  };
-  const Row rows[] = {
-      {"the name is taken", taken, "1\r\n"},
-      {"no such folder", dir.path() + "/none/pane", "1\r\n"},
-      {"nothing to keep", dir.file("empty"), ""},
-  };
-  for (const Row& row : rows) {
-    const Text inMemory(row.bytes);
-    const Text t = inMemory.keptIn(row.path);
-    EXPECT_FALSE(t.kept()) << row.name;
-    EXPECT_TRUE(t.sameAs(inMemory)) << row.name;
-  }
-  EXPECT_EQ(koordel::readWholeFile(taken), "someone's");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("empty")));
-}
-
 // A streamed text whose stream fails passes the failure on each time it is looked at,
 // and gives its bytes once the stream gives them: no look waits for ever.
 TEST(StreamedText, AFailingStreamFailsEachTimeItIsLookedAt) {
@@ -712,7 +651,7 @@ TEST(KeptText, PanesKeptInFilesChangeNoByte) {
   struct Run {
     MemoryFiles files;
     RecordingUser user;
-    Window w{files, user};
+    Window w{files, user, engine};
     std::vector<std::string> panes;
   };
   Run inMemory, inFiles;

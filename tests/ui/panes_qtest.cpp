@@ -22,6 +22,7 @@
 #include <string>
 
 #include "FakeShell.h"
+#include "engine/texts.h"
 #include "TestFiles.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FileNames.h"
@@ -492,7 +493,7 @@ class PanesTest : public QObject {
     edit.setCursorPos({501, 4}, true);
     const PaneEdit::View before = edit.view();
     const QString selected = edit.selectedText();
-    model.keepIn(dir.file("pane"));
+    model.keep(koordel::engine::keptLater(model.bytes(), dir.file("pane")));
     QVERIFY(model.bytes().view() == list);  // waits for the file
     view.show(model);
     QVERIFY(edit.lines().original().kept());

@@ -2,22 +2,27 @@
 // user would: TEST, a missing name and its error box, the list's name typed into the
 // top field, load, order, the left exports, the conversion to MSK 74-2, TXT, AKT and
 // the right exports; then a second window on the same folder, which must refuse to
-// start, a letter typed into the right pane of a Windows-1251 list and saved, and EXIT.
-// It answers every box and checks the layout at start, every caption drawn whole, the
-// hidden lock file, Tab through the controls and F4 in the top field, the box texts,
-// titles and button words, the button states and the focus after every step against
-// the model's tables. Besides, it starts the program with a FILE, in the user's folder
-// (where it works in Documents\Koordel), and with --version and --help. The road's
-// files stay in the window's folder.
+// start, letters typed, deleted and pasted into the right pane of a Windows-1251 list
+// and saved, a long press on a large list, and EXIT. It answers every box and checks
+// the layout at start, every caption drawn whole, the hidden lock file, Tab through the
+// controls and F4 in the top field, the box texts, titles and button words, the button
+// states and the focus after every step against the model's tables. It reads the panes
+// back through their own messages and through IAccessible, selects and copies in them
+// by messages, keys and mouse, finds the left pane taking no typing, and asks the window
+// during the long press whether it answers. Besides, it starts the program with a FILE,
+// in the user's folder (where it works in Documents\Koordel), and with --version and
+// --help. The road's files stay in the window's folder.
 //
 //   koordel_win_drive KOORDEL_EXE WORKDIR SIDEDIR
 //
 // WORKDIR is the window's current directory (the road's files end up there); SIDEDIR
 // gets the test list as TEST wrote it (test-list.txt), a picture of the screen with the
-// window as it opens (window.bmp) and one after the conversion (converted.bmp).
+// window as it opens (window.bmp) and one after the conversion (converted.bmp), and the
+// lists typed into (typed\) and pressed long on (large\).
 // Exit status 0 when every check held.
 #include <windows.h>
 
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -36,10 +41,12 @@
 #include "model/messages.h"
 #include "model/outputs.h"
 #include "win/ControlIds.h"
+#include "driving.h"
 
 namespace {
 
 using namespace koordel;
+using namespace koordel::drive;
 using model::Action;
 using model::ControlKind;
 using model::Conversion;
@@ -48,22 +55,6 @@ using model::Side;
 
 int failures = 0;
 
-std::wstring wide(std::string_view s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string narrow(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 void check(bool ok, const std::string& what) {
   if (ok) return;
   ++failures;
@@ -71,116 +62,13 @@ void check(bool ok, const std::string& what) {
   std::fflush(stdout);
 }
 
-std::wstring textOf(HWND w) {
-  wchar_t buf[4096] = {};
-  SendMessageTimeoutW(w, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, nullptr);
-  return buf;
-}
-
-std::wstring classOf(HWND w) {
-  wchar_t buf[64] = {};
-  GetClassNameW(w, buf, 64);
-  return buf;
-}
-
-struct Target {
-  DWORD pid = 0;
-  DWORD thread = 0;
-  HWND main = nullptr;
-};
-
-struct BoxSearch {
-  DWORD pid;
-  HWND found;
-};
-
-// A visible dialog box of the program: a message box or an error box.
-HWND openBox(DWORD pid) {
-  BoxSearch s{pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM l) -> BOOL {
-        auto* s = reinterpret_cast<BoxSearch*>(l);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == s->pid && IsWindowVisible(w) && classOf(w) == L"#32770") {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-std::string bytesOf(const std::wstring& path);
-
-// The program's box or dialog once it shows, within `patience`; none after that.
-HWND waitForBox(DWORD pid, std::chrono::milliseconds patience) {
-  const auto until = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    if (HWND box = openBox(pid)) return box;
-    if (std::chrono::steady_clock::now() >= until) return nullptr;
-    Sleep(20);
-  }
-}
-
-HWND control(const Target& t, std::size_t place) { return GetDlgItem(t.main, win32::controlId(place)); }
-
-std::size_t placeOf(Action a) { return static_cast<std::size_t>(model::controlOf(a) - model::controls().data()); }
-std::size_t placeOf(std::string_view name) {
-  const auto all = model::controls();
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (all[i].name == name) return i;
-  return 0;
-}
-
 // Runs `act` (which may block in the window while a box is open) on a thread of its
 // own, answers every box with OK, and gives back the boxes' texts in order.
-struct Box {
-  std::wstring title, text;
-  bool icon = false;    // shows an icon
-  bool cancel = false;  // has a Cancel button
-  std::wstring okWord, cancelWord;  // the buttons' captions
-};
-
 template <typename F>
 std::vector<Box> withBoxesAnswered(const Target& t, F act) {
-  std::vector<Box> boxes;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    act();
-    done = true;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    if (HWND box = openBox(t.pid)) {
-      // The text of a message box is its static control 0xFFFF.
-      Box b;
-      b.title = textOf(box);
-      b.text = textOf(GetDlgItem(box, 0xFFFF));
-      for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        const LONG style = GetWindowLongW(c, GWL_STYLE);
-        if (IsWindowVisible(c) && classOf(c) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
-            SendMessageW(c, STM_GETICON, 0, 0) != 0)
-          b.icon = true;
-      }
-      HWND cancel = GetDlgItem(box, IDCANCEL);
-      b.cancel = cancel && IsWindowVisible(cancel);
-      b.okWord = textOf(GetDlgItem(box, IDOK));
-      if (b.cancel) b.cancelWord = textOf(cancel);
-      boxes.push_back(b);
-      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-      for (int i = 0; i < 1000 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
-    }
-    Sleep(20);
-  }
-  if (!done) {
-    check(false, "the action did not end within 60 s");
-    worker.detach();
-    return boxes;
-  }
-  worker.join();
-  return boxes;
+  Answered a = answerBoxes(t, act, std::chrono::seconds(60), std::chrono::milliseconds(20));
+  check(a.done, "the action did not end within 60 s");
+  return a.boxes;
 }
 
 // The window as it opens: places, sizes, captions, states and tab order. (Fonts are
@@ -402,18 +290,243 @@ void checkSecondWindow(const std::wstring& exe, const std::wstring& workdir) {
   CloseHandle(pi.hProcess);
 }
 
-std::string bytesOf(const std::wstring& path) {
-  std::string bytes;
-  if (FILE* f = _wfopen(path.c_str(), L"rb")) {
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-  }
-  return bytes;
+void checkStates(const Target& t, const model::ButtonStates& expected, const std::string& after);
+
+// ---- The panes -----------------------------------------------------------------------
+
+// A control's pixels on the screen, row by row.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// Paints `c` anew and takes its pixels from the screen.
+Shot shotOf(const Target& t, HWND c);
+
+
+// The clipboard needs a window of its own to be set.
+HWND clipboardOwner() {
+  static HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  return owner;
 }
 
-void checkStates(const Target& t, const model::ButtonStates& expected, const std::string& after);
+void setClipboard(const std::wstring& text) {
+  if (!OpenClipboard(clipboardOwner())) return;
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  if (memory) {
+    auto* out = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.begin(), text.end(), out);
+    out[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
+std::wstring clipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(clipboardOwner())) return L"<no clipboard>";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// What a screen reader learns of a control through IAccessible.
+struct Accessible {
+  bool found = false;
+  long role = 0;
+  long state = 0;
+  std::wstring name, value;
+  HRESULT setValue = E_FAIL;  // put_accValue of `newValue`, when given
+};
+
+Accessible accessibleOf(HWND w, const std::wstring* newValue = nullptr) {
+  Accessible a;
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&acc))) ||
+      !acc)
+    return a;
+  a.found = true;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT v;
+  VariantInit(&v);
+  if (SUCCEEDED(acc->get_accRole(self, &v)) && v.vt == VT_I4) a.role = v.lVal;
+  VariantClear(&v);
+  if (SUCCEEDED(acc->get_accState(self, &v)) && v.vt == VT_I4) a.state = v.lVal;
+  VariantClear(&v);
+  BSTR text = nullptr;
+  if (SUCCEEDED(acc->get_accName(self, &text)) && text) a.name.assign(text, SysStringLen(text));
+  SysFreeString(text);
+  text = nullptr;
+  if (SUCCEEDED(acc->get_accValue(self, &text)) && text) a.value.assign(text, SysStringLen(text));
+  SysFreeString(text);
+  if (newValue) {
+    BSTR value = SysAllocStringLen(newValue->data(), static_cast<UINT>(newValue->size()));
+    a.setValue = acc->put_accValue(self, value);
+    SysFreeString(value);
+  }
+  acc->Release();
+  return a;
+}
+
+// Keys as the keyboard gives them, to the window in front: `held` down around `key`.
+void keys(const Target& t, std::initializer_list<WORD> held, WORD key) {
+  SetForegroundWindow(t.main);
+  std::vector<INPUT> in;
+  const auto push = [&in](WORD vk, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    // Home, End and the arrows are keys of the extended set.
+    if (vk == VK_HOME || vk == VK_END || vk == VK_INSERT || vk == VK_DELETE || (vk >= VK_PRIOR && vk <= VK_DOWN))
+      i.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    in.push_back(i);
+  };
+  for (WORD h : held) push(h, false);
+  push(key, false);
+  push(key, true);
+  for (auto it = held.end(); it != held.begin();) push(*--it, true);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  // Answered once the window has taken them.
+  Sleep(50);
+  SendMessageTimeoutW(t.main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+  Sleep(50);
+}
+
+std::pair<DWORD, DWORD> selectionOf(HWND pane) {
+  DWORD from = 0, to = 0;
+  SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  return {from, to};
+}
+
+HWND focusOf(const Target& t);
+
+// The panes after loading: their text read back by their own messages and through
+// IAccessible, as a screen reader reads them; selection by messages, keys and mouse,
+// copied with Ctrl+C, Ctrl+Insert and WM_COPY; a caret; the selection still in sight
+// once the focus went; both scroll bars; and the left pane taking no typing however it
+// comes.
+void checkPanes(const Target& t, const std::string& loaded) {
+  std::printf("step: the panes\n");
+  std::fflush(stdout);
+  HWND memo1 = control(t, placeOf("Memo1"));
+  HWND memo2 = control(t, placeOf("Memo2"));
+  const std::wstring text = wide(loaded);
+  check(SendMessageW(memo1, WM_GETTEXTLENGTH, 0, 0) == static_cast<LRESULT>(text.size()), "Memo1's text length");
+
+  // Both scroll bars, even where the text fits: the client area leaves room for them.
+  for (HWND pane : {memo1, memo2}) {
+    const std::string name = pane == memo1 ? "Memo1" : "Memo2";
+    const LONG style = GetWindowLongW(pane, GWL_STYLE);
+    RECT frame{}, client{};
+    GetWindowRect(pane, &frame);
+    GetClientRect(pane, &client);
+    check((style & WS_VSCROLL) && (style & WS_HSCROLL) &&
+              client.right <= frame.right - frame.left - GetSystemMetrics(SM_CXVSCROLL) &&
+              client.bottom <= frame.bottom - frame.top - GetSystemMetrics(SM_CYHSCROLL),
+          name + " hides a scroll bar");
+  }
+
+  const Accessible left = accessibleOf(memo1);
+  check(left.found, "Memo1 gives no IAccessible");
+  check(left.role == ROLE_SYSTEM_TEXT, "Memo1's role " + std::to_string(left.role));
+  check(left.name == L"Memo1", "Memo1's accessible name " + narrow(left.name));
+  check(left.value == text, "Memo1's accessible value " + narrow(left.value.substr(0, 80)));
+  check((left.state & STATE_SYSTEM_READONLY) && (left.state & STATE_SYSTEM_FOCUSABLE), "Memo1's state");
+  const Accessible right = accessibleOf(memo2);
+  check(right.found && right.role == ROLE_SYSTEM_TEXT && right.name == L"Memo2", "Memo2's role or name");
+  check(!(right.state & STATE_SYSTEM_READONLY), "Memo2 is read-only");
+  check(!right.value.empty() && right.value == textOf(memo2), "Memo2's accessible value " + narrow(right.value));
+
+  // The left pane takes no typing, paste, new text or value, and the model hears of
+  // none: the exports of the left pane after this are the batch's bytes.
+  setClipboard(L"pasted");
+  SendMessageW(memo1, EM_SETSEL, 0, 0);
+  SendMessageW(memo1, WM_CHAR, L'x', 1);
+  SendMessageW(memo1, WM_CHAR, L'\r', 1);
+  SendMessageW(memo1, WM_CHAR, 0x08, 1);
+  SendMessageW(memo1, WM_KEYDOWN, VK_DELETE, 1);
+  SendMessageW(memo1, WM_PASTE, 0, 0);
+  SendMessageW(memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"replaced"));
+  check(SendMessageW(memo1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"set")) == FALSE, "Memo1 takes WM_SETTEXT");
+  const std::wstring other = L"value";
+  check(FAILED(accessibleOf(memo1, &other).setValue), "Memo1 takes a value through IAccessible");
+  check(textOf(memo1) == text, "Memo1 changed by typing: " + narrow(textOf(memo1).substr(0, 80)));
+
+  // Selection by messages, as an edit control counts: CR LF is two characters.
+  const std::size_t secondLine = text.find(L"\r\n") + 2;
+  SendMessageW(memo1, EM_SETSEL, secondLine + 2, static_cast<LPARAM>(secondLine + 8));
+  check(selectionOf(memo1) == std::pair<DWORD, DWORD>(secondLine + 2, secondLine + 8), "EM_GETSEL after EM_SETSEL");
+  SendMessageW(memo1, WM_COPY, 0, 0);
+  check(clipboardText() == text.substr(secondLine + 2, 6), "WM_COPY gave " + narrow(clipboardText()));
+
+  // By keys: the first line with Shift+End, copied by Ctrl+C; two lines with
+  // Shift+Down, by Ctrl+Insert, line end and all.
+  PostMessageW(memo1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(memo1, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  for (int i = 0; i < 100 && focusOf(t) != memo1; ++i) Sleep(10);
+  check(focusOf(t) == memo1, "Memo1 takes no focus from a click");
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  GetGUIThreadInfo(t.thread, &gui);
+  check(gui.hwndCaret == memo1, "no caret in Memo1");
+  keys(t, {VK_CONTROL}, VK_HOME);
+  keys(t, {VK_SHIFT}, VK_END);
+  keys(t, {VK_CONTROL}, 'C');
+  check(clipboardText() == text.substr(0, secondLine - 2), "Shift+End, Ctrl+C copied " + narrow(clipboardText()));
+  keys(t, {VK_CONTROL}, VK_HOME);
+  keys(t, {VK_SHIFT}, VK_DOWN);
+  keys(t, {VK_SHIFT}, VK_DOWN);
+  keys(t, {VK_CONTROL}, VK_INSERT);
+  const std::size_t thirdLine = text.find(L"\r\n", secondLine) + 2;
+  check(clipboardText() == text.substr(0, thirdLine), "Shift+Down, Ctrl+Insert copied " + narrow(clipboardText()));
+
+  // By the mouse: a word by a double click, a stretch by a drag.
+  RECT r{};
+  GetClientRect(memo1, &r);
+  SendMessageW(memo1, EM_SETSEL, 0, 0);
+  const LPARAM onSecondLine = MAKELPARAM(30, 3 + 13 + 6);
+  // Sent, not posted: the selection is asked for after they were taken.
+  SendMessageW(memo1, WM_LBUTTONDBLCLK, MK_LBUTTON, onSecondLine);
+  SendMessageW(memo1, WM_LBUTTONUP, 0, onSecondLine);
+  const auto [wordFrom, wordTo] = selectionOf(memo1);
+  const std::wstring word = wordTo > wordFrom ? text.substr(wordFrom, wordTo - wordFrom) : L"";
+  check(!word.empty() && word.find(L' ') == std::wstring::npos && text.find(word, secondLine) < thirdLine,
+        "a double click selected \"" + narrow(word) + "\"");
+  SendMessageW(memo1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageW(memo1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 5 + 2 * 13));
+  SendMessageW(memo1, WM_LBUTTONUP, 0, MAKELPARAM(60, 5 + 2 * 13));
+  const auto [dragFrom, dragTo] = selectionOf(memo1);
+  check(dragFrom == 0 && dragTo > thirdLine,
+        "a drag selected " + std::to_string(dragFrom) + ".." + std::to_string(dragTo));
+
+  // The selection stays in sight once the focus goes elsewhere.
+  SendMessageW(memo1, EM_SETSEL, 0, static_cast<LPARAM>(-1));
+  HWND field = control(t, placeOf("FileNameEdit1"));
+  PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  for (int i = 0; i < 100 && focusOf(t) != field; ++i) Sleep(10);
+  check(focusOf(t) != memo1, "Memo1 keeps the focus");
+  const Shot shot = shotOf(t, memo1);
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const std::uint32_t wanted = (static_cast<std::uint32_t>(GetRValue(highlight)) << 16) |
+                               (static_cast<std::uint32_t>(GetGValue(highlight)) << 8) | GetBValue(highlight);
+  const auto lit = std::count_if(shot.pixels.begin(), shot.pixels.end(),
+                                 [wanted](std::uint32_t p) { return (p & 0xFFFFFF) == wanted; });
+  check(lit > 500, "the selection of Memo1 is not in sight without the focus: " + std::to_string(lit) + " pixels");
+  SendMessageW(memo1, EM_SETSEL, 0, 0);
+}
 
 // A converted list whose names are in Windows-1251, a letter typed into the right pane,
 // then TXT: the file holds what was typed, in the pane's code page, and every other
@@ -445,14 +558,77 @@ void checkTypedPane(const Target& t, model::ButtonStates& states, const std::wst
   HWND memo2 = control(t, placeOf("Memo2"));
   SendMessageW(memo2, EM_SETSEL, 0, 0);
   SendMessageW(memo2, WM_CHAR, 0x0422, 1);  // "Т" at the start of the first line
+  SendMessageW(memo2, WM_CHAR, L'x', 1);
+  SendMessageW(memo2, WM_CHAR, 0x08, 1);   // Backspace takes the "x" back
+  SendMessageW(memo2, WM_CHAR, L'\r', 1);  // Enter: the count goes to a line of its own
+  setClipboard(L"\u2116" L"9");           // "№9", pasted before it
+  SendMessageW(memo2, WM_PASTE, 0, 0);
+  SendMessageW(memo2, WM_KEYDOWN, VK_DELETE, 1);  // and the count deleted
+  SendMessageW(memo2, WM_KEYUP, VK_DELETE, static_cast<LPARAM>(0xC0000001u));
   HWND saveTxt = control(t, placeOf(Action::save(Format::Txt, Side::Right)));
   const auto boxes = withBoxesAnswered(t, [saveTxt] { SendMessageW(saveTxt, BM_CLICK, 0, 0); });
   check(boxes.size() == 1 && boxes[0].text == wide(std::string(model::msg::kSeeFile) + converted),
         "the TXT of the typed pane: no box or another text");
   states.apply(Action::save(Format::Txt, Side::Right));
   checkStates(t, states, "the TXT of the typed pane");
-  check(!shown.empty() && bytesOf(wide(converted)) == "\xD2" + shown,
+  check(!shown.empty() && bytesOf(wide(converted)) == "\xD2\r\n\xB9" "9" + shown.substr(1),
         "the typed pane saved as " + bytesOf(wide(converted)));
+}
+
+// A long press on a large list: the window answers meanwhile, each time within a
+// second, so that Windows never takes it for hung ("Не отвечает" after 5 s); by the
+// time the click returns, the right pane shows the converted list.
+void checkLongPress(const Target& t, model::ButtonStates& states, const std::wstring& workdir,
+                    const std::wstring& sidedir) {
+  std::printf("step: a long press\n");
+  std::fflush(stdout);
+  const std::wstring folder = sidedir + L"\\large";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  constexpr unsigned kPoints = 300000;
+  if (FILE* f = _wfopen((folder + L"\\big.txt").c_str(), L"wb")) {
+    std::fprintf(f, "%u\r\n", kPoints);
+    for (unsigned i = 0; i < kPoints; ++i)
+      std::fprintf(f, "p%u %u.%03u -%u.%03u %u.%03u\r\n", i, 100000 + i % 60000, i % 1000, 3000 + i % 900, i % 997,
+                   150 + i % 100, i % 991);
+    std::fclose(f);
+  }
+  const std::wstring name = folder + L"\\big.txt";
+  HWND field = control(t, placeOf("FileNameEdit1"));
+  withBoxesAnswered(t, [field, &name] { SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str())); });
+  states.apply(Action::fileNameChange());
+  HWND toMsk = control(t, placeOf(Action::convert(Conversion::ToMsk)));
+  std::atomic<bool> pressing{true};
+  Answered answered;
+  std::thread press([&] {
+    answered = answerBoxes(t, [toMsk] { SendMessageW(toMsk, BM_CLICK, 0, 0); }, std::chrono::seconds(300),
+                           std::chrono::milliseconds(20));
+    pressing = false;
+  });
+  int asked = 0, unanswered = 0;
+  while (pressing) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(t.main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) ++unanswered;
+    ++asked;
+    Sleep(20);
+  }
+  press.join();
+  check(answered.done && answered.boxes.empty(), "the long press did not end, or showed a box");
+  check(unanswered == 0, "the window did not answer within a second " + std::to_string(unanswered) + " times of " +
+                             std::to_string(asked) + " during a long press");
+  check(asked >= 3, "the long press was over before the window was asked " + std::to_string(asked) + " times");
+  const std::wstring shown = wide(bytesOf(workdir + L"\\" + wide(model::kWorkingOut)));
+  check(shown.size() > 4095 && textOf(control(t, placeOf("Memo2"))) == shown.substr(0, 4095),
+        "Memo2 does not show the converted list once the click returned");
+  // A screen reader gets the first mebibyte of so large a pane and a line with a mark.
+  const std::wstring value = accessibleOf(control(t, placeOf("Memo2"))).value;
+  const std::size_t cut = value.rfind(L"\r\n");
+  check(shown.size() > (std::size_t{1} << 20) && cut != std::wstring::npos && value.substr(cut + 2) == L"\u2026" &&
+            cut >= (std::size_t{1} << 20) - 100 && cut <= (std::size_t{1} << 20) + 2 &&
+            value.compare(0, cut, shown, 0, cut) == 0,
+        "Memo2's accessible value of a large list: " + std::to_string(value.size()) + " characters, ending " +
+            narrow(value.substr(value.size() > 20 ? value.size() - 20 : 0)));
+  for (const Action& row : {Action::load(), Action::order(), Action::convert(Conversion::ToMsk)}) states.apply(row);
+  checkStates(t, states, "a long press");
 }
 
 // The screen's pixels in `r`, as a DIB of `bitCount` bits a pixel (bottom-up, as BMP
@@ -501,11 +677,6 @@ void screenshot(const std::wstring& path) {
 
 // ---- Captions: the pixels a caption takes on the screen --------------------------------
 
-// A control's pixels on the screen, row by row.
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-};
 
 // Paints `c` anew and takes its pixels from the screen.
 Shot shotOf(const Target& t, HWND c) {
@@ -589,41 +760,6 @@ void checkCaptions(const Target& t, const std::string& when) {
 
 // ---- Other windows of the program ----------------------------------------------------
 
-struct Started {
-  PROCESS_INFORMATION pi{};
-  Target t;
-};
-
-// koordel.exe with `args` in the folder `cwd`, once its window is up; none when it
-// shows none within 60 s.
-std::optional<Started> startWindow(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd) {
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  Started s;
-  std::wstring command = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &s.pi))
-    return std::nullopt;
-  WaitForInputIdle(s.pi.hProcess, 30000);
-  s.t.pid = s.pi.dwProcessId;
-  for (int i = 0; i < 600 && !s.t.main; ++i) {
-    for (HWND w = FindWindowW(win32::kWindowClass, nullptr); w;
-         w = FindWindowExW(nullptr, w, win32::kWindowClass, nullptr)) {
-      DWORD owner = 0;
-      const DWORD thread = GetWindowThreadProcessId(w, &owner);
-      if (owner == s.t.pid && IsWindowVisible(w)) {
-        s.t.main = w;
-        s.t.thread = thread;
-      }
-    }
-    if (!s.t.main) Sleep(100);
-  }
-  if (s.t.main) return s;
-  TerminateProcess(s.pi.hProcess, 1);
-  CloseHandle(s.pi.hThread);
-  CloseHandle(s.pi.hProcess);
-  return std::nullopt;
-}
-
 // Closes a window by its close button: the program ends with 0 and deletes nothing.
 void closeWindow(Started& s, const std::string& what) {
   PostMessageW(s.t.main, WM_CLOSE, 0, 0);
@@ -704,38 +840,15 @@ void checkCommandLine(const std::wstring& exe, const std::wstring& sidedir) {
   std::fflush(stdout);
   for (const auto& [args, expected] : {std::pair<std::wstring, std::string>{L"--version", "koordel 1.12\n"},
                                        {L"--help", "Usage: koordel [FILE]\n"}}) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &sa, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = write;
-    si.hStdError = write;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::wstring command = L"\"" + exe + L"\" " + args;
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, sidedir.c_str(), &si, &pi)) {
+    // The text is short, the pipe holds it; a program that opens its window instead ends here.
+    const Captured c = runCaptured(exe, args, sidedir, 30000);
+    if (!c.started) {
       check(false, "cannot start koordel.exe " + narrow(args));
       continue;
     }
-    CloseHandle(write);
-    // The text is short, the pipe holds it; a program that opens its window instead ends here.
-    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
-    check(ended, "koordel.exe " + narrow(args) + " did not end");
-    if (!ended) TerminateProcess(pi.hProcess, 1);
-    std::string out;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-    CloseHandle(read);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    check(code == 0 && out.rfind(expected, 0) == 0,
-          "koordel.exe " + narrow(args) + ": " + std::to_string(code) + " \"" + out.substr(0, 80) + "\"");
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    check(c.ended, "koordel.exe " + narrow(args) + " did not end");
+    check(c.code == 0 && c.out.rfind(expected, 0) == 0,
+          "koordel.exe " + narrow(args) + ": " + std::to_string(c.code) + " \"" + c.out.substr(0, 80) + "\"");
   }
 }
 
@@ -780,6 +893,8 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring exe = argv[1];
   const std::wstring workdir = argv[2];
   const std::wstring sidedir = argv[3];
+  // The panes are read through IAccessible, a COM interface.
+  CoInitialize(nullptr);
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -893,6 +1008,7 @@ int wmain(int argc, wchar_t** argv) {
     if (step.press == Action::load())
       check(textOf(control(t, placeOf("Memo1"))) == wide(bytesOf(workdir + L"\\" + wide(model::backupOf(chosen)))),
             "Memo1 does not show the loaded list");
+    if (step.what == "Button1") checkPanes(t, bytesOf(workdir + L"\\" + wide(model::backupOf(chosen))));
     if (step.press == Action::convert(Conversion::ToMsk))
       check(textOf(control(t, placeOf("Memo2"))) == wide(bytesOf(workdir + L"\\" + wide(model::kWorkingOut))),
             "Memo2 does not show the converted list");
@@ -914,6 +1030,7 @@ int wmain(int argc, wchar_t** argv) {
 
   checkSecondWindow(exe, workdir);
   checkTypedPane(t, states, workdir, sidedir);
+  checkLongPress(t, states, workdir, sidedir);
   checkFileOfTheCommandLine(exe, sidedir);
   checkStartedInTheUsersFolder(exe);
   checkCommandLine(exe, sidedir);

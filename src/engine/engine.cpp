@@ -1,0 +1,95 @@
+#include "engine/engine.h"
+
+#include <memory>
+
+#include "convert/convert_list.h"
+#include "engine/lists.h"
+#include "engine/memory.h"
+#include "engine/texts.h"
+#include "export/export.h"
+#include "files/failure.h"
+#include "formats/ordering.h"
+
+namespace koordel::engine {
+
+LineEngine::Ordered LineEngine::order(model::Files& files, const std::string& list) {
+  Ordered result;
+  TextReader raw = files.open(list);
+  // The reversed list waits in memory: the whole list is in the window's panes anyway.
+  ListOrdering ordering(raw, OrderingScratch::inMemory());
+  raw.close();
+  result.count = ordering.count();
+  TextWriter out = files.create(list);
+  try {
+    ordering.write(out);
+  } catch (const Failure&) {
+    result.lastPassFailure = std::current_exception();
+  }
+  out.close();
+  result.notes = ordering.notes();
+  return result;
+}
+
+void LineEngine::convert(model::Files& files, const std::string& ordered, const std::string& converted,
+                         const Transform& t) {
+  TextReader in = files.open(ordered);
+  TextWriter out = files.create(converted);
+  convertList(in, out, t);
+  in.close();
+  out.close();
+}
+
+model::Text LineEngine::exportOf(Format format, const model::Text& list) {
+  std::string text;
+  TextWriter out = TextWriter::toString(text);
+  writeExport(format, [&list] { return TextReader(std::make_unique<model::TextSource>(list)); }, out);
+  out.close();
+  return model::Text(std::move(text));
+}
+
+BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& list) {
+  std::optional<OrderedInMemory> done = orderInMemory(files.bytesOf(list).view());
+  returnFreedMemory();
+  if (!done) return LineEngine::order(files, list);
+  TextWriter out = files.create(list);
+  out.text(done->list);
+  out.close();
+  return {done->count, nullptr, std::move(done->notes)};
+}
+
+void BlockEngine::convert(model::Files& files, const std::string& ordered, const std::string& converted,
+                          const Transform& t) {
+  const std::optional<std::string> done = convertInMemory(files.bytesOf(ordered).view(), t);
+  returnFreedMemory();
+  if (!done) return LineEngine::convert(files, ordered, converted, t);
+  TextWriter out = files.create(converted);
+  out.text(*done);
+  out.close();
+}
+
+model::Text BlockEngine::exportOf(Format format, const model::Text& list) {
+  model::Text done = exportedOf(format, list);
+  returnFreedMemory();
+  return done;
+}
+
+model::Text BlockEngine::keptAside(const model::Text& text, const std::string& path) {
+  return keptLater(text, path);
+}
+
+model::Text BlockEngine::convertedOf(const model::Text& list, const Transform& t) {
+  if (std::optional<std::string> done = convertInMemory(list.view(), t)) return model::Text(std::move(*done));
+  std::string text;
+  TextReader in(std::make_unique<model::TextSource>(list));
+  TextWriter out = TextWriter::toString(text);
+  convertList(in, out, t);
+  out.close();
+  return model::Text(std::move(text));
+}
+
+model::Text BlockEngine::exportedOf(Format format, const model::Text& list) {
+  if (std::optional<std::string> done = exportInMemory(format, list.view())) return model::Text(std::move(*done));
+  return LineEngine().exportOf(format, list);
+}
+
+}  // namespace koordel::engine

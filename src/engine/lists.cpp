@@ -1,0 +1,294 @@
+#include "engine/lists.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/convert_list.h"
+#include "engine/blocks.h"
+#include "engine/plain_lines.h"
+#include "export/dxf.h"
+#include "formats/code_page.h"
+#include "formats/layout.h"
+#include "formats/list_reader.h"
+#include "formats/ordering.h"
+#include "formats/pane_filter.h"
+#include "formats/text_reader.h"
+#include "formats/text_writer.h"
+
+namespace koordel::engine {
+
+namespace {
+
+// Each block after the first is read behind this stand-in count line, and what a writer
+// writes for it alone goes.
+constexpr std::string_view kStandInCount = "0\r\n";
+
+// Text written by a core writer into a string.
+std::string written(const std::function<void(TextWriter&)>& write) {
+  std::string text;
+  TextWriter out = TextWriter::toString(text);
+  write(out);
+  out.close();
+  return text;
+}
+
+// Writes `bytes` to `out`, counting them into `done`.
+void emit(ByteSink& out, const std::string& bytes, Outcome& done) {
+  out.write(bytes.data(), bytes.size());
+  done.written += bytes.size();
+}
+
+// A block of a raw list the long way, step by step as the whole list goes: the word
+// reversal, the ordered lines read back from it, the converted lines read back from
+// those. A block after the first gets an empty line for the count line; what the steps
+// write for it goes.
+std::string orderExactBlock(std::string_view block, bool first, const Transform* t, bool wholeLetters,
+                            NameCuts& cuts) {
+  const std::string text = first ? std::string(block) : "\n" + std::string(block);
+  std::string reversed = written([&](TextWriter& out) {
+    TextReader in = TextReader::fromString(text);
+    reverseLines(in, out);
+  });
+  std::string ordered = written([&](TextWriter& out) {
+    TextReader in = TextReader::fromString(reversed);
+    writeOrderedLines(in, out, 0, wholeLetters, &cuts);
+  });
+  if (t)
+    ordered = written([&](TextWriter& out) {
+      TextReader in = TextReader::fromString(ordered);
+      convertList(in, out, *t);
+    });
+  // The writers end every line with CR LF: the first line goes up to its first one.
+  return throughPane(std::string_view(ordered).substr(std::min(ordered.size(), ordered.find("\r\n") + 2)));
+}
+
+// A block of a list that the list reader reads, the long way: `write` over the block,
+// behind the stand-in count line unless it is the first, what it writes for that line
+// alone left out.
+std::string readerBlock(std::string_view block, bool first, bool paneFirst,
+                        const std::function<void(TextReader&, TextWriter&)>& write, std::size_t standInWrites) {
+  std::string bytes = paneFirst ? throughPane(block) : std::string(block);
+  if (!first) bytes.insert(0, kStandInCount);
+  std::string text = written([&](TextWriter& out) {
+    TextReader in = TextReader::fromString(bytes);
+    write(in, out);
+  });
+  if (!first) text.erase(0, std::min(standInWrites, text.size()));
+  return throughPane(text);
+}
+
+// What `write` writes for the stand-in count line alone.
+std::size_t standInWrites(const std::function<void(TextReader&, TextWriter&)>& write) {
+  return written([&](TextWriter& out) {
+           TextReader none = TextReader::fromString(kStandInCount);
+           write(none, out);
+         }).size();
+}
+
+// A list that the list reader reads, in blocks: each block of plain lines by `plain`,
+// any other by `write`.
+using PlainWay = std::function<bool(std::string_view block, bool first, std::string& out)>;
+
+Outcome listInBlocks(const ListBytes& list, bool paneFirst, const PlainWay& plain,
+                     const std::function<void(TextReader&, TextWriter&)>& write, ByteSink& out, Tally& tally,
+                     unsigned threads) {
+  const std::optional<Blocks> blocks = Blocks::of(list, listReaderReadsAlone);
+  if (!blocks) return {};
+  const std::size_t dropped = standInWrites(write);
+  const auto make = [&](std::size_t k) {
+    std::string buffer;
+    const std::string_view bytes = blocks->bytes(k, buffer);
+    tally.advance(bytes.size());
+    Made made;
+    made.endsList = bytes.find(kCtrlZ) != std::string_view::npos;
+    // Plain lines go the quick way, which reads LF and CR LF alike, as a pane does.
+    if (!plain(bytes, k == 0, made.bytes)) made.bytes = readerBlock(bytes, k == 0, paneFirst, write, dropped);
+    return made;
+  };
+  Outcome done;
+  done.done = inBlocks(blocks->count(), threads, make, out, done.written, tally);
+  return done;
+}
+
+// A drawing: its frame once, around the insert records of every block, then their text
+// records; the list is read twice, once for each.
+Outcome drawingInBlocks(const Blocks& blocks, bool paneFirst, unsigned threads, ByteSink& out, Tally& tally) {
+  Outcome done;
+  emit(out, throughPane(written([](TextWriter& w) { writeDxfBeginning(w); })), done);
+  // The names are written by whether the whole list is UTF-8, up to its end or a Ctrl-Z:
+  // found out block by block with the inserts, which have no names, and put together
+  // before the first text. A block ends after a line end, never inside a sequence.
+  std::vector<char> utf8(blocks.count(), 0), ends(blocks.count(), 0);
+  bool namesUtf8 = false;
+  for (const bool inserts : {true, false}) {
+    const auto make = [&](std::size_t k) {
+      std::string buffer;
+      const std::string_view bytes = blocks.bytes(k, buffer);
+      tally.advance(bytes.size());
+      Made made;
+      made.endsList = bytes.find(kCtrlZ) != std::string_view::npos;
+      if (inserts) {
+        utf8[k] = isUtf8(bytes.substr(0, bytes.find(kCtrlZ))) ? 1 : 0;
+        ends[k] = made.endsList ? 1 : 0;
+      }
+      if (!drawingPlainLines(bytes, k == 0, inserts ? &made.bytes : nullptr, inserts ? nullptr : &made.bytes,
+                             namesUtf8))
+        made.bytes = readerBlock(
+            bytes, k == 0, paneFirst,
+            [&](TextReader& in, TextWriter& w) {
+              ListReader list(in);
+              if (inserts)
+                writeDxfInserts(list, w);
+              else
+                writeDxfTexts(list, w, namesUtf8);
+            },
+            0);  // the stand-in count line gives no record
+      return made;
+    };
+    if (!inBlocks(blocks.count(), threads, make, out, done.written, tally)) return done;
+    if (inserts) {
+      // Every block up to the one that ends the list is made by now; none after it counts.
+      namesUtf8 = true;
+      for (std::size_t k = 0; k < blocks.count(); ++k) {
+        namesUtf8 = namesUtf8 && utf8[k] != 0;
+        if (ends[k]) break;
+      }
+    }
+  }
+  emit(out, throughPane(written([](TextWriter& w) { writeDxfEnd(w); })), done);
+  done.done = true;
+  return done;
+}
+
+}  // namespace
+
+Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink& out, Tally& tally,
+                      unsigned threads) {
+  const std::optional<Blocks> blocks = Blocks::of(raw, orderingReadsAlone);
+  if (!blocks) return {};
+  const std::size_t n = blocks->count();
+
+  // The points in each block first: the count line comes before them. And whether the
+  // blocks are UTF-8, which decides how the names of all of them are cut (a block ends
+  // after a line end, never inside a sequence), and the first line.
+  std::vector<std::int32_t> counts(n, 0);
+  std::vector<char> utf8(n, 0);
+  bool firstLineIsPoint = false;
+  if (!forEach(n, threads, [&](std::size_t k) {
+        std::string buffer;
+        const std::string_view bytes = blocks->bytes(k, buffer);
+        tally.advance(bytes.size());
+        const std::optional<std::int32_t> points = pointLines(bytes, k == 0);
+        if (!points) throw std::runtime_error("Ctrl-Z");  // the list ends inside: the whole way
+        counts[k] = *points;
+        utf8[k] = isUtf8(bytes) ? 1 : 0;
+        if (k == 0) firstLineIsPoint = readsAsPoint(bytes.substr(0, bytes.find_first_of("\r\n")));
+      }))
+    return {};
+  std::int64_t total = 0;
+  for (const std::int32_t c : counts) total += c;
+  if (total > std::numeric_limits<std::int32_t>::max()) return {};
+
+  Outcome done;
+  done.count = static_cast<std::int32_t>(total);
+  done.notes.utf8 = std::all_of(utf8.begin(), utf8.end(), [](char u) { return u != 0; });
+  done.notes.firstLineIsPoint = firstLineIsPoint;
+  const bool wholeLetters = done.notes.utf8;
+  std::vector<NameCuts> cuts(n);
+  emit(out, throughPane(transform ? convertedCountLine(done.count) : orderedCountLine(done.count)), done);
+  const auto make = [&](std::size_t k) {
+    std::string buffer;
+    const std::string_view bytes = blocks->bytes(k, buffer);
+    tally.advance(bytes.size());
+    Made made;
+    std::int32_t count = 0;
+    // Collected here and handed over once: the blocks' cuts side by side in one vector
+    // would share cache lines between the threads.
+    NameCuts cut;
+    if (!orderPlainLines(bytes, k == 0, transform, made.bytes, count, wholeLetters, &cut)) {
+      cut = NameCuts();
+      made.bytes = orderExactBlock(bytes, k == 0, transform, wholeLetters, cut);
+    }
+    cuts[k] = std::move(cut);
+    return made;
+  };
+  done.done = inBlocks(n, threads, make, out, done.written, tally);
+  if (done.done)
+    for (NameCuts& c : cuts) done.notes.cuts.append(std::move(c));
+  return done;
+}
+
+Outcome convertInBlocks(const ListBytes& ordered, const Transform& t, ByteSink& out, Tally& tally,
+                        unsigned threads) {
+  return listInBlocks(
+      ordered, false,
+      [&t](std::string_view block, bool first, std::string& made) { return convertPlainLines(block, first, t, made); },
+      [&t](TextReader& in, TextWriter& w) { convertList(in, w, t); }, out, tally, threads);
+}
+
+Outcome exportInBlocks(const ListBytes& list, ExportFormat format, bool paneFirst, ByteSink& out, Tally& tally,
+                       unsigned threads) {
+  if (format == ExportFormat::Dxf) {
+    const std::optional<Blocks> blocks = Blocks::of(list, listReaderReadsAlone, kDrawingBlock);
+    if (!blocks) return {};
+    return drawingInBlocks(*blocks, paneFirst, threads, out, tally);
+  }
+  return listInBlocks(
+      list, paneFirst,
+      [format](std::string_view block, bool first, std::string& made) {
+        return exportPlainLines(format, block, first, made);
+      },
+      [format](TextReader& in, TextWriter& w) { writeExport(format, in, w); }, out, tally, threads);
+}
+
+namespace {
+
+// How much larger than its list a text made of it is at most, about.
+constexpr std::size_t kListGrowth = 2;
+constexpr std::size_t kDrawingGrowth = 8;
+
+// What `work` writes of `list` (up to a Ctrl-Z) into memory; none when it is not done.
+std::optional<std::string> inMemory(std::string_view list, std::size_t growth,
+                                    const std::function<Outcome(const ListBytes&, ByteSink&)>& work,
+                                    Outcome* outcome = nullptr) {
+  const ListInMemory bytes(list.substr(0, list.find(kCtrlZ)));
+  std::string made;
+  CollectingSink sink([&made](std::string text) { made = std::move(text); }, bytes.size() * growth);
+  Outcome done = work(bytes, sink);
+  if (!done.done) return std::nullopt;
+  sink.close();
+  if (outcome) *outcome = std::move(done);
+  return made;
+}
+
+}  // namespace
+
+std::optional<OrderedInMemory> orderInMemory(std::string_view raw, unsigned threads) {
+  Outcome done;
+  std::optional<std::string> list = inMemory(
+      raw, kListGrowth,
+      [threads](const ListBytes& bytes, ByteSink& out) { return orderInBlocks(bytes, nullptr, out, noTally(), threads); },
+      &done);
+  if (!list) return std::nullopt;
+  return OrderedInMemory{std::move(*list), done.count, std::move(done.notes)};
+}
+
+std::optional<std::string> convertInMemory(std::string_view ordered, const Transform& t, unsigned threads) {
+  return inMemory(ordered, kListGrowth, [&t, threads](const ListBytes& bytes, ByteSink& out) {
+    return convertInBlocks(bytes, t, out, noTally(), threads);
+  });
+}
+
+std::optional<std::string> exportInMemory(ExportFormat format, std::string_view list, unsigned threads) {
+  return inMemory(list, format == ExportFormat::Dxf ? kDrawingGrowth : kListGrowth,
+                  [format, threads](const ListBytes& bytes, ByteSink& out) {
+                    return exportInBlocks(bytes, format, false, out, noTally(), threads);
+                  });
+}
+
+}  // namespace koordel::engine
