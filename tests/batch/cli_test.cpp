@@ -1021,6 +1021,30 @@ TEST_F(BatchCli, BinaryFilesGoToNoTerminal) {
   }
 }
 
+// A map file takes the list's system as a document does: the name's tag, else --from;
+// where the two tell different systems, nothing is written.
+TEST_F(BatchCli, AMapFileTakesTheListsSystemAsADocumentDoes) {
+  writeAll(path("pts_MCK742.txt"), testListInMsk());
+  writeAll(path("plain.txt"), testListInMsk());
+  const Result named = run({"export", "--as", "geojson", "pts_MCK742.txt"});
+  ASSERT_EQ(named.code, 0) << named.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", "--as", "geojson", "--from", "msk", "pts_MCK742.txt"},
+        std::vector<std::string>{"export", "--as", "geojson", "--from=msk", "plain.txt"}}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, named.out) << args.back();
+  }
+  for (const char* as : {"geojson", "gpkg"}) {
+    const Result clash = run({"export", "--as", as, "--from", "city", "pts_MCK742.txt"});
+    EXPECT_EQ(clash.code, 1) << as;
+    EXPECT_EQ(clash.out, "") << as;
+    EXPECT_EQ(clash.err, "pts_MCK742.txt: its name marks a list in МСК-74, зона 2, --from one in СК г. Челябинска; "
+                         "nothing was written\n")
+        << as;
+  }
+}
+
 // From a map back to a list: the WGS 84 CSV of the test list gives the converted list
 // again, to the millimetre; a line that does not read is told by its line.
 TEST_F(BatchCli, TheWayBackFromWgs84) {
