@@ -21,13 +21,13 @@ points="${KOORDEL_BENCH_POINTS:-1000000}"
 runs="${KOORDEL_BENCH_RUNS:-10}"
 
 . "$root/tools/packages.sh"
-install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev libxxhash-dev libproj-dev \
+install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev zlib1g-dev libxxhash-dev libproj-dev \
   libsqlite3-dev
 command -v farm-bench >/dev/null || { echo "map_files.sh: farm-bench is not here" >&2; exit 1; }
 
 echo "Building (Release) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOORDEL_BUILD_BENCH=ON -DKOORDEL_BUILD_UI=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target koordel_catalogue koordel-batch >/dev/null
+cmake --build "$build" -j8 --target koordel_catalogue koordel-batch >/dev/null
 batch="$(find "$build" -type f -name koordel-batch -perm -u+x | head -n 1)"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/koordel-map.XXXXXX")"
