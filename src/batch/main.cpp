@@ -106,12 +106,12 @@ std::string systemUsers() {
   return listed(words, [](const std::string& w) { return w; }, ", ", " or ");
 }
 
-// The map files' words: "kml, geojson and gpkg".
+// The map files' words: "kml, geojson, gpkg".
 std::string mapWords() {
   std::vector<std::string> words;
   for (const koordel::model::FormatEntry& f : koordel::model::formats())
     if (f.made == koordel::model::Made::OnMap) words.push_back(std::string(f.word));
-  return listed(words, [](const std::string& w) { return w; }, ", ", " and ");
+  return listed(words, [](const std::string& w) { return w; }, ", ", ", ");
 }
 
 // The tags that mark a list of each system in its name: "_MCK742 for msk".
@@ -149,7 +149,7 @@ std::string helpText() {
                       "convert: " + std::string(w.help), 26);
   std::string fromText;
   for (const m::Direction& d : m::directions())
-    fromText += std::string(fromText.empty() ? "" : " or ") + std::string(d.word) + " (" + std::string(d.intoSystem) +
+    fromText += std::string(fromText.empty() ? "" : " or ") + std::string(d.word) + " (" + std::string(d.intoHelp) +
                 ")";
   std::vector<const m::FormatEntry*> listFormats;
   for (const m::FormatEntry& f : m::formats())

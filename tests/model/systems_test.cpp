@@ -45,6 +45,7 @@ TEST(ListSystem, FromItsNameOrFromTheOption) {
 TEST(ListSystem, EverySystemHasItsDirectionAndItsWayFromWgs84) {
   for (const auto& d : koordel::model::directions()) {
     EXPECT_EQ(koordel::model::directionInto(d.intoSystem), &d) << d.word;
+    EXPECT_FALSE(d.intoHelp.empty()) << d.word;
     const koordel::model::FromWgs84* way = koordel::model::conversionFromWgs84(d);
     ASSERT_NE(way, nullptr) << d.word;
     EXPECT_EQ(way->like, d.id);
