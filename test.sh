@@ -7,7 +7,8 @@
 # short bounded time. Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev lintian libbenchmark-dev)
+# proj-bin (cs2cs) and gdal-bin (ogrinfo) check the map files; the program needs neither.
+KOORDEL_EXTRA_PACKAGES=(clang libclang-rt-14-dev lintian proj-bin gdal-bin libbenchmark-dev)
 # The benchmarks are built with the rest, so that they keep building.
 KOORDEL_CMAKE_ARGS="${KOORDEL_CMAKE_ARGS:-} -DKOORDEL_BUILD_BENCH=ON"
 . "$root/tools/setup.sh"

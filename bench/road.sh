@@ -32,7 +32,7 @@ affine=(+proj=affine
 
 # Debian packages behind each tool; only the missing ones are installed.
 . "$root/tools/packages.sh"
-install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev zlib1g-dev libxxhash-dev proj-bin time util-linux
+install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev zlib1g-dev libxxhash-dev libproj-dev libsqlite3-dev proj-bin time util-linux
 
 # The window is not needed here, so Qt stays out of the build.
 echo "Building (Release) in $build"

@@ -163,7 +163,7 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
               f"the package is {control.get('Package')} {control.get('Version')}, not koordel {version}")
         depends = [d.split()[0] for d in control.get("Depends", "").split(",") if d.strip()]
         # The programs' libraries as dpkg-shlibdeps found them; Qt's Russian words by name.
-        wanted = ["libc6", "libstdc++6", "libxlsxwriter4"]
+        wanted = ["libc6", "libstdc++6", "libxlsxwriter4", "libproj25", "libsqlite3-0"]
         if with_window:
             wanted += ["libqt6widgets6", "qt6-translations-l10n"]
         check(all(w in depends for w in wanted), f"the package depends on {depends}, not on all of {wanted}")
@@ -189,7 +189,7 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
         (["koordel-batch", "road", "--to", ""], "msk city"),
         (["koordel-batch", "convert", "--to", "=", "c"], "city"),
         (["koordel-batch", "export", "--as", "x"], "xlsx"),
-        (["koordel-batch", "export", "--as", ""], "csv dxf akt txt xlsx catalogue catalogue-csv catalogue-xlsx scheme"),
+        (["koordel-batch", "export", "--as", ""], "csv dxf akt txt xlsx catalogue catalogue-csv catalogue-xlsx scheme kml geojson gpkg"),
         (["koordel-batch", "export", "--as", "catalogue-"], "catalogue-csv catalogue-xlsx"),
         (["koordel-batch", "export", "--as", "scheme", "--from", ""], "msk city"),
         (["koordel-batch", "export", "--from=c"], "city"),
@@ -198,7 +198,10 @@ with tempfile.TemporaryDirectory(prefix="koordel-install-") as scratch:
         (["koordel-batch", "import", "--"], "--help -- --keep-closing"),
         (["koordel-batch", "export", "--as=d"], "dxf"),
         (["koordel-batch", "export", "--as", "csv", "--decimal-c"], "--decimal-comma"),
-        (["koordel-batch", "export", "--as", "csv", "--d"], "--decimal-comma --decimals --decimal-point"),
+        (["koordel-batch", "export", "--as", "csv", "--d"], "--decimal-comma --decimals --decimal-point --dms"),
+        (["koordel-batch", "export", "--as", "csv", "--w"], "--wgs84"),
+        (["koordel-batch", "export", "--as", "kml", "--from", ""], "msk city"),
+        (["koordel-batch", "convert", "--from", ""], "msk city wgs84"),
         (["koordel-batch", "export", "--no"], "--no-check"),
         (["koordel-batch", "order", "--", "--"], ""),
         (["koordel-batch", "order", "--", "cat"], "catalogue.txt"),

@@ -20,9 +20,9 @@ build="${KOORDEL_FUZZ_BUILD:-$root/build-fuzz}"
 targets=(text_reader ordering export word_reversal)
 
 # clang with libFuzzer; cmake, make and GoogleTest because configuring the project
-# configures its tests too.
+# configures its tests too (and PROJ and SQLite, which koordel-batch links).
 . "$root/tools/packages.sh"
-install_missing clang libclang-rt-14-dev cmake make libgtest-dev libxlsxwriter-dev zlib1g-dev libxxhash-dev
+install_missing clang libclang-rt-14-dev cmake make libgtest-dev libxlsxwriter-dev zlib1g-dev libxxhash-dev libproj-dev libsqlite3-dev
 
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOORDEL_BUILD_FUZZ=ON -DKOORDEL_BUILD_UI=OFF >/dev/null

@@ -4,12 +4,17 @@
 # command koordel-batch.exe, the window koordel.exe, the tests, and
 # build-windows/koordel-windows-x86_64.zip with both programs and a short README.
 # Installs what it needs from Debian's packages; GoogleTest is built from Debian's
-# sources (package googletest). The tests run under Wine: `ctest` in the build folder,
+# sources (package googletest); PROJ and SQLite, which Debian has for Linux only, are
+# cross-built from Debian's source packages (proj, sqlite3), and so is xxhash's header
+# taken from its own (xxhash): once, kept in build-windows/third_party/ for the next run.
+# The zip carries PROJ's proj.db beside the programs, where they look for it.
+# The tests run under Wine: `ctest` in the build folder,
 # with WINEPREFIX=build-windows/wineprefix (tools/windows_check.sh sets it itself).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/tools/packages.sh"
-install_missing cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest libxxhash-dev wine wine64 zip
+install_missing cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64 zip \
+  dpkg-dev sqlite3 tcl
 
 build="${KOORDEL_WINDOWS_BUILD:-$root/build-windows}"
 jobs="$(nproc)"
@@ -22,8 +27,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w || true
 fi
 
+. "$root/tools/windows_libraries.sh"
+windows_libraries "$build/third_party" "$jobs"
+
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOORDEL_BUILD_BENCH=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOORDEL_BUILD_BENCH=ON "${windows_library_args[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 batch="$build/src/batch/koordel-batch.exe"
@@ -40,6 +48,8 @@ if [ -n "$window" ]; then
 else
   echo "windows.sh: no koordel.exe target in this tree; the zip holds koordel-batch.exe only" >&2
 fi
+# PROJ's database, which the programs look for beside themselves.
+cp "$windows_proj_db" "$stage/proj.db"
 # Windows' Notepad takes CR LF.
 sed 's/$/\r/' "$root/data/windows/README.txt" >"$stage/README.txt"
 (cd "$stage" && zip -q -X -9 "$build/koordel-windows-x86_64.zip" ./*)

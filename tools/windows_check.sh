@@ -114,6 +114,14 @@ for side in linux windows; do
   for as in csv dxf akt txt; do
     run "$side" "export-$as" export --as "$as" TEST_CKChel.txt_MCK742.txt
   done
+  # The map files of the test list, through PROJ on either side (the GeoPackage, which
+  # holds the time it was made, is read by GDAL in the Windows build's own tests).
+  for as in kml geojson; do
+    run "$side" "export-$as" export --as "$as" TEST_CKChel.txt_MCK742.txt
+  done
+  run "$side" export-wgs84 export --as csv --wgs84 TEST_CKChel.txt_MCK742.txt
+  run "$side" export-dms export --as csv --wgs84 --dms --decimal-comma TEST_CKChel.txt
+  stdin="$work/linux.export-wgs84.out" run "$side" convert-wgs84 convert --from wgs84 --to msk -
   run "$side" export-comma export --as csv --decimal-comma "каталог 1.txt_CKChel.txt"
   # The documents of a plot, of the test list and of the catalogue with its
   # Windows-1251 names; and a table read into a raw list.

@@ -31,6 +31,9 @@
 #include "files/files.h"
 #include "formats/list_reader.h"
 #include "engine/jobs.h"
+#include "engine/maps.h"
+#include "geodesy/geopackage.h"
+#include "geodesy/wgs84_csv.h"
 
 namespace koordel::batch {
 
@@ -327,15 +330,14 @@ void exportText(const model::FormatEntry& entry, bool decimalComma, Input& input
   }
 }
 
-// The system a list is in: the tag in its file name, else --from; where both tell, they
-// agree, or the document is not made.
+// The system a list is in (model::listSystemOf): the tag in its file name, else --from;
+// where both tell, they agree, or nothing is made of the list.
 std::string systemOf(const std::string& file, const Input& input, const std::string& fromSystem) {
-  const model::Direction* named = file == "-" ? nullptr : model::conversionFor(file);
-  if (!named || named->fromSystem.empty()) return fromSystem;
-  if (!fromSystem.empty() && fromSystem != named->fromSystem)
-    throw Problem(input.shown() + ": its name marks a list in " + std::string(named->fromSystem) + ", --from one in " +
+  const model::ListSystem s = model::listSystemOf(file, fromSystem);
+  if (s.clash)
+    throw Problem(input.shown() + ": its name marks a list in " + std::string(s.system) + ", --from one in " +
                   fromSystem + "; nothing was written");
-  return std::string(named->fromSystem);
+  return std::string(s.system);
 }
 
 // A document is made of the whole list, whose pane copy is read twice from the scratch
@@ -385,7 +387,127 @@ void exportDocument(const model::FormatEntry& f, const ExportOptions& options, c
   copyToStandardOutput(book);
 }
 
+// The plane system of the lists that `into` converts into, as the geodesy library knows it.
+geodesy::PlaneSystem planeSystemOf(const model::Direction& into) {
+  return into.id == model::Conversion::ToMsk ? geodesy::PlaneSystem::Msk742 : geodesy::PlaneSystem::City;
+}
+
+// The name a file of the list is given inside (a KML document, a GeoPackage layer): the
+// list's file name without its folders, in UTF-8; empty for standard input.
+std::string titleOf(const Input& input) {
+  const std::string& shown = input.shown();
+  if (shown == kStandardInput) return {};
+  const std::size_t slash = shown.find_last_of("/\\");
+  return readableUtf8(slash == std::string::npos ? shown : shown.substr(slash + 1));
+}
+
+// How the names of the list are read: in blocks side by side where it can be cut, else
+// in one go.
+TextCoding namesCodingOf(Input& input, Progress& progress) {
+  if (input.rereadable())
+    if (const std::optional<TextCoding> coding = engine::namesCodingInBlocks(input, progress)) return *coding;
+  std::unique_ptr<ByteSource> source = input.source();
+  return engine::namesCodingOf(*source, progress);
+}
+
+// A file for a map or a GIS: the points placed in WGS 84, in blocks side by side
+// (engine/maps.h) where the list can be cut, else in one go; a GeoPackage is made in the scratch folder,
+// as a workbook is, and then copied.
+void exportMap(const ExportOptions& options, const std::string& file, Input& input, ListScratch& scratch,
+               Progress& progress) {
+  geodesy::MapOptions o;
+  o.format = options.as == model::Format::Kml       ? geodesy::MapFormat::Kml
+             : options.as == model::Format::GeoJson ? geodesy::MapFormat::GeoJson
+                                             : geodesy::MapFormat::Csv;
+  const std::string system = systemOf(file, input, options.fromSystem);
+  const model::Direction* into = model::directionInto(system);
+  // The command line asks for the system before the list is read (see main.cpp).
+  if (!into) throw std::logic_error("a map file of a list without its system");
+  o.system = planeSystemOf(*into);
+  o.dms = options.dms;
+  o.decimalComma = options.decimalComma;
+  o.title = titleOf(input);
+  progress.step("reading the names");
+  o.coding = namesCodingOf(input, progress);
+  // A map file reads its list again, a KML twice: a pipe is kept in the scratch folder.
+  if (!input.rereadable()) {
+    const std::string copy = scratch("source.txt");
+    CountingSource from(input.source(), progress);
+    auto to = scratchSink(copy);
+    pour(from, *to);
+    to->close();
+    input = Input::copied(copy);
+  }
+  progress.step(options.wgs84 ? std::string("CSV in WGS 84") : std::string(model::entryOf(options.as).shown));
+  std::unique_ptr<CountingSource> read;
+  const auto openList = [&] {
+    read = std::make_unique<CountingSource>(input.source(), progress);
+    return TextReader(std::make_unique<BorrowedSource>(*read));
+  };
+  try {
+    if (options.as == model::Format::Gpkg) {
+      const std::string book = scratch("list.gpkg");
+      {
+        TextReader in = openList();
+        geodesy::writeGeoPackage(in, book, o.system, o.coding, o.title);
+      }
+      std::unique_ptr<ByteSource> from = fileSource(book);
+      std::unique_ptr<ByteSink> output = standardOutput();
+      pour(*from, *output);
+      output->close();
+      return;
+    }
+    std::unique_ptr<ByteSink> output = standardOutput();
+    const engine::Outcome pieces = engine::mapInBlocks(input, o, *output, progress);
+    if (!pieces.done) {
+      if (pieces.written > 0) output = std::make_unique<DropFirstBytes>(pieces.written, std::move(output));
+      geodesy::writeMapFile(o, openList, *output);
+    }
+    output->close();
+  } catch (const InvalidInput& e) {
+    if (!read) throw;
+    throw placedInGiven(ListFault(e, ListKind::Given), input.shown(), *read);
+  } catch (const geodesy::Unplaced& e) {
+    throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
+  } catch (const geodesy::GeodesyError& e) {
+    throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+  } catch (const geodesy::GeoPackageError& e) {
+    throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+  }
+}
+
 }  // namespace
+
+int convertFromWgs84(const model::Direction& to, const std::string& file, Progress& progress) {
+  return attempt(progress, [&] {
+           progress.begin(file == "-" ? kStandardInput : file);
+           needStandardOutput();
+           Input input = Input::open(file);
+           progress.expect(input.size(), 1);
+           progress.step("converting from WGS 84");
+           CountingSource read(input.source(), progress);
+           TextReader in(std::make_unique<BorrowedSource>(read));
+           TextWriter out(standardOutput());
+           geodesy::Wgs84CsvRead done;
+           try {
+             done = geodesy::convertWgs84Csv(in, out, planeSystemOf(to));
+           } catch (const geodesy::Wgs84CsvError& e) {
+             throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
+           } catch (const geodesy::GeodesyError& e) {
+             throw Problem("koordel-batch: " + input.shown() + ": " + e.what());
+           }
+           out.close();
+           if (done.cutCount > 0) {
+             std::string names;
+             for (const std::string& n : done.cutNames) names += (names.empty() ? "" : ", ") + n;
+             report(progress, "koordel-batch: warning: " + input.shown() + ": " + std::to_string(done.cutCount) +
+                                  " name(s) longer than the list's 8 bytes were cut to the letters that fit: " +
+                                  names + (done.cutCount > static_cast<std::int64_t>(done.cutNames.size()) ? ", ..." : ""));
+           }
+         })
+             ? 0
+             : 1;
+}
 
 int order(const std::string& file, Progress& progress) {
   return attempt(progress, [&] { orderFilter(file, nullptr, progress); }) ? 0 : 1;
@@ -406,9 +528,14 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
     // it is kept in the scratch folder, on disk, where a list of any length fits.
     Input input = options.check ? rawInput(file, scratch, progress) : Input::open(file);
     // The check reads the list once, the export once, a drawing twice, a document three
-    // times (its copy, then the copy twice).
+    // times (its copy, then the copy twice), a map file twice (its names first), a KML
+    // three times (once more for its contour).
     const model::FormatEntry& f = model::entryOf(options.as);
-    const unsigned reads = f.made == model::Made::Document ? 3u : options.as == model::Format::Dxf ? 2u : 1u;
+    const bool onMap = options.wgs84 || f.made == model::Made::OnMap;
+    const unsigned reads = f.made == model::Made::Document    ? 3u
+                           : onMap                             ? (options.as == model::Format::Kml ? 3u : 2u)
+                           : options.as == model::Format::Dxf ? 2u
+                                                               : 1u;
     progress.expect(input.size(), (options.check ? 1u : 0u) + reads);
     // A workbook's sheets are told from the count line before the list is read.
     std::optional<std::int32_t> count;
@@ -420,6 +547,7 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
       progress.step("checking");
       checkGiven(input, progress);
     }
+    if (onMap) return exportMap(options, file, input, scratch, progress);
     switch (f.made) {
       case model::Made::PaneText:
         return exportTxt(input, progress);
@@ -429,6 +557,8 @@ int exportAs(const ExportOptions& options, const std::string& file, Progress& pr
         return exportText(f, options.decimalComma, input, scratch, progress);
       case model::Made::Document:
         return exportDocument(f, options, file, input, scratch, progress);
+      case model::Made::OnMap:
+        return exportMap(options, file, input, scratch, progress);
     }
   });
   return ok ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "export/documents.h"
 #include "model/formats.h"
 #include "model/outputs.h"
+#include "model/systems.h"
 
 namespace koordel::batch {
 
@@ -28,13 +29,21 @@ struct ExportOptions {
   // the decimal mark; its system and list name are the export's to fill in.
   DocumentOptions document;
   // The system that --from names, as documents name it; empty when not given. The tag
-  // in the list's name goes first, and the two must agree.
+  // in the list's name goes first, and the two must agree (model::listSystemOf). The
+  // documents name it, the map files place the points by it.
   std::string fromSystem;
+  // CSV: the points in WGS 84, their angles as degrees, minutes and seconds with dms.
+  bool wgs84 = false;
+  bool dms = false;
 };
 
 // The TXT file is the list as the window's pane saves it; a workbook is made in the
 // scratch folder and then copied to standard output; a document is made of the whole
 // list, read first.
 int exportAs(const ExportOptions& options, const std::string& file, Progress& progress);
+
+// The WGS 84 CSV that `export --as csv --wgs84` writes, in `file`, converted into the
+// system that `to` converts into: the converted list on standard output.
+int convertFromWgs84(const model::Direction& to, const std::string& file, Progress& progress);
 
 }  // namespace koordel::batch

@@ -17,6 +17,7 @@
 #include "batch/platform.h"
 #include "batch/progress.h"
 #include "files/records.h"
+#include "model/systems.h"
 #include "batch/report.h"
 #include "batch/road_command.h"
 #include "engine/jobs.h"
@@ -74,6 +75,15 @@ std::string directionWords(std::string_view separator, std::string_view last) {
   return listed(koordel::model::directions(), [](const auto& d) { return std::string(d.word); }, separator, last);
 }
 
+// --from's words: the systems' (a direction's word for the system it converts into),
+// then WGS 84's, which convert takes.
+std::string systemWords(std::string_view separator, std::string_view last) {
+  std::vector<std::string> words;
+  for (const auto& d : koordel::model::directions()) words.emplace_back(d.word);
+  words.emplace_back(koordel::model::kWgs84Word);
+  return listed(words, [](const std::string& w) { return w; }, separator, last);
+}
+
 std::string formatWords(std::string_view separator, std::string_view last) {
   return listed(koordel::model::formats(), [](const auto& f) { return std::string(f.word); }, separator, last);
 }
@@ -84,6 +94,24 @@ std::string documentWords(std::string_view separator, std::string_view last, boo
   for (const koordel::model::FormatEntry* f : koordel::model::documents())
     if (!textOnly || !f->workbook) words.push_back(std::string(f->word));
   return listed(words, [](const std::string& w) { return w; }, separator, last);
+}
+
+// What export makes with the list's system: the documents, which name it, and the map
+// files, which place the points by it.
+std::string systemUsers() {
+  std::vector<std::string> words;
+  for (const koordel::model::FormatEntry& f : koordel::model::formats())
+    if (f.document || f.made == koordel::model::Made::OnMap) words.push_back(std::string(f.word));
+  words.push_back("csv --wgs84");
+  return listed(words, [](const std::string& w) { return w; }, ", ", " or ");
+}
+
+// The map files' words: "kml, geojson, gpkg".
+std::string mapWords() {
+  std::vector<std::string> words;
+  for (const koordel::model::FormatEntry& f : koordel::model::formats())
+    if (f.made == koordel::model::Made::OnMap) words.push_back(std::string(f.word));
+  return listed(words, [](const std::string& w) { return w; }, ", ", ", ");
 }
 
 // The tags that mark a list of each system in its name: "_MCK742 for msk".
@@ -116,6 +144,13 @@ std::string helpText() {
               " (" + std::string(f.help) + ")";
   std::string toLines;
   for (const m::Direction& d : m::directions()) toLines += filled("  --to " + std::string(d.word), d.help);
+  for (const m::FromWgs84& w : m::conversionsFromWgs84())
+    toLines += filled("  --from " + std::string(m::kWgs84Word) + " --to " + std::string(m::directionOf(w.like).word),
+                      "convert: " + std::string(w.help), 26);
+  std::string fromText;
+  for (const m::Direction& d : m::directions())
+    fromText += std::string(fromText.empty() ? "" : " or ") + std::string(d.word) + " (" + std::string(d.intoHelp) +
+                ")";
   std::vector<const m::FormatEntry*> listFormats;
   for (const m::FormatEntry& f : m::formats())
     if (!f.document) listFormats.push_back(&f);
@@ -126,6 +161,7 @@ std::string helpText() {
          "       koordel-batch order [FILE]\n"
          "       koordel-batch convert --to " + to + " [FILE]\n"
          "       koordel-batch export --as FORMAT [FILE]\n"
+         "       koordel-batch convert --from wgs84 --to " + to + " [FILE]\n"
          "       koordel-batch import [FILE]\n"
          "\n"
          "Orders, converts and exports survey point lists exactly as the Koordel window\n"
@@ -164,12 +200,21 @@ std::string helpText() {
          "\n"
          "Options:\n" +
          toLines + filled("  --as FORMAT", asText) +
+         filled("  --from SYSTEM", "the system the list is in, " + fromText + ", where no tag in its name tells "
+                                   "it (" + systemTags() + "); where both tell, they must agree. A document names "
+                                   "it; the map files (" + mapWords() + " and csv --wgs84) place the points by it "
+                                   "and need it. convert: --from " + std::string(m::kWgs84Word) + " takes a CSV in "
+                                   "WGS 84 as export --as csv --wgs84 writes it (decimal degrees or --dms), "
+                                   "converted to the system of --to within a millimetre, the converted list out; "
+                                   "any other system must be the one --to converts from") +
+         filled("  --wgs84", "with --as csv: the points in WGS 84: the count line, then name;latitude;longitude;Z, "
+                             "the angles in decimal degrees with 8 decimals, in UTF-8") +
+         filled("  --dms", "with --wgs84: the angles in degrees, minutes and seconds with 4 decimals of a second, "
+                           "as 55°02′49.1069″") +
          "  --decimal-comma  with --as csv: a decimal comma in the numbers, for a\n"
          "               spreadsheet in a Russian locale; the columns and \";\" stay\n" +
          filled("  --open", "with a document: the contour is a line that does not go back from its last point "
                             "to its first; it has no area") +
-         filled("  --from SYSTEM", "with a document: the list's coordinate system, " + directionWords(" or ", " or ") +
-                                   ", where no tag in its name tells it (" + systemTags() + ")") +
          filled("  --decimals N", "with a document: the decimals of the coordinates and the lengths, 0 to 3; 2 "
                                   "by default, as laws print them") +
          filled("  --decimal-point", "with --as " + documentWords(", ", " or ", true) +
@@ -235,6 +280,19 @@ std::string helpText() {
          "sheets Точки 2, Точки 3, ... each with the header row. Standard error tells of\n"
          "them from the count line before the list is read, and again at the end where\n"
          "the points did not keep to the count.\n"
+         "\n" +
+         filled("", "On the map: kml, geojson and csv --wgs84 put the points in WGS 84, gpkg keeps them in the "
+                    "list's own system and carries its definition for a GIS. A list carries its system by its "
+                    "name: one converted to MSK 74-2 (X_MCK742.txt) is in MSK 74 zone 2, the ordered list of a "
+                    "catalogue converted to MSK (X.txt_CKChel.txt, or the test list TEST_CKChel.txt) in the city "
+                    "system; --from says it for any other name. MSK 74 zone 2 is the transverse Mercator on the "
+                    "Krassovsky ellipsoid that GIS users share (central meridian 61°02', false easting 2 300 000 m, "
+                    "false northing -5 509 414.70 m): parameters not official. Pulkovo 1942 goes to WGS 84 by "
+                    "EPSG:5044 (3 m) through PROJ, without the network; the city system goes through the "
+                    "conversion's formula to MSK 74-2 first. A gpkg, like a workbook, goes to standard output that "
+                    "is no terminal:", 0) +
+         "  koordel-batch export --as kml pts.txt_MCK742.txt > pts.kml\n"
+         "  koordel-batch export --as gpkg --from city pts.txt > pts.gpkg\n"
          "\n"
          "Exit status: 0 when every list went through, 1 when one failed or road skipped\n"
          "every FILE, 2 for a usage error.\n";
@@ -266,6 +324,8 @@ struct Command {
   bool keepClosing = false;
   std::optional<std::string> from;
   std::optional<std::string> decimals;
+  bool wgs84 = false;
+  bool dms = false;
   std::optional<std::string> jobs;
   std::optional<std::string> listValues;  // the option whose values are wanted
 };
@@ -307,6 +367,10 @@ Command parse(const std::vector<std::string>& args) {
       c.from = valueOf("--from", arg, i, args);
     } else if (!optionsEnded && (arg == "--decimals" || arg.rfind("--decimals=", 0) == 0)) {
       c.decimals = valueOf("--decimals", arg, i, args);
+    } else if (!optionsEnded && arg == "--wgs84") {
+      c.wgs84 = true;
+    } else if (!optionsEnded && arg == "--dms") {
+      c.dms = true;
     } else if (!optionsEnded && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
       c.to = valueOf("--to", arg, i, args);
     } else if (!optionsEnded && (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0)) {
@@ -356,19 +420,40 @@ int run(const Command& c, Progress& progress) {
   if (c.noCheck && !wantsAs) throw Usage{c.name + ": unknown option '--no-check'"};
   if (c.decimalComma && !wantsAs) throw Usage{c.name + ": unknown option '--decimal-comma'"};
   if (c.keepClosing && c.name != "import") throw Usage{c.name + ": unknown option '--keep-closing'"};
-  // The options of a document, for the checks below.
+  if (c.wgs84 && !wantsAs) throw Usage{c.name + ": unknown option '--wgs84'"};
+  if (c.dms && !c.wgs84) throw Usage{c.name + ": --dms is for export --as csv --wgs84"};
+  // The options of a document, for the checks below; --from is the list's system, which
+  // a conversion takes too.
   const std::pair<bool, const char*> documentOptions[] = {{c.open, "--open"},
                                                           {c.from.has_value(), "--from"},
                                                           {c.decimals.has_value(), "--decimals"},
                                                           {c.decimalPoint, "--decimal-point"}};
   for (const auto& [given, name] : documentOptions)
-    if (given && !wantsAs) throw Usage{c.name + ": unknown option '" + name + "'"};
+    if (given && !wantsAs && !(c.name == "convert" && std::string_view(name) == "--from"))
+      throw Usage{c.name + ": unknown option '" + name + "'"};
+  namespace m = koordel::model;
+  // --from: a system (as documents name it), or WGS 84 for convert.
+  const bool fromWgs84 = c.from && *c.from == m::kWgs84Word;
+  std::string fromSystem;
+  if (c.from && !fromWgs84) {
+    const std::optional<std::string_view> system = m::systemOfWord(*c.from);
+    if (!system)
+      throw Usage{"invalid system '" + *c.from + "': " + (wantsAs ? directionWords(", ", " or ") : systemWords(", ", " or "))};
+    fromSystem = std::string(*system);
+  }
+  if (fromWgs84 && wantsAs) throw Usage{"invalid system '" + *c.from + "': " + directionWords(", ", " or ")};
 
   const koordel::model::Direction* direction = nullptr;
   if (wantsTo) {
     if (!c.to) throw Usage{c.name + ": the direction is missing: --to " + directionWords(" or --to ", " or --to ")};
     direction = koordel::model::directionOfWord(*c.to);
     if (!direction) throw Usage{"invalid direction '" + *c.to + "': " + directionWords(", ", " or ")};
+    // A conversion takes a list of the system it converts from.
+    if (!fromSystem.empty() && fromSystem != direction->fromSystem) {
+      const m::Direction* into = m::directionInto(direction->fromSystem);
+      throw Usage{c.name + ": --to " + *c.to + " converts from the " + std::string(into ? into->word : "other") +
+                  " system, not from " + *c.from};
+    }
   }
   ExportOptions exporting;
   if (wantsAs) {
@@ -379,9 +464,14 @@ int run(const Command& c, Progress& progress) {
     exporting.check = !c.noCheck;
     exporting.decimalComma = c.decimalComma;
     if (c.decimalComma && exporting.as != koordel::model::Format::Csv) throw Usage{"export: --decimal-comma is for --as csv"};
+    if (c.wgs84 && exporting.as != m::Format::Csv) throw Usage{"export: --wgs84 is for --as csv"};
+    exporting.wgs84 = c.wgs84;
+    exporting.dms = c.dms;
+    const bool onMap = c.wgs84 || f->made == m::Made::OnMap;
     for (const auto& [given, name] : documentOptions)
-      if (given && !f->document)
-        throw Usage{"export: " + std::string(name) + " is for --as " + documentWords(", ", " or ")};
+      if (given && !f->document && !(onMap && std::string_view(name) == "--from"))
+        throw Usage{"export: " + std::string(name) + " is for --as " +
+                    (std::string_view(name) == "--from" ? systemUsers() : documentWords(", ", " or "))};
     if (c.decimalPoint && f->workbook)
       throw Usage{"export: --decimal-point is for --as " + documentWords(", ", " or ", true) +
                   "; a workbook holds numbers, which a spreadsheet shows in its own way"};
@@ -392,10 +482,13 @@ int run(const Command& c, Progress& progress) {
       exporting.document.decimals = (*c.decimals)[0] - '0';
     }
     if (c.decimalPoint) exporting.document.decimalMark = '.';
-    if (c.from) {
-      const std::optional<std::string_view> system = koordel::model::systemOfWord(*c.from);
-      if (!system) throw Usage{"invalid system '" + *c.from + "': " + directionWords(", ", " or ")};
-      exporting.fromSystem = std::string(*system);
+    exporting.fromSystem = fromSystem;
+    // A map places the points by the list's system: the tag in its name, else --from.
+    if (onMap) {
+      const std::string name = c.files.empty() ? "-" : c.files.front();
+      if (m::listSystemOf(name, fromSystem).system.empty())
+        throw Usage{"export --as " + *c.as + ": which system is the list in? Its name tells none (a list converted "
+                    "to MSK ends in _MCK742.txt, one in the city system in _CKChel.txt): say --from msk or --from city"};
     }
     // A workbook is binary: on a terminal it would be garbage, and could upset the terminal.
 #ifdef KOORDEL_NO_XLSX
@@ -403,7 +496,7 @@ int run(const Command& c, Progress& progress) {
       throw Usage{"export --as " + *c.as + ": this build of koordel-batch cannot write workbooks; use --as " +
                   (f->document ? "catalogue-csv" : "csv")};
 #endif
-    if (f->workbook && isTerminal(1))
+    if (f->binary && isTerminal(1))
       throw Usage{"export --as " + *c.as + ": standard output is a terminal; send it to a file: > FILE" +
                   std::string(f->suffix)};
   }
@@ -420,6 +513,10 @@ int run(const Command& c, Progress& progress) {
   if (c.files.size() > 1) throw Usage{c.name + ": one FILE at most, or standard input"};
   const std::string file = c.files.empty() ? "-" : c.files.front();
   if (c.name == "order") return order(file, progress);
+  if (c.name == "convert" && fromWgs84) {
+    if (!m::conversionFromWgs84(*direction)) throw Usage{"convert --from wgs84: there is no way to " + *c.to};
+    return convertFromWgs84(*direction, file, progress);
+  }
   if (c.name == "convert") return convert(*direction, file, progress);
   if (c.name == "import") return importTable(ImportOptions{c.keepClosing}, file, progress);
   return exportAs(exporting, file, progress);
@@ -443,7 +540,13 @@ int main(int argc, char** argv) {
     if (command.listValues) {
       const std::string& option = *command.listValues;
       if (option != "to" && option != "as" && option != "from") throw Usage{"--list-values: to, as or from"};
-      say(stdout, (option == "as" ? formatWords("\n", "\n") : directionWords("\n", "\n")) + "\n");
+      // --from wgs84 is convert's alone: the values of another command's --from leave it out.
+      const bool systemsOnly = !command.name.empty() && command.name != "convert";
+      say(stdout, (option == "to"                    ? directionWords("\n", "\n")
+                   : option == "as"                  ? formatWords("\n", "\n")
+                   : systemsOnly                     ? directionWords("\n", "\n")
+                                                     : systemWords("\n", "\n")) +
+                      "\n");
       return 0;
     }
     Progress progress(terminalOnStandardError());

@@ -8,9 +8,11 @@ namespace {
 
 constexpr Direction kDirections[] = {
     {Conversion::ToMsk, &kCityToMsk, "_MCK742.txt", "msk", "Button5", "ckchel",
-     "from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)", "СК г. Челябинска", "МСК-74, зона 2"},
+     "from the Chelyabinsk city system to MSK 74 zone 2 (tag MCK742)", "СК г. Челябинска", "МСК-74, зона 2",
+     "MSK 74 zone 2, parameters not official"},
     {Conversion::ToCity, &kMskToCity, "_CKChel.txt", "city", "Button3", "mck742",
-     "from MSK 74 zone 2 to the city system (tag CKChel)", "МСК-74, зона 2", "СК г. Челябинска"},
+     "from MSK 74 zone 2 to the city system (tag CKChel)", "МСК-74, зона 2", "СК г. Челябинска",
+     "the Chelyabinsk city system"},
 };
 
 }  // namespace

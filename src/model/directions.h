@@ -26,6 +26,8 @@ struct Direction {
   // The systems it converts from and into, as the documents of a survey name them.
   std::string_view fromSystem = {};
   std::string_view intoSystem = {};
+  // The system it converts into as --from WORD names it, for --help.
+  std::string_view intoHelp = {};
 };
 
 std::span<const Direction> directions();

@@ -16,7 +16,7 @@ constexpr FormatEntry kFormats[] = {
      "Button4"},
     {Format::Xlsx, "xlsx", ".xlsx", "XLSX",
      "an Excel workbook: a header row Имя, X, Y, Z, the names as text, the numbers as numbers shown with 3 decimals",
-     Made::Workbook, std::nullopt, "", "", false, std::nullopt, true},
+     Made::Workbook, std::nullopt, "", "", false, std::nullopt, true, true},
     {.id = Format::Catalogue, .word = "catalogue", .suffix = ".catalogue.txt", .shown = "catalogue",
      .help = "the coordinate catalogue of the plot in fixed columns: each point's X and Y, the length and bearing "
              "of the side to the next, the perimeter and the area",
@@ -26,10 +26,19 @@ constexpr FormatEntry kFormats[] = {
      .made = Made::Document, .document = Document::CatalogueCsv},
     {.id = Format::CatalogueXlsx, .word = "catalogue-xlsx", .suffix = ".catalogue.xlsx", .shown = "catalogue XLSX",
      .help = "the catalogue as an Excel workbook, its numbers as numbers",
-     .made = Made::Document, .document = Document::CatalogueWorkbook, .workbook = true},
+     .made = Made::Document, .document = Document::CatalogueWorkbook, .workbook = true, .binary = true},
     {.id = Format::Scheme, .word = "scheme", .suffix = ".scheme.svg", .shown = "scheme",
      .help = "an SVG drawing of the contour, north up: the names, the lengths, a north arrow and a scale bar",
      .made = Made::Document, .document = Document::Scheme},
+    {.id = Format::Kml, .word = "kml", .suffix = ".kml", .shown = "KML",
+     .help = "Google Earth and other maps: the points in WGS 84, named, Z as the altitude, and their contour",
+     .made = Made::OnMap},
+    {.id = Format::GeoJson, .word = "geojson", .suffix = ".geojson", .shown = "GeoJSON",
+     .help = "RFC 7946: the points in WGS 84 longitude and latitude, the name and Z as properties",
+     .made = Made::OnMap},
+    {.id = Format::Gpkg, .word = "gpkg", .suffix = ".gpkg", .shown = "GeoPackage",
+     .help = "a GeoPackage for QGIS: a point layer in the list's own system, defined inside",
+     .made = Made::OnMap, .binary = true},
 };
 
 }  // namespace

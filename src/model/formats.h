@@ -14,7 +14,7 @@
 
 namespace koordel::model {
 
-enum class Format { Txt, Akt, Csv, Dxf, Xlsx, Catalogue, CatalogueCsv, CatalogueXlsx, Scheme };
+enum class Format { Txt, Akt, Csv, Dxf, Xlsx, Catalogue, CatalogueCsv, CatalogueXlsx, Scheme, Kml, GeoJson, Gpkg };
 
 // How a format's file is made of its list.
 enum class Made {
@@ -23,6 +23,10 @@ enum class Made {
   Workbook,    // a workbook, which only koordel-batch makes
   Document,    // a document of the whole list, with a survey's options (a catalogue, a
                // scheme), which only koordel-batch makes so far
+  // A file for a map or a GIS, with its coordinate system: made by the geodesy library
+  // (src/geodesy, on PROJ and SQLite) in the engine's blocks (engine/maps.h), which
+  // only koordel-batch links so far.
+  OnMap,
 };
 
 struct FormatEntry {
@@ -41,8 +45,10 @@ struct FormatEntry {
   bool paneShowsListAfter = false;
   // For Made::Document: which one.
   std::optional<Document> document = std::nullopt;
-  // A workbook: binary, so kept off a terminal, and made only where libxlsxwriter is.
+  // A workbook: made only where libxlsxwriter is.
   bool workbook = false;
+  // Bytes that are no text (a workbook, a GeoPackage): never sent to a terminal.
+  bool binary = false;
 };
 
 std::span<const FormatEntry> formats();

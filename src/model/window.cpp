@@ -276,9 +276,10 @@ void Window::save(Format format, Side side) {
       return exportThroughPane(side, output, *f.writer, done, f.paneShowsListAfter);
     case Made::Workbook:
     case Made::Document:
+    case Made::OnMap:
       break;
   }
-  throw std::logic_error("the window makes no workbook and no document of a survey");
+  throw std::logic_error("the window has no button for " + std::string(f.word));
 }
 
 // The pane's text as it is, what the user typed in it included.

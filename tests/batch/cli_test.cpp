@@ -264,8 +264,11 @@ TEST_F(BatchCli, ListsTheValuesOfItsOptions) {
     std::string out;
   } cases[] = {
       {{"--list-values", "to"}, 0, "msk\ncity\n"},
-      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\ncatalogue\ncatalogue-csv\ncatalogue-xlsx\nscheme\n"},
-      {{"--list-values", "from"}, 0, "msk\ncity\n"},
+      {{"--list-values=as"}, 0, "csv\ndxf\nakt\ntxt\nxlsx\ncatalogue\ncatalogue-csv\ncatalogue-xlsx\nscheme\nkml\ngeojson\ngpkg\n"},
+      {{"--list-values", "from"}, 0, "msk\ncity\nwgs84\n"},
+      // WGS 84 is a list's system for convert alone.
+      {{"convert", "--list-values", "from"}, 0, "msk\ncity\nwgs84\n"},
+      {{"export", "--list-values", "from"}, 0, "msk\ncity\n"},
       {{"--list-values", "jobs"}, 2, ""},
   };
   for (const auto& c : cases) {
@@ -309,10 +312,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"option_of_another_command", {"order", "--to", "msk", "a.txt"}, "order: unknown option '--to'"},
                     UsageCase{"no_format", {"export", "a.txt"},
                               "export: the format is missing: --as csv, --as dxf, --as akt, --as txt, --as xlsx, "
-                              "--as catalogue, --as catalogue-csv, --as catalogue-xlsx or --as scheme"},
+                              "--as catalogue, --as catalogue-csv, --as catalogue-xlsx, --as scheme, --as kml, --as geojson or "
+                              "--as gpkg"},
                     UsageCase{"bad_format", {"export", "--as", "pdf", "a.txt"},
                               "invalid format 'pdf': csv, dxf, akt, txt, xlsx, catalogue, catalogue-csv, "
-                              "catalogue-xlsx or scheme"},
+                              "catalogue-xlsx, scheme, kml, geojson or gpkg"},
                     UsageCase{"no_jobs", {"order", "--jobs", "0", "a.txt"}, "invalid number of jobs '0': a whole number from 1 to 1024"},
                     UsageCase{"jobs_not_a_number", {"order", "--jobs=many", "a.txt"}, "invalid number of jobs 'many': a whole number from 1 to 1024"},
                     UsageCase{"decimal_comma_not_csv", {"export", "--as", "akt", "--decimal-comma", "a.txt"},
@@ -324,6 +328,24 @@ INSTANTIATE_TEST_SUITE_P(
                               "export: unknown option '--no-skip'"},
                     UsageCase{"two_files_for_a_filter", {"convert", "--to", "msk", "a.txt", "a.txt"},
                               "convert: one FILE at most, or standard input"},
+                    UsageCase{"map_of_a_list_of_no_system", {"export", "--as", "kml", "a.txt"},
+                              "export --as kml: which system is the list in? Its name tells none (a list converted to MSK "
+                              "ends in _MCK742.txt, one in the city system in _CKChel.txt): say --from msk or --from city"},
+                    UsageCase{"bad_system_for_a_map", {"export", "--as", "geojson", "--from", "pulkovo", "a.txt"},
+                              "invalid system 'pulkovo': msk or city"},
+                    UsageCase{"bad_system_for_convert", {"convert", "--from", "pulkovo", "--to", "msk", "a.txt"},
+                              "invalid system 'pulkovo': msk, city or wgs84"},
+                    UsageCase{"wgs84_for_export", {"export", "--as", "gpkg", "--from", "wgs84", "a.txt"},
+                              "invalid system 'wgs84': msk or city"},
+                    UsageCase{"from_for_order", {"order", "--from", "msk", "a.txt"}, "order: unknown option '--from'"},
+                    UsageCase{"from_against_the_direction", {"convert", "--from", "msk", "--to", "msk", "a.txt"},
+                              "convert: --to msk converts from the city system, not from msk"},
+                    UsageCase{"wgs84_for_road", {"road", "--from", "wgs84", "--to", "msk", "a.txt"},
+                              "road: unknown option '--from'"},
+                    UsageCase{"wgs84_not_csv", {"export", "--as", "kml", "--wgs84", "--from", "msk", "a.txt"},
+                              "export: --wgs84 is for --as csv"},
+                    UsageCase{"dms_without_wgs84", {"export", "--as", "csv", "--dms", "a.txt"},
+                              "export: --dms is for export --as csv --wgs84"},
                     // The options of a document, with what takes none of them.
                     UsageCase{"open_for_order", {"order", "--open", "a.txt"}, "order: unknown option '--open'"},
                     UsageCase{"from_for_road", {"road", "--to", "msk", "--from", "city", "a.txt"},
@@ -331,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"decimals_for_import", {"import", "--decimals=3", "a.txt"},
                               "import: unknown option '--decimals'"},
                     UsageCase{"from_for_a_list_export", {"export", "--as", "csv", "--from", "msk", "a.txt"},
-                              "export: --from is for --as catalogue, catalogue-csv, catalogue-xlsx or scheme"},
+                              "export: --from is for --as catalogue, catalogue-csv, catalogue-xlsx, scheme, kml, geojson, gpkg or "
+                              "csv --wgs84"},
                     UsageCase{"open_for_a_list_workbook", {"export", "--open", "--as", "xlsx", "a.txt"},
                               "export: --open is for --as catalogue, catalogue-csv, catalogue-xlsx or scheme"},
                     UsageCase{"bad_system", {"export", "--as", "catalogue", "--from", "moon", "a.txt"},
@@ -958,33 +981,141 @@ TEST_F(BatchCli, XlsxKeepsNamesAsTextAndNumbersAsNumbers) {
   EXPECT_EQ(files(), (std::vector<std::string>{"book.xlsx", "list.txt", "raw.txt"}));
 }
 
-// A workbook is binary: it is not let loose on a terminal.
-TEST_F(BatchCli, AWorkbookGoesToNoTerminal) {
+// A workbook and a GeoPackage are binary: they are not let loose on a terminal.
+TEST_F(BatchCli, BinaryFilesGoToNoTerminal) {
   writeAll(path("list.txt"), testListInMsk());
-  for (const std::string as : {"xlsx", "catalogue-xlsx"}) {
+  const struct {
+    const char* format;
+    std::vector<std::string> more;
+    const char* suffix;
+  } cases[] = {{"xlsx", {}, ".xlsx"}, {"catalogue-xlsx", {}, ".catalogue.xlsx"}, {"gpkg", {"--from", "msk"}, ".gpkg"}};
+  for (const auto& c : cases) {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(::grantpt(terminal), 0);
     ASSERT_EQ(::unlockpt(terminal), 0);
     const std::string screen = ::ptsname(terminal);
     const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
+    std::vector<std::string> args = {kBatch, "export", "--as", c.format};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    args.push_back("list.txt");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) ::_exit(126);
       ::dup2(::open(screen.c_str(), O_RDWR | O_NOCTTY), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      ::execl(kBatch.c_str(), kBatch.c_str(), "export", "--as", as.c_str(), "list.txt", static_cast<char*>(nullptr));
+      ::execv(kBatch.c_str(), argv.data());
       ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(terminal);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
-    const std::string suffix = as == "xlsx" ? ".xlsx" : ".catalogue.xlsx";
-    EXPECT_EQ(readAll(err), "koordel-batch: export --as " + as +
-                                ": standard output is a terminal; send it to a file: > FILE" + suffix + "\n" + kTry);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << c.format;
+    EXPECT_EQ(readAll(err), "koordel-batch: export --as " + std::string(c.format) +
+                                ": standard output is a terminal; send it to a file: > FILE" + c.suffix + "\n" + kTry);
     fs::remove(err);
     EXPECT_EQ(files(), std::vector<std::string>{"list.txt"});
+  }
+}
+
+// A map file takes the list's system as a document does: the name's tag, else --from;
+// where the two tell different systems, nothing is written.
+TEST_F(BatchCli, AMapFileTakesTheListsSystemAsADocumentDoes) {
+  writeAll(path("pts_MCK742.txt"), testListInMsk());
+  writeAll(path("plain.txt"), testListInMsk());
+  const Result named = run({"export", "--as", "geojson", "pts_MCK742.txt"});
+  ASSERT_EQ(named.code, 0) << named.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", "--as", "geojson", "--from", "msk", "pts_MCK742.txt"},
+        std::vector<std::string>{"export", "--as", "geojson", "--from=msk", "plain.txt"}}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, named.out) << args.back();
+  }
+  for (const char* as : {"geojson", "gpkg"}) {
+    const Result clash = run({"export", "--as", as, "--from", "city", "pts_MCK742.txt"});
+    EXPECT_EQ(clash.code, 1) << as;
+    EXPECT_EQ(clash.out, "") << as;
+    EXPECT_EQ(clash.err, "pts_MCK742.txt: its name marks a list in МСК-74, зона 2, --from one in СК г. Челябинска; "
+                         "nothing was written\n")
+        << as;
+  }
+}
+
+// From a map back to a list: the WGS 84 CSV of the test list gives the converted list
+// again, to the millimetre; a line that does not read is told by its line.
+TEST_F(BatchCli, TheWayBackFromWgs84) {
+  writeAll(path("TEST_CKChel.txt_MCK742.txt"), testListInMsk());
+  const Result csv = run({"export", "--as", "csv", "--wgs84", "TEST_CKChel.txt_MCK742.txt"});
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  writeAll(path("wgs84.csv"), csv.out);
+  const Result back = run({"convert", "--from", "wgs84", "--to", "msk", "wgs84.csv"});
+  ASSERT_EQ(back.code, 0) << back.err;
+  EXPECT_EQ(back.err, "");
+  // ctpp_321 comes back 0.6 mm off, which its third decimal shows.
+  EXPECT_EQ(back.out, koordel::fixtures::crlf({"4", "  pp1111    593182.380   2325776.490   218.761", "vrt_1234    594445.470   2325696.300   217.119",
+                            "ctpp_321    594748.921   2326545.950   217.107", "     123    594168.040   2326359.540   217.114"}));
+  writeAll(path("bad.csv"), koordel::fixtures::crlf({"2", "a;55.0;61.4;1.0", "b;x;61.4;1.0"}));
+  const Result bad = run({"convert", "--from", "wgs84", "--to", "msk", "bad.csv"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "bad.csv:3: not a latitude: 'x'\n");
+}
+
+// A long list goes in blocks side by side: the map files are still the whole list's,
+// byte for byte, the separators between features and the contour's ring included, and a
+// Windows-1251 name deep in the list makes every name of it Windows-1251 letters.
+TEST_F(BatchCli, MapFilesOfALongListInBlocks) {
+  constexpr int kRounds = 10000;
+  const std::string lines[] = {"  pp1111    593182.380   2325776.490   218.761\r\n",
+                               "vrt_1234    594445.470   2325696.300   217.119\r\n",
+                               "ctpp_321    594748.920   2326545.950   217.107\r\n",
+                               "     123    594168.040   2326359.540   217.114\r\n"};
+  const std::string places[] = {"61.43530958,55.04697413", "61.43416830,55.05832404", "61.44749241,55.06100533",
+                                "61.44452168,55.05579743"};
+  const std::string names[] = {"pp1111", "vrt_1234", "ctpp_321", "123"};
+  const std::string z[] = {"218.761", "217.119", "217.107", "217.114"};
+  for (const bool cyrillic : {false, true}) {
+    std::string list = std::to_string(4 * kRounds) + "\r\n";
+    for (int r = 0; r < kRounds; ++r)
+      for (int i = 0; i < 4; ++i)
+        // "Ре" in Windows-1251 once, far down the list, in the last point's name.
+        list += cyrillic && r == kRounds - 1 && i == 3 ? "   \xD0\xE5" "123    594168.040   2326359.540   217.114\r\n"
+                : cyrillic && r == 0 && i == 0         ? "  \xD0\xA0" "1111    593182.380   2325776.490   218.761\r\n"
+                                                       : lines[i];
+    writeAll(path("long_MCK742.txt"), list);
+    // The first name's bytes are UTF-8's "Р" too, but not in a list of Windows-1251:
+    // there they are "Р" and a no-break space.
+    const auto nameOf = [&](int r, int i) {
+      if (cyrillic && r == kRounds - 1 && i == 3) return std::string("Ре123");
+      if (cyrillic && r == 0 && i == 0) return std::string("Р\u00A01111");
+      return names[i];
+    };
+    std::string json = "{\"type\":\"FeatureCollection\",\"features\":[";
+    std::string kml, ring;
+    for (int r = 0; r < kRounds; ++r)
+      for (int i = 0; i < 4; ++i) {
+        json += std::string(r == 0 && i == 0 ? "\n" : ",\n") + "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\"," +
+                "\"coordinates\":[" + places[i] + "]},\"properties\":{\"name\":\"" + nameOf(r, i) + "\",\"z\":" + z[i] + "}}";
+        kml += "<Placemark><name>" + nameOf(r, i) + "</name><description>Z " + z[i] +
+               "</description><Point><coordinates>" + places[i] + "," + z[i] + "</coordinates></Point></Placemark>\n";
+        ring += places[i] + "\n";
+      }
+    json += "\n]}\n";
+    const Result geojson = run({"export", "--as", "geojson", "long_MCK742.txt"});
+    ASSERT_EQ(geojson.code, 0) << geojson.err;
+    EXPECT_TRUE(geojson.out == json) << "the GeoJSON differs from the whole list's, " << geojson.out.size() << " bytes";
+    const Result placemarks = run({"export", "--as", "kml", "--jobs", "3", "long_MCK742.txt"});
+    ASSERT_EQ(placemarks.code, 0) << placemarks.err;
+    const std::size_t first = placemarks.out.find("<Placemark>");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_TRUE(placemarks.out.substr(first) ==
+                kml + "<Placemark><name>Контур</name><styleUrl>#contour</styleUrl><Polygon><tessellate>1</tessellate>"
+                      "<outerBoundaryIs><LinearRing><coordinates>\n" + ring + places[0] +
+                      "\n</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n</Document>\n</kml>\n")
+        << "the KML differs from the whole list's";
   }
 }
 

@@ -180,7 +180,8 @@ TEST(TextReaderFiles, ReadsAFileLargerThanItsBuffer) {
   ASSERT_GE(fd, 0);
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += std::to_string(i) + ".5\r\n";
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  // Windows' write takes an unsigned count; the bytes are far fewer.
+  ASSERT_EQ(::write(fd, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
   TextReader in = TextReader::openFile(path);
   for (int i = 0; i < 20000; ++i) ASSERT_EQ(in.readNumber(), i + 0.5);

@@ -1,0 +1,34 @@
+#pragma once
+// The map files (geodesy/map_text.h) of a whole list, in blocks side by side as the other
+// exports are (lists.h): each block's points read, placed in WGS 84 by PROJ and written
+// on a thread of their own, the parts made of the whole list (the head with the count,
+// a KML's contour and tail) apart from the blocks. On the geodesy library, which only
+// koordel-batch links so far: a library of its own beside the engine.
+#include <optional>
+
+#include "engine/input.h"
+#include "engine/jobs.h"
+#include "engine/lists.h"
+#include "files/bytes.h"
+#include "formats/code_page.h"
+#include "geodesy/map_text.h"
+
+namespace koordel::engine {
+
+// How the names of the list are read, by one code page for the whole list as every
+// reader of a list reads them: UTF-8 when the list up to a Ctrl-Z is UTF-8 as a whole,
+// else Windows-1251. In blocks side by side; none when the list cannot be cut.
+std::optional<TextCoding> namesCodingInBlocks(const ListBytes& list, Tally& tally = noTally(),
+                                              unsigned threads = jobs());
+// The same, read in one go from `source`, a sequence cut between two reads carried into
+// the next.
+TextCoding namesCodingOf(ByteSource& source, Tally& tally = noTally());
+
+// The map file of the list (an ordered or converted list, its names read by o.coding),
+// written to `out` as the whole list in one go writes it (geodesy::writeMapFile). Not
+// done, as for exportInBlocks, when the list is too small, cannot be read again, its
+// count line does not read or a block fails; a KML reads the list twice.
+Outcome mapInBlocks(const ListBytes& list, const geodesy::MapOptions& o, ByteSink& out, Tally& tally = noTally(),
+                    unsigned threads = jobs());
+
+}  // namespace koordel::engine
