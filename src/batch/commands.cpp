@@ -410,15 +410,38 @@ TextCoding namesCodingOf(Input& input, Progress& progress) {
   return engine::namesCodingOf(*source, progress);
 }
 
+// The map text a map file is written as; none for a GeoPackage, which is a database.
+std::optional<geodesy::MapFormat> mapTextOf(model::Format f) {
+  switch (f) {
+    case model::Format::Kml:
+      return geodesy::MapFormat::Kml;
+    case model::Format::GeoJson:
+      return geodesy::MapFormat::GeoJson;
+    case model::Format::Csv:  // with --wgs84
+      return geodesy::MapFormat::Csv;
+    case model::Format::Gpkg:
+      return std::nullopt;
+    case model::Format::Txt:
+    case model::Format::Akt:
+    case model::Format::Dxf:
+    case model::Format::Xlsx:
+    case model::Format::Catalogue:
+    case model::Format::CatalogueCsv:
+    case model::Format::CatalogueXlsx:
+    case model::Format::Scheme:
+      break;
+  }
+  throw std::logic_error("a map file of a format that is none");
+}
+
 // A file for a map or a GIS: the points placed in WGS 84, in blocks side by side
 // (engine/maps.h) where the list can be cut, else in one go; a GeoPackage is made in the scratch folder,
 // as a workbook is, and then copied.
 void exportMap(const ExportOptions& options, const std::string& file, Input& input, ListScratch& scratch,
                Progress& progress) {
   geodesy::MapOptions o;
-  o.format = options.as == model::Format::Kml       ? geodesy::MapFormat::Kml
-             : options.as == model::Format::GeoJson ? geodesy::MapFormat::GeoJson
-                                             : geodesy::MapFormat::Csv;
+  const std::optional<geodesy::MapFormat> text = mapTextOf(options.as);
+  if (text) o.format = *text;
   const std::string system = systemOf(file, input, options.fromSystem);
   const model::Direction* into = model::directionInto(system);
   // The command line asks for the system before the list is read (see main.cpp).
@@ -445,16 +468,13 @@ void exportMap(const ExportOptions& options, const std::string& file, Input& inp
     return TextReader(std::make_unique<BorrowedSource>(*read));
   };
   try {
-    if (options.as == model::Format::Gpkg) {
+    if (!text) {
       const std::string book = scratch("list.gpkg");
       {
         TextReader in = openList();
         geodesy::writeGeoPackage(in, book, o.system, o.coding, o.title);
       }
-      std::unique_ptr<ByteSource> from = fileSource(book);
-      std::unique_ptr<ByteSink> output = standardOutput();
-      pour(*from, *output);
-      output->close();
+      copyToStandardOutput(book);
       return;
     }
     std::unique_ptr<ByteSink> output = standardOutput();

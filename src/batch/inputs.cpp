@@ -33,6 +33,16 @@ std::optional<std::string> outputOf(const std::string& name, const std::vector<s
   return std::nullopt;
 }
 
+// Whether a road of `catalogue`, in either direction, writes `name`; else only an
+// export makes a file of that name.
+bool roadWrites(const std::string& name, const std::string& catalogue) {
+  for (const model::Direction& d : model::directions()) {
+    const std::vector<std::string> written = model::roadFiles(normal(catalogue), d);
+    if (std::find(written.begin(), written.end(), normal(name)) != written.end()) return true;
+  }
+  return false;
+}
+
 struct Columns {
   const char* list;  // which list promises them
   int x, y, z;
@@ -156,8 +166,8 @@ std::vector<std::string> roadInputs(const std::vector<std::string>& files, bool 
   for (const std::string& f : files) {
     if (f != "-") {
       if (const std::optional<std::string> catalogue = skipOutputs ? outputOf(f, files) : std::nullopt) {
-        report(progress, "koordel-batch: skipping " + f + ": road writes it for " + *catalogue +
-                             " (--no-skip takes it as a raw list)");
+        report(progress, "koordel-batch: skipping " + f + ": " + (roadWrites(f, *catalogue) ? "road writes it for " : "an export makes it of ") +
+                             *catalogue + " (--no-skip takes it as a raw list)");
         continue;
       }
       if (const std::optional<FileStamp> stamp = stampOf(f)) {

@@ -233,17 +233,25 @@ Outcome convertInBlocks(const ListBytes& ordered, const Transform& t, ByteSink& 
 
 Outcome exportInBlocks(const ListBytes& list, ExportFormat format, bool paneFirst, ByteSink& out, Tally& tally,
                        unsigned threads) {
-  if (format == ExportFormat::Dxf) {
-    const std::optional<Blocks> blocks = Blocks::of(list, listReaderReadsAlone, kDrawingBlock);
-    if (!blocks) return {};
-    return drawingInBlocks(*blocks, paneFirst, threads, out, tally);
+  // How a format's file is made of blocks is its own: the blocks' texts are put one after
+  // the other, so a writer run on a block must write lines and nothing around them. A
+  // file with a head and a tail around its lines (the drawing) has a way of its own.
+  switch (format) {
+    case ExportFormat::Dxf: {
+      const std::optional<Blocks> blocks = Blocks::of(list, listReaderReadsAlone, kDrawingBlock);
+      if (!blocks) return {};
+      return drawingInBlocks(*blocks, paneFirst, threads, out, tally);
+    }
+    case ExportFormat::Csv:
+    case ExportFormat::Akt:
+      return listInBlocks(
+          list, paneFirst,
+          [format](std::string_view block, bool first, std::string& made) {
+            return exportPlainLines(format, block, first, made);
+          },
+          [format](TextReader& in, TextWriter& w) { writeExport(format, in, w); }, out, tally, threads);
   }
-  return listInBlocks(
-      list, paneFirst,
-      [format](std::string_view block, bool first, std::string& made) {
-        return exportPlainLines(format, block, first, made);
-      },
-      [format](TextReader& in, TextWriter& w) { writeExport(format, in, w); }, out, tally, threads);
+  return {};
 }
 
 namespace {

@@ -683,6 +683,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "koordel-batch: skipping a.txt.bak: road writes it for a.txt" + kSkipNote +
                      "koordel-batch: skipping a.txt_CKChel.txt.csv: road writes it for a.txt" + kSkipNote,
                  {"a.txt"}},
+        // Files that only an export makes are skipped as well, and told as such.
+        SkipCase{"exports_of_the_catalogue", {"a.txt", "a.txt.xlsx", "a.txt.geojson"}, {"a.txt", "a.txt.xlsx", "a.txt.geojson"}, 0,
+                 "koordel-batch: skipping a.txt.xlsx: an export makes it of a.txt" + kSkipNote +
+                     "koordel-batch: skipping a.txt.geojson: an export makes it of a.txt" + kSkipNote,
+                 {"a.txt"}},
         SkipCase{"one_folder_two_spellings", {"a.txt", "a.txt_MCK742.txt"}, {"./a.txt", "a.txt_MCK742.txt"}, 0,
                  "koordel-batch: skipping a.txt_MCK742.txt: road writes it for ./a.txt" + kSkipNote, {"./a.txt"}},
         // No catalogue "old" is there: a catalogue, whatever its name; so is the test list.
@@ -698,7 +703,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "koordel-batch: cannot open m.txt: no such file\n",
                  {}},
         SkipCase{"everything_skipped", {"x", "x.akt", "y.txt", "y.txt_MCK742.txt"}, {"x.akt", "y.txt_MCK742.txt"}, 1,
-                 "koordel-batch: skipping x.akt: road writes it for x" + kSkipNote +
+                 "koordel-batch: skipping x.akt: an export makes it of x" + kSkipNote +
                      "koordel-batch: skipping y.txt_MCK742.txt: road writes it for y.txt" + kSkipNote +
                      "koordel-batch: road: every FILE was skipped; nothing was done\n",
                  {}},

@@ -26,6 +26,7 @@
 #include "formats/text_writer.h"
 #include "batch/check.h"
 #include "engine/lists.h"
+#include "model/formats.h"
 
 namespace {
 
@@ -257,9 +258,11 @@ TEST_P(BatchPieces, ExportsGiveTheBytesOfTheWholeList) {
   const std::string raw = plainList(12000, 31 + static_cast<std::uint64_t>(GetParam()), GetParam());
   for (const koordel::Transform* t : {static_cast<const koordel::Transform*>(nullptr), &koordel::kCityToMsk}) {
     const std::string list = wholeWay(raw, t);
-    for (const auto& [format, name] : {std::pair{koordel::ExportFormat::Csv, "csv"},
-                                       {koordel::ExportFormat::Akt, "akt"},
-                                       {koordel::ExportFormat::Dxf, "dxf"}}) {
+    // Every format that a list export writes, as the registry has them.
+    for (const koordel::model::FormatEntry& entry : koordel::model::formats()) {
+      if (!entry.writer) continue;
+      const koordel::ExportFormat format = *entry.writer;
+      const std::string name(entry.word);
       std::string expected;
       koordel::TextWriter out = koordel::TextWriter::toString(expected);
       try {

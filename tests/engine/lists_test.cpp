@@ -16,6 +16,7 @@
 #include "files/failure.h"
 #include "files/scratch.h"
 #include "formats/ordering.h"
+#include "model/formats.h"
 #include "model/outputs.h"
 
 namespace {
@@ -24,6 +25,15 @@ namespace bt = koordel::batchtest;
 using koordel::ExportFormat;
 using koordel::TextReader;
 using koordel::TextWriter;
+
+// Every format that a list export writes, as the registry has them: a new one is
+// checked in blocks against its whole-list writer without a word here.
+std::vector<ExportFormat> listExports() {
+  std::vector<ExportFormat> all;
+  for (const koordel::model::FormatEntry& e : koordel::model::formats())
+    if (e.writer) all.push_back(*e.writer);
+  return all;
+}
 
 struct Whole {
   std::string ordered;
@@ -102,7 +112,7 @@ TEST(ListsInBlocks, GiveTheBytesOfTheWholeList) {
         });
         EXPECT_EQ(converted, expected) << seed;
       }
-      for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Dxf, ExportFormat::Akt}) {
+      for (const ExportFormat f : listExports()) {
         const auto exported = koordel::engine::exportInMemory(f, w.ordered, threads);
         const auto expected = whole([&](TextWriter& out) {
           koordel::writeExport(f, [&] { return TextReader::fromString(w.ordered); }, out);
@@ -145,7 +155,7 @@ TEST(ListsInBlocks, PlainLinesCutNamesByTheWholeList) {
     }
     const std::string* const lists[] = {&w.ordered, &list};
     for (const std::string* l : lists) {
-      for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Dxf}) {
+      for (const ExportFormat f : listExports()) {
         const auto exported = koordel::engine::exportInMemory(f, *l, 8);
         const auto expected = whole([&](TextWriter& out) {
           koordel::writeExport(f, [&] { return TextReader::fromString(*l); }, out);
