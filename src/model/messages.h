@@ -40,6 +40,9 @@ inline constexpr const char* kTypeCatalogueText = "Каталог координ
 inline constexpr const char* kTypeCatalogueCsv = "Каталог координат для таблицы, CSV (*.csv)";
 inline constexpr const char* kTypeCatalogueXlsx = "Каталог координат, книга Excel (*.xlsx)";
 inline constexpr const char* kTypeScheme = "Схема, рисунок SVG (*.svg)";
+// The panes' own items of the same menu.
+inline constexpr const char* kMenuCopy = "Копировать";
+inline constexpr const char* kMenuSelectAll = "Выделить всё";
 // The pane shows no list yet that a document could be made of.
 inline constexpr const char* kNoListForDocument =
     "В этом окне ещё нет списка точек: сначала откройте, упорядочьте или преобразуйте файл";

@@ -43,6 +43,13 @@ std::vector<DocumentItem> documentItems(bool workbooks) {
   return items;
 }
 
+std::string saveTitle(const DocumentItem& item) {
+  std::string_view title = item.caption;
+  for (const std::string_view dots : {"…", "..."})
+    if (title.ends_with(dots)) title.remove_suffix(dots.size());
+  return std::string(title);
+}
+
 std::string proposedName(std::string_view list, const FormatEntry& f) {
   const std::size_t start = fileNameStart(list);
   std::string_view stem = list;

@@ -23,6 +23,10 @@ struct DocumentItem {
   std::vector<const FormatEntry*> formats;
 };
 
+// The title of the item's save dialog: its caption without the dots that say a dialog
+// follows.
+std::string saveTitle(const DocumentItem& item);
+
 // The items in the order of the registry. Without `workbooks` (a build without the
 // workbook library), formats that are workbooks are left out.
 std::vector<DocumentItem> documentItems(bool workbooks);
