@@ -222,11 +222,12 @@ TEST_F(PaneDocumentSaving, EachPaneNamesItsListAndItsSystem) {
 
 // A list whose name tells no system: the document says it is not given.
 TEST_F(PaneDocumentSaving, AListOfNoKnownSystemSaysSo) {
-  writeAll("участок 7.txt", koordel::fixtures::testList());
+  // The names as the window gives them, UTF-8 on every system.
+  writeAll(fs::path(u8"участок 7.txt"), koordel::fixtures::testList());
   window.setChosenName("участок 7.txt");
   window.order();
   ASSERT_TRUE(documents.saveChosen(Side::Left, entryOf(Format::CatalogueCsv), "участок 7_catalogue.csv"));
-  const std::string csv = readAll("участок 7_catalogue.csv");
+  const std::string csv = readAll(fs::path(u8"участок 7_catalogue.csv"));
   EXPECT_NE(csv.find("Файл;участок 7.txt\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("Система координат;не указана\r\n"), std::string::npos) << csv;
 }
