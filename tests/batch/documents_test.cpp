@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,8 +49,9 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // The program's standard output; the test fails where it does not end with 0.
 std::string batchExport(const FormatEntry& f, const std::string& file, const std::string& options) {
+  const std::string errors = (fs::current_path() / "batch-errors.txt").string();
   const std::string command = quoted(kBatch) + " export --as " + std::string(f.word) + " " + options + " -- " +
-                              quoted(file) + " 2>/dev/null";
+                              quoted(file) + " 2>" + quoted(errors);
   std::string out;
   std::FILE* p = ::popen(command.c_str(), "r");
   EXPECT_NE(p, nullptr);
@@ -57,8 +59,24 @@ std::string batchExport(const FormatEntry& f, const std::string& file, const std
   char buf[4096];
   while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
   const int status = ::pclose(p);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << ": " << readAll(errors);
   return out;
+}
+
+// Two workbooks hold the same: every part of them the same bytes but the document's
+// properties, which carry the second each was made in.
+bool sameWorkbooks(const std::string& a, const std::string& b) {
+  writeAll("a.xlsx", a);
+  writeAll("b.xlsx", b);
+  const std::string command =
+      "/usr/bin/python3 -c 'import sys, zipfile\n"
+      "a, b = (zipfile.ZipFile(p) for p in sys.argv[1:])\n"
+      "names = [n for n in a.namelist() if n != \"docProps/core.xml\"]\n"
+      "same = names == [n for n in b.namelist() if n != \"docProps/core.xml\"] and "
+      "all(a.read(n) == b.read(n) for n in names)\n"
+      "sys.exit(0 if same else 1)' a.xlsx b.xlsx";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct Road {
@@ -113,8 +131,11 @@ TEST(BatchDocuments, APanesDocumentsAreTheBatchsExport) {
         const std::string output = documents.proposed(r.side, *f);
         ASSERT_TRUE(documents.saveChosen(r.side, *f, output)) << r.how << ": " << user.messages.back();
         // The window takes any list it shows, as its exports do.
-        EXPECT_EQ(readAll(output), batchExport(*f, given, std::string("--no-check ") + r.from))
-            << r.how << ", " << f->word << " as " << output;
+        const std::string batch = batchExport(*f, given, std::string("--no-check ") + r.from);
+        if (f->workbook)
+          EXPECT_TRUE(sameWorkbooks(readAll(output), batch)) << r.how << ", " << f->word << " as " << output;
+        else
+          EXPECT_EQ(readAll(output), batch) << r.how << ", " << f->word << " as " << output;
       }
   }
 }
