@@ -40,6 +40,8 @@ inline constexpr const char* kTypeCatalogueText = "Каталог координ
 inline constexpr const char* kTypeCatalogueCsv = "Каталог координат для таблицы, CSV (*.csv)";
 inline constexpr const char* kTypeCatalogueXlsx = "Каталог координат, книга Excel (*.xlsx)";
 inline constexpr const char* kTypeScheme = "Схема, рисунок SVG (*.svg)";
+// The window that shows a scheme once saved, followed by its file's name.
+inline constexpr const char* kSchemeWindowTitle = "Схема: ";
 // The panes' own items of the same menu.
 inline constexpr const char* kMenuCopy = "Копировать";
 inline constexpr const char* kMenuSelectAll = "Выделить всё";

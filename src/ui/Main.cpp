@@ -30,6 +30,7 @@
 #include "ui/PaneBytes.h"
 #include "ui/PaneEdit.h"
 #include "ui/PaneMenu.h"
+#include "ui/SchemeView.h"
 #include "ui/Shell.h"
 
 namespace koordel::ui {
@@ -310,6 +311,8 @@ void TfMain::busy(bool on) {
 std::string TfMain::typedText(model::Side side) { return panes_[side == model::Side::Left ? 0 : 1]->typedText(); }
 
 void TfMain::endProgram(int code) { shell_.endProgram(code); }
+
+void TfMain::openFile(const std::string& file) { showScheme(this, shownName(file)); }
 
 std::unique_ptr<QTranslator> qtTranslations() {
   auto translator = std::make_unique<QTranslator>();

@@ -73,6 +73,8 @@ class TfMain : public QWidget, private model::User {
   void busy(bool on) override;
   std::string typedText(model::Side side) override;
   void endProgram(int code) override;
+  // A scheme just saved, shown in a window of its own (ui/SchemeView.h).
+  void openFile(const std::string& file) override;
 
   Shell& shell_;
   model::LocalFiles files_;

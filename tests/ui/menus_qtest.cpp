@@ -137,11 +137,29 @@ class MenusTest : public QObject {
     const QByteArray svg = bytesOf(path(QStringLiteral("right.svg")));
     QVERIFY(svg.startsWith("<?xml"));
     QVERIFY(svg.contains(u("МСК-74, зона 2").toUtf8()));
+#ifdef KOORDEL_UI_SVG
+    // The drawing saved is shown in a window of its own, which reads it.
+    QWidget* view = nullptr;
+    int views = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QStringLiteral("SchemeView") && top->isVisible()) {
+        view = top;
+        ++views;
+      }
+    QCOMPARE(views, 1);
+    QCOMPARE(view->windowTitle(), u(msg::kSchemeWindowTitle) + QStringLiteral("right.svg"));
+    QVERIFY(view->height() > view->width());  // an A4 sheet upright
+    QVERIFY(view->close());
+    QVERIFY(!view->isVisible());
+#endif
 
     // The name's extension wins over the type left chosen.
     shell_->nextSave = path(QStringLiteral("right.xlsx"));
     QVERIFY(menus::choose(menus::openBy(w_->Memo2, Qt::Key_Menu), u(msg::kMenuCatalogue)));
     QVERIFY(bytesOf(path(QStringLiteral("right.xlsx"))).startsWith("PK\x03\x04"));
+    // A catalogue is shown in no window.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      QVERIFY2(!(top->objectName() == QStringLiteral("SchemeView") && top->isVisible()), qPrintable(top->windowTitle()));
     QCOMPARE(shell_->failures, QStringList());
   }
 
