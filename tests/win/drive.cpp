@@ -888,25 +888,7 @@ struct Step {
 }  // namespace
 
 // The program's popup menu on the screen, if one is open.
-HWND openMenu(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } s{pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM l) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(l);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == s->pid && IsWindowVisible(w) && classOf(w) == L"#32768") {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
+HWND openMenu(DWORD pid) { return openWindow(pid, L"#32768"); }
 
 HWND waitForMenu(DWORD pid) {
   for (int i = 0; i < 150; ++i) {
@@ -969,16 +951,25 @@ std::wstring joined(const std::vector<std::wstring>& items) {
   return all;
 }
 
-// A pane's menu by the keyboard: with the focus in the pane, the context-menu key or
-// Shift+F10. The menu's window, or none.
-HWND menuByKey(const Target& t, HWND pane, bool appsKey) {
+// A pane's menu as a user asks for it: with the focus in the pane, by the context-menu
+// key, Shift+F10 or the right mouse button. The menu's window, or none.
+enum class Asked { AppsKey, ShiftF10, Mouse };
+HWND menuByKey(const Target& t, HWND pane, Asked how) {
   PostMessageW(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   PostMessageW(pane, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   for (int i = 0; i < 100 && focusOf(t) != pane; ++i) Sleep(10);
-  if (appsKey)
-    keys(t, {}, VK_APPS);
-  else
-    keys(t, {VK_SHIFT}, VK_F10);
+  switch (how) {
+    case Asked::AppsKey:
+      keys(t, {}, VK_APPS);
+      break;
+    case Asked::ShiftF10:
+      keys(t, {VK_SHIFT}, VK_F10);
+      break;
+    case Asked::Mouse:
+      PostMessageW(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 30));
+      PostMessageW(pane, WM_RBUTTONUP, 0, MAKELPARAM(30, 30));
+      break;
+  }
   return waitForMenu(t.pid);
 }
 
@@ -1025,8 +1016,8 @@ Saved saveByMenu(const Target& t, int place, const std::wstring& file) {
   return s;
 }
 
-// Each pane's context menu, by the context-menu key and by Shift+F10, read through
-// MSAA; the right pane's catalogue and the left pane's scheme saved through it into
+// Each pane's context menu, by the context-menu key, Shift+F10 and the mouse, read
+// through MSAA; the right pane's catalogue and the left pane's scheme saved through it into
 // SIDEDIR\documents, which tools/wine_window.sh compares with koordel-batch's export.
 void checkPaneMenus(const Target& t, const std::wstring& sidedir) {
   std::printf("step: the panes' context menus\n");
@@ -1037,15 +1028,19 @@ void checkPaneMenus(const Target& t, const std::wstring& sidedir) {
   expected.push_back(wide(model::msg::kMenuCopy) + L" (off)");
   expected.push_back(wide(model::msg::kMenuSelectAll));
   for (const char* pane : {"Memo1", "Memo2"})
-    for (const bool appsKey : {true, false}) {
-      const std::string how = std::string(pane) + (appsKey ? ", the context-menu key" : ", Shift+F10");
+    for (const Asked asked : {Asked::AppsKey, Asked::ShiftF10, Asked::Mouse}) {
+      const std::string how = std::string(pane) + (asked == Asked::AppsKey    ? ", the context-menu key"
+                                                   : asked == Asked::ShiftF10 ? ", Shift+F10"
+                                                                              : ", the mouse");
       HWND p = control(t, placeOf(pane));
       SendMessageW(p, EM_SETSEL, 0, 0);
-      HWND menu = menuByKey(t, p, appsKey);
+      HWND menu = menuByKey(t, p, asked);
       check(menu != nullptr, how + ": no menu");
       if (!menu) continue;
-      // Wine lets no other process read a popup menu, by its handle or through MSAA
-      // (Windows does both): the items are then known by the dialogs they open below.
+      Sleep(100);  // the menu fills its window once shown
+      // Wine does not always let another process read a popup menu, by its handle or
+      // through MSAA (Windows does both): the items are then known by the dialogs they
+      // open below.
       const std::vector<std::wstring> held = menuItems(menu), read = accessibleItems(menu);
       check(held.empty() || held == expected, how + ": the menu holds " + narrow(joined(held)));
       check(read.empty() || read == expected, how + ": a screen reader reads " + narrow(joined(read)));
@@ -1060,7 +1055,7 @@ void checkPaneMenus(const Target& t, const std::wstring& sidedir) {
   CreateDirectoryW(folder.c_str(), nullptr);
   struct Case {
     const char* pane;
-    bool appsKey;
+    Asked asked;
     int place;  // the item, by its place among the model's items
     std::string proposed;
     std::string saved;  // the name given in the dialog, in SIDEDIR\documents
@@ -1068,14 +1063,14 @@ void checkPaneMenus(const Target& t, const std::wstring& sidedir) {
   const std::string converted = model::convertedOf(model::kTestList, model::directionOf(Conversion::ToMsk));
   const Case cases[] = {
       // A name of another type than the one proposed: its extension tells the format.
-      {"Memo2", false, 0, model::proposedName(converted, model::entryOf(Format::Catalogue)),
+      {"Memo2", Asked::ShiftF10, 0, model::proposedName(converted, model::entryOf(Format::Catalogue)),
        "right_catalogue.csv"},
-      {"Memo2", true, 0, model::proposedName(converted, model::entryOf(Format::Catalogue)), "right_catalogue.txt"},
-      {"Memo1", true, 1, model::proposedName(model::kTestList, model::entryOf(Format::Scheme)), "left_scheme.svg"},
+      {"Memo2", Asked::AppsKey, 0, model::proposedName(converted, model::entryOf(Format::Catalogue)), "right_catalogue.txt"},
+      {"Memo1", Asked::AppsKey, 1, model::proposedName(model::kTestList, model::entryOf(Format::Scheme)), "left_scheme.svg"},
   };
   for (const Case& c : cases) {
     const std::string how = std::string(c.pane) + ", " + c.saved;
-    HWND menu = menuByKey(t, control(t, placeOf(c.pane)), c.appsKey);
+    HWND menu = menuByKey(t, control(t, placeOf(c.pane)), c.asked);
     check(menu != nullptr, how + ": no menu");
     if (!menu) continue;
     const model::DocumentItem& item = items.at(static_cast<std::size_t>(c.place));
