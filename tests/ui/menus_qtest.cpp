@@ -2,6 +2,8 @@
 // the mouse, read by an assistive tool, and an item that saves the catalogue or the
 // scheme of the pane's list through the save dialog.
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include "ui/FileNameEdit.h"
 #include "ui/Main.h"
 #include "ui/PaneEdit.h"
+#include "ui/PaneMenu.h"
 
 using koordel::ui::PaneEdit;
 using koordel::ui::TfMain;
@@ -171,6 +174,22 @@ class MenusTest : public QObject {
     QCOMPARE(shell_->saveDialogs.size(), 1);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), before);
     QCOMPARE(shell_->messages, QStringList());
+  }
+
+  // The real dialog: a save dialog in the proposed name's folder, that name filled in,
+  // the types offered, the first chosen.
+  void theSaveDialogProposesTheNameInItsFolder() {
+    QVERIFY(QDir(dir_->path()).mkdir(u("Участок 7")));
+    const QStringList types{u(msg::kTypeCatalogueText), u(msg::kTypeCatalogueCsv)};
+    const auto dialog =
+        koordel::ui::saveFileDialog(w_.get(), u("Каталог координат"), u("Участок 7/точки 1_catalogue.txt"), types);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->windowTitle(), u("Каталог координат"));
+    QCOMPARE(dialog->directory().absolutePath(), QDir(dir_->path()).absoluteFilePath(u("Участок 7")));
+    QCOMPARE(dialog->nameFilters(), types);
+    QCOMPARE(dialog->selectedNameFilter(), types[0]);
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), u("точки 1_catalogue.txt"));
+    QCOMPARE(QDir::currentPath(), dir_->path());
   }
 
   // Copy and select all act on the pane, as its keys do.
