@@ -43,6 +43,7 @@ class QuietShell : public koordel::ui::Shell {
     return true;
   }
   QString chooseFile(QWidget*, const QString&) override { return {}; }
+  SaveChoice chooseSaveFile(QWidget*, const QString&, const QString&, const QStringList&) override { return {}; }
   void endProgram(int) override {}
   QStringList failures;
 };

@@ -5,7 +5,7 @@
 set -euo pipefail
 . "$root/tools/packages.sh"
 
-install_missing cmake g++ make qt6-base-dev qt6-translations-l10n libgtest-dev libacl1-dev fonts-dejavu-core python3 python3-ezdxf \
+install_missing cmake g++ make qt6-base-dev qt6-svg-dev qt6-translations-l10n libgtest-dev libacl1-dev fonts-dejavu-core python3 python3-ezdxf \
   libxlsxwriter-dev zlib1g-dev libxxhash-dev libproj-dev libsqlite3-dev python3-openpyxl desktop-file-utils groff-base dpkg-dev file \
   "${KOORDEL_EXTRA_PACKAGES[@]:-}"
 

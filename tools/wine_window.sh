@@ -10,7 +10,8 @@
 # OUTDIR/win holds the window's files, OUTDIR/linux the batch's, OUTDIR/test-list.txt
 # the test list as TEST wrote it, OUTDIR/typed the list whose right pane the driver
 # typed into, OUTDIR/large the list of 300,000 points it pressed long on, OUTDIR/opened
-# the folder of a window started with a FILE, OUTDIR/drive.log
+# the folder of a window started with a FILE, OUTDIR/documents the catalogue and the
+# scheme saved through the panes' context menus, OUTDIR/drive.log
 # what the driver saw, OUTDIR/window.png and OUTDIR/converted.png the screen as the
 # window opens and after the conversion. Exit status 0 when every check held and the
 # files are the same byte for byte.
@@ -33,7 +34,7 @@ done
 
 . "$root/tools/wine_desktop.sh"
 
-rm -rf "$out/win" "$out/linux" "$out/typed" "$out/large" "$out/opened"
+rm -rf "$out/win" "$out/linux" "$out/typed" "$out/large" "$out/opened" "$out/documents"
 mkdir -p "$out/win" "$out/linux"
 status=0
 timeout 180 "${russian[@]}" xvfb-run -a -s "-screen 0 1024x768x24" \
@@ -97,5 +98,20 @@ for f in "$out/win"/* "$out/win"/.[!.]*; do
   echo "wine_window: the window left $name, which koordel-batch does not write" >&2
   fail=1
 done
+# The catalogue and the scheme saved through the panes' context menus, against
+# koordel-batch's export of the same lists.
+while read -r doc word list; do
+  if ! (cd "$out/linux" && "$batch" export --as "$word" -- "$list") >"$out/batch-$doc" 2>>"$out/batch.log"; then
+    echo "wine_window: koordel-batch export --as $word $list failed" >&2
+    fail=1
+  elif ! cmp -s "$out/documents/$doc" "$out/batch-$doc"; then
+    echo "wine_window: documents/$doc differs from koordel-batch export --as $word $list" >&2
+    fail=1
+  fi
+done <<'LIST'
+right_catalogue.csv catalogue-csv TEST_CKChel.txt_MCK742.txt
+right_catalogue.txt catalogue TEST_CKChel.txt_MCK742.txt
+left_scheme.svg scheme TEST_CKChel.txt
+LIST
 [ "$fail" -eq 0 ] || exit 1
 echo "wine_window: the window's files equal koordel-batch's:" "$(cd "$out/linux" && printf '%s ' *)"

@@ -9,6 +9,7 @@
 #include "ui/Boxes.h"
 #include "ui/Cursor.h"
 #include "ui/FileNameEdit.h"
+#include "ui/PaneMenu.h"
 
 namespace koordel::app {
 
@@ -33,6 +34,13 @@ QString AppShell::chooseFile(QWidget* parent, const QString& filter) {
   const auto dialog = ui::openFileDialog(parent, filter);
   if (dialog->exec() != QDialog::Accepted) return {};
   return dialog->selectedFiles().value(0);
+}
+
+ui::Shell::SaveChoice AppShell::chooseSaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                                           const QStringList& types) {
+  const auto dialog = ui::saveFileDialog(parent, title, proposed, types);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return {dialog->selectedFiles().value(0), static_cast<int>(types.indexOf(dialog->selectedNameFilter()))};
 }
 
 void AppShell::endProgram(int code) {

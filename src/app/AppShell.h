@@ -9,6 +9,8 @@ class AppShell : public ui::Shell {
   void message(const QString& text) override;
   bool failure(const QString& message) override;
   QString chooseFile(QWidget* parent, const QString& filter) override;
+  SaveChoice chooseSaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                            const QStringList& types) override;
   void endProgram(int code) override;
 };
 

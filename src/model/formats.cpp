@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "model/messages.h"
+
 namespace koordel::model {
 
 namespace {
@@ -20,16 +22,21 @@ constexpr FormatEntry kFormats[] = {
     {.id = Format::Catalogue, .word = "catalogue", .suffix = ".catalogue.txt", .shown = "catalogue",
      .help = "the coordinate catalogue of the plot in fixed columns: each point's X and Y, the length and bearing "
              "of the side to the next, the perimeter and the area",
-     .made = Made::Document, .document = Document::Catalogue},
+     .made = Made::Document, .document = Document::Catalogue, .menuCaption = msg::kMenuCatalogue,
+     .menuEnding = "_catalogue.txt", .fileType = msg::kTypeCatalogueText, .pattern = "*.txt"},
     {.id = Format::CatalogueCsv, .word = "catalogue-csv", .suffix = ".catalogue.csv", .shown = "catalogue CSV",
      .help = "the catalogue with semicolons, for a spreadsheet in a Russian locale",
-     .made = Made::Document, .document = Document::CatalogueCsv},
+     .made = Made::Document, .document = Document::CatalogueCsv, .menuCaption = msg::kMenuCatalogue,
+     .menuEnding = "_catalogue.csv", .fileType = msg::kTypeCatalogueCsv, .pattern = "*.csv"},
     {.id = Format::CatalogueXlsx, .word = "catalogue-xlsx", .suffix = ".catalogue.xlsx", .shown = "catalogue XLSX",
      .help = "the catalogue as an Excel workbook, its numbers as numbers",
-     .made = Made::Document, .document = Document::CatalogueWorkbook, .workbook = true, .binary = true},
+     .made = Made::Document, .document = Document::CatalogueWorkbook, .workbook = true, .binary = true,
+     .menuCaption = msg::kMenuCatalogue, .menuEnding = "_catalogue.xlsx", .fileType = msg::kTypeCatalogueXlsx,
+     .pattern = "*.xlsx"},
     {.id = Format::Scheme, .word = "scheme", .suffix = ".scheme.svg", .shown = "scheme",
      .help = "an SVG drawing of the contour, north up: the names, the lengths, a north arrow and a scale bar",
-     .made = Made::Document, .document = Document::Scheme},
+     .made = Made::Document, .document = Document::Scheme, .menuCaption = msg::kMenuScheme,
+     .menuEnding = "_scheme.svg", .fileType = msg::kTypeScheme, .pattern = "*.svg", .openedAfterSave = true},
     {.id = Format::Kml, .word = "kml", .suffix = ".kml", .shown = "KML",
      .help = "Google Earth and other maps: the points in WGS 84, named, Z as the altitude, and their contour",
      .made = Made::OnMap},

@@ -49,6 +49,18 @@ struct FormatEntry {
   bool workbook = false;
   // Bytes that are no text (a workbook, a GeoPackage): never sent to a terminal.
   bool binary = false;
+  // The item of each pane's context menu that saves it (msg::kMenu…), empty for none;
+  // formats of one caption are one item, whose save dialog offers their file types in
+  // the order of their entries, the first proposed.
+  std::string_view menuCaption = {};
+  // What the proposed name has after the list's name without its extension:
+  // "_catalogue.txt" gives "pts_catalogue.txt" for "pts.txt".
+  std::string_view menuEnding = {};
+  // The file type the save dialog shows for it (msg::kType…), and its pattern.
+  std::string_view fileType = {};
+  std::string_view pattern = {};
+  // Once saved from a pane's menu, the file is opened with the system's program for it.
+  bool openedAfterSave = false;
 };
 
 std::span<const FormatEntry> formats();

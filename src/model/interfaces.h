@@ -114,6 +114,9 @@ class User {
   virtual std::string typedText(Side side) = 0;
   // The program ends with `code` once the running action has unwound.
   virtual void endProgram(int code) = 0;
+  // Shows a file just saved with the system's program for it (a scheme, to look at);
+  // where there is none, nothing happens.
+  virtual void openFile(const std::string& /*file*/) {}
 };
 
 }  // namespace koordel::model

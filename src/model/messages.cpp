@@ -103,6 +103,51 @@ std::string windowMessage(const Failure& f) {
   return text;
 }
 
+std::string documentFault(const Failure& f) {
+  if (const auto* bad = dynamic_cast<const InvalidInput*>(&f))
+    return "в строке " + std::to_string(bad->line()) + " списка не читается число" +
+           (bad->token().empty() ? std::string() : " «" + bad->token() + "»");
+  // A file that could not be made says no more than that by its kind; its system error
+  // tells why.
+  FailureKind kind = f.kind();
+  const bool vague = kind == FailureKind::UnableToCreate || kind == FailureKind::UnableToWrite ||
+                     kind == FailureKind::Unknown;
+  if (vague && f.systemError() != 0) {
+    const FailureKind told = kindOfSystemError(f.systemError(), f.path());
+    if (told != FailureKind::Unknown) kind = told == FailureKind::FileNotFound ? FailureKind::InvalidFilename : told;
+  }
+  switch (kind) {
+    case FailureKind::FileNotFound:
+    case FailureKind::UnableToOpen:
+      return "не удалось прочитать файл " + f.path();
+    case FailureKind::InvalidFilename:
+      return "нет такой папки";
+    case FailureKind::AccessDenied:
+      return "нет доступа к папке или файлу, или файл занят другой программой";
+    case FailureKind::TooManyOpenFiles:
+      return "в системе не осталось свободных дескрипторов файлов";
+    case FailureKind::DiskFull:
+      return "на диске нет места";
+    case FailureKind::UnableToCreate:
+    case FailureKind::UnableToWrite:
+      return "файл не удалось записать";
+    case FailureKind::ChangedWhileRead:
+      return "другая программа изменила файл " + f.path() + ", пока он читался";
+    case FailureKind::InvalidInput:
+    case FailureKind::Unknown:
+      break;
+  }
+  return "ошибка системы " + std::to_string(f.systemError());
+}
+
+std::string msg::documentNotSaved(const std::string& file, const std::string& why) {
+  return "Файл " + file + " не сохранён: " + why + ". Прежний файл, если он был, не изменён.";
+}
+
+std::string msg::coordinateTooLarge(long line) {
+  return "в строке " + std::to_string(line) + " списка координата больше, чем бывает у участка";
+}
+
 std::string errorBoxText(const std::string& message) {
   const bool stopped = !message.empty() && message.back() == '.';
   return message + (stopped ? "" : ".") +

@@ -32,6 +32,30 @@ inline constexpr const char* kNamesCut = "- Имён длиннее 8 байт, 
 // Followed by how many of them are now another point's name too, then a few of them.
 inline constexpr const char* kNamesNowEqual = "- Из них совпали с именем другого пункта: ";
 
+// The context menu of each pane: the documents of the pane's list, each saved through a
+// save dialog, which offers the file types below.
+inline constexpr const char* kMenuCatalogue = "Каталог координат…";
+inline constexpr const char* kMenuScheme = "Схема…";
+inline constexpr const char* kTypeCatalogueText = "Каталог координат, текст (*.txt)";
+inline constexpr const char* kTypeCatalogueCsv = "Каталог координат для таблицы, CSV (*.csv)";
+inline constexpr const char* kTypeCatalogueXlsx = "Каталог координат, книга Excel (*.xlsx)";
+inline constexpr const char* kTypeScheme = "Схема, рисунок SVG (*.svg)";
+// The window that shows a scheme once saved, followed by its file's name.
+inline constexpr const char* kSchemeWindowTitle = "Схема: ";
+// The panes' own items of the same menu.
+inline constexpr const char* kMenuCopy = "Копировать";
+inline constexpr const char* kMenuSelectAll = "Выделить всё";
+// The pane shows no list yet that a document could be made of.
+inline constexpr const char* kNoListForDocument =
+    "В этом окне ещё нет списка точек: сначала откройте, упорядочьте или преобразуйте файл";
+
+// A document of a pane's list was not saved as `file`; `why` says why (documentFault()).
+std::string documentNotSaved(const std::string& file, const std::string& why);
+// Why not, where the list has a coordinate on line `line` beyond what any plot
+// measures, and where the workbook could not be written.
+std::string coordinateTooLarge(long line);
+inline constexpr const char* kWorkbookNotWritten = "книгу Excel не удалось записать";
+
 // A second window started in a folder where one works already: the two would write
 // each other's working lists.
 std::string folderInUse(const std::string& folder);
@@ -55,6 +79,9 @@ namespace koordel::model {
 // A failure as the window words it: "Unable to open file "x"", "File not found",
 // "Disk Full", "Unknown Run-Time error : 005", …
 std::string windowMessage(const Failure& f);
+
+// Why a document was not saved, in the user's words.
+std::string documentFault(const Failure& f);
 
 // The error box's text: the message, a full stop unless it has one, an empty line and
 // the two lines that say what OK and Cancel do.

@@ -167,7 +167,9 @@ void Window::load() {
   }
   PaneText& left = paneText(Side::Left);
   left.clear();
+  paneLists_[index(Side::Left)] = {};
   left.fill(files_.readForPane(chosen));
+  paneLists_[index(Side::Left)] = {chosen, chosen};
   // The backup holds the catalogue as the user last gave it: a list that ordering wrote
   // from it leaves it as it is, anything else is a new catalogue.
   const std::string backup = backupOf(chosen);
@@ -234,10 +236,12 @@ void Window::order() {
   }
   PaneText& left = paneText(Side::Left);
   left.clear();
+  paneLists_[index(Side::Left)] = {};
   // A line that does not read stops the last pass, but the completion still runs: the
   // lines before it are shown and the buttons set; the failure is reported after that.
   const Engine::Ordered ordered = engine_.order(files_, kWorkingIn);
   left.fill(files_.readForPane(kWorkingIn));
+  paneLists_[index(Side::Left)] = {kWorkingIn, chosen};
   // Equal names are looked for in the list as the pane holds it, streamed, not held twice.
   ordering_ = reportOf(ordered.notes, [&left](ByteSink& names) { left.bytes().writeTo(names); });
   // The chosen file is replaced only by a complete ordered list of what it holds; after
@@ -261,7 +265,10 @@ void Window::convert(const Direction& d) {
   engine_.convert(files_, kWorkingIn, kWorkingOut, *d.transform);
   PaneText& right = paneText(Side::Right);
   right.clear();
+  paneLists_[index(Side::Right)] = {};
   right.fill(files_.readForPane(kWorkingOut));
+  paneLists_[index(Side::Right)] = {kWorkingOut, fileName(Side::Right)};
+  lastConversion_ = d.id;
   states_.apply(Action::convert(d.id));
 }
 
@@ -313,7 +320,9 @@ void Window::writeTestList() {
   PaneText& left = paneText(Side::Left);
   left.clear();
   left.fill(linesOf(testListLines()));
+  paneLists_[index(Side::Left)] = {};
   files_.save(kTestList, left.bytes());
+  paneLists_[index(Side::Left)] = {kTestList, kTestList};
   user_.message(msg::kTestListWritten);
 }
 

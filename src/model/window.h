@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,17 @@ class Window {
   bool enabled(std::string_view control) const { return states_.enabled(control); }
   // What the last ordering did to the names, as its total lines say it.
   const OrderingReport& orderingReport() const { return ordering_; }
+  // The list a pane shows, as the documents of the pane are made of it: the file that
+  // holds it (the chosen file once loaded, the test list once written, a working list
+  // once ordered or converted) and the name it goes by (the chosen file's, the test
+  // list's, the converted list's); both empty while the pane shows no list.
+  struct PaneList {
+    std::string file;
+    std::string name;
+  };
+  const PaneList& paneList(Side side) const { return paneLists_[index(side)]; }
+  // The conversion that made the right pane's list; none before the first.
+  std::optional<Conversion> lastConversion() const { return lastConversion_; }
 
   // Once an action is done, a pane text of `largePane` bytes or more is kept by the
   // engine (Engine::keptAside) in a file at the path that `scratch` gives for a name (in
@@ -120,6 +132,8 @@ class Window {
   std::array<PaneText, 2> panes_;
   std::array<std::string, 2> fileNames_;
   std::array<bool, 2> typed_{};
+  std::array<PaneList, 2> paneLists_;
+  std::optional<Conversion> lastConversion_;
   ButtonStates states_;
   std::function<std::string(std::string_view)> scratch_;
   std::size_t largePane_ = 0;  // the least a pane kept in a file holds

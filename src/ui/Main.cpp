@@ -21,11 +21,16 @@
 #include <vector>
 
 #include "model/messages.h"
+#ifdef KOORDEL_UI_WORKBOOKS
+#include "export/catalogue_xlsx.h"
+#endif
 #include "ui/FileNameEdit.h"
 #include "ui/FileNames.h"
 #include "ui/Pane.h"
 #include "ui/PaneBytes.h"
 #include "ui/PaneEdit.h"
+#include "ui/PaneMenu.h"
+#include "ui/SchemeView.h"
 #include "ui/Shell.h"
 
 namespace koordel::ui {
@@ -81,6 +86,15 @@ QString qtFilter() {
   return parts.join(QStringLiteral(";;"));
 }
 
+// The catalogue's workbook, where the workbook library is.
+model::WorkbookWriter workbookWriter() {
+#ifdef KOORDEL_UI_WORKBOOKS
+  return writeCatalogueXlsx;
+#else
+  return {};
+#endif
+}
+
 }  // namespace
 
 // A tool window of fixed size: a small title bar with only a close button where the
@@ -88,7 +102,12 @@ QString qtFilter() {
 constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
-TfMain::TfMain(Shell& shell, QWidget* parent) : QWidget(parent, kWindowFlags), shell_(shell), model_(files_, *this, engine_) {
+TfMain::TfMain(Shell& shell, QWidget* parent)
+    : QWidget(parent, kWindowFlags),
+      shell_(shell),
+      model_(files_, *this, engine_),
+      documents_(model_, files_, *this, [this](std::string_view name) { return files_.scratch(name); },
+                 workbookWriter()) {
   // Qt lets no tool window end the program when it is closed; this one is the program.
   setAttribute(Qt::WA_QuitOnClose, true);
   // A tool window hides while another program is in front on some desktops.
@@ -145,6 +164,7 @@ void TfMain::buildControls() {
         m->setReadOnly(left);
         const model::Side side = *c.side;
         panes_[left ? 0 : 1] = new PaneView(m, [this, side] { model_.paneTyped(side); });
+        new PaneMenu(m, side, documents_, shell_);
         (left ? Memo1 : Memo2) = m;
         w = m;
         break;
@@ -291,6 +311,8 @@ void TfMain::busy(bool on) {
 std::string TfMain::typedText(model::Side side) { return panes_[side == model::Side::Left ? 0 : 1]->typedText(); }
 
 void TfMain::endProgram(int code) { shell_.endProgram(code); }
+
+void TfMain::openFile(const std::string& file) { showScheme(this, shownName(file)); }
 
 std::unique_ptr<QTranslator> qtTranslations() {
   auto translator = std::make_unique<QTranslator>();

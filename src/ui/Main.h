@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "model/local_files.h"
+#include "model/pane_documents.h"
 #include "model/window.h"
 
 class QLabel;
@@ -72,12 +73,16 @@ class TfMain : public QWidget, private model::User {
   void busy(bool on) override;
   std::string typedText(model::Side side) override;
   void endProgram(int code) override;
+  // A scheme just saved, shown in a window of its own (ui/SchemeView.h).
+  void openFile(const std::string& file) override;
 
   Shell& shell_;
   model::LocalFiles files_;
   // The lists in blocks side by side, large panes kept in files.
   engine::BlockEngine engine_;
   model::Window model_;
+  // The documents each pane's context menu saves (ui/PaneMenu.h).
+  model::PaneDocuments documents_;
   std::vector<std::pair<std::string_view, QPushButton*>> buttons_;  // by the name in the layout
   std::array<PaneView*, 2> panes_{};
   std::array<TFileNameEdit*, 2> fields_{};

@@ -1,8 +1,9 @@
 #pragma once
 // What the window needs from the application around it: the message box, the error box
-// of the top-level error handler, the file-open dialog and the end of the program. Tests
+// of the top-level error handler, the file-open and save dialogs and the end of the program. Tests
 // replace it, so that no test blocks on a modal box.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -18,6 +19,15 @@ class Shell {
   virtual bool failure(const QString& message) = 0;
   // The file-open dialog; an empty string when nothing was chosen.
   virtual QString chooseFile(QWidget* parent, const QString& filter) = 0;
+  // The save dialog titled `title`, in the folder of `proposed` with its name filled in,
+  // offering the file types `types` ("Description (*.ext)"), the first chosen. The
+  // chosen file, empty when none was, and the place of the type chosen in `types`.
+  struct SaveChoice {
+    QString file;
+    int type = 0;
+  };
+  virtual SaveChoice chooseSaveFile(QWidget* parent, const QString& title, const QString& proposed,
+                                    const QStringList& types) = 0;
   // Ends the program with `code` once the running action has unwound.
   virtual void endProgram(int code) = 0;
 };

@@ -1,6 +1,7 @@
 #include "win/Window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "win/ControlIds.h"
 #include "win/Dialogs.h"
 #include "win/Encoding.h"
+#include "win/PaneMenu.h"
 
 namespace koordel::win32 {
 
@@ -52,7 +54,10 @@ std::wstring windowText(HWND control) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance)
-    : model_(files_, *this, engine_), instance_(instance), windowThread_(GetCurrentThreadId()) {
+    : model_(files_, *this, engine_),
+      documents_(model_, files_, *this, [this](std::string_view name) { return files_.scratch(name); }),
+      instance_(instance),
+      windowThread_(GetCurrentThreadId()) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = windowProc;
@@ -235,8 +240,21 @@ void MainWindow::showStatus(const std::string& status) {
 }
 
 bool MainWindow::preTranslate(MSG& msg) {
-  if (msg.message != WM_KEYDOWN || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
   HWND focus = GetFocus();
+  // A pane's menu by the keyboard: the context-menu key and Shift+F10, taken here
+  // whatever the system makes of them; the key's release would ask for it a second time.
+  if (isPane(focus)) {
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if ((msg.message == WM_KEYDOWN && msg.wParam == VK_APPS) ||
+        (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F10 && shift)) {
+      paneMenu(focus, std::nullopt);
+      return true;
+    }
+    if ((msg.message == WM_KEYUP && msg.wParam == VK_APPS) || (msg.message == WM_SYSKEYUP && msg.wParam == VK_F10 && shift))
+      return true;
+  }
+  if (msg.message != WM_KEYDOWN) return false;
   if (msg.wParam == VK_TAB && isPane(focus) && !(GetKeyState(VK_CONTROL) & 0x8000)) {
     // Tab moves on in tab order in both panes: no tab character ends up in a saved file.
     const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -283,6 +301,13 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM w, LPARAM l) {
     case kRunHere:
       (*reinterpret_cast<const std::function<void()>*>(l))();
       return 0;
+    case WM_CONTEXTMENU:
+      // A pane passes the mouse's request on to its parent.
+      if (isPane(reinterpret_cast<HWND>(w))) {
+        paneMenu(reinterpret_cast<HWND>(w), contextMenuPoint(l));
+        return 0;
+      }
+      break;
     case WM_ACTIVATE:
       // The focus leaves with the window and comes back to the control that had it,
       // else to the first one in tab order.
@@ -626,6 +651,31 @@ std::string MainWindow::typedText(model::Side side) {
     // The model takes this as the pane's text: the control shows it already.
     p.shown = model::Text(p.control ? p.control->bytes() : std::string());
     return *p.shown;
+  });
+}
+
+void MainWindow::paneMenu(HWND pane, std::optional<POINT> at) {
+  // No menu while an action runs: the window takes no input then.
+  if (pressing_ || !hwnd_) return;
+  const model::Side side = pane == panes_[0].hwnd ? model::Side::Left : model::Side::Right;
+  ++boxes_;
+  showPaneMenu(hwnd_, pane, side, documents_, at);
+  --boxes_;
+}
+
+void MainWindow::openFile(const std::string& file) {
+  onWindowThread([&] {
+    const std::wstring path = wide(file);
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    // Where Windows has no program for it, the file is saved all the same, and the user
+    // has been told where: no box of the shell's own.
+    run.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    run.hwnd = hwnd_;
+    run.lpVerb = L"open";
+    run.lpFile = path.c_str();
+    run.nShow = SW_SHOWNORMAL;
+    ShellExecuteExW(&run);
   });
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "model/local_files.h"
+#include "model/pane_documents.h"
 #include "model/window.h"
 #include "win/Pane.h"
 
@@ -93,11 +94,17 @@ class MainWindow final : private model::User {
   void busy(bool on) override;
   std::string typedText(model::Side side) override;
   void endProgram(int code) override;
+  // A scheme just saved, opened with the program Windows has for it.
+  void openFile(const std::string& file) override;
+  // The context menu of the pane `pane`; `at` on the screen, none for the keyboard.
+  void paneMenu(HWND pane, std::optional<POINT> at);
 
   model::LocalFiles files_;
   // The lists in blocks side by side, as the Qt window works on them.
   engine::BlockEngine engine_;
   model::Window model_;
+  // The documents each pane's context menu saves (win/PaneMenu.h).
+  model::PaneDocuments documents_;
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   std::vector<HWND> controls_;  // by place in model::controls()

@@ -21,6 +21,13 @@ class FakeShell : public koordel::ui::Shell {
     filters << filter;
     return nextChoice;
   }
+  // The save dialog's answer: the name in nextSave (empty: the dialog was cancelled), of
+  // the type nextSaveType.
+  SaveChoice chooseSaveFile(QWidget*, const QString& title, const QString& proposed,
+                            const QStringList& types) override {
+    saveDialogs << QStringList{title, proposed, types.join(QStringLiteral(";;"))};
+    return {nextSave, nextSaveType};
+  }
   void endProgram(int code) override { exitCodes << code; }
 
   // The folder that holds every setting the window and Qt's dialogs write while a test
@@ -32,6 +39,9 @@ class FakeShell : public koordel::ui::Shell {
   QStringList filters;
   QList<int> exitCodes;
   QString nextChoice;
+  QList<QStringList> saveDialogs;  // each: its title, the name proposed, the types
+  QString nextSave;
+  int nextSaveType = 0;
 
  private:
   static QTemporaryDir& settingsDir() {

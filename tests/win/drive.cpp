@@ -18,7 +18,8 @@
 // WORKDIR is the window's current directory (the road's files end up there); SIDEDIR
 // gets the test list as TEST wrote it (test-list.txt), a picture of the screen with the
 // window as it opens (window.bmp) and one after the conversion (converted.bmp), and the
-// lists typed into (typed\) and pressed long on (large\).
+// lists typed into (typed\) and pressed long on (large\), and the documents saved through
+// the panes' context menus (documents\).
 // Exit status 0 when every check held.
 #include <windows.h>
 
@@ -40,6 +41,7 @@
 #include "model/local_files.h"
 #include "model/messages.h"
 #include "model/outputs.h"
+#include "model/pane_documents.h"
 #include "win/ControlIds.h"
 #include "driving.h"
 
@@ -885,6 +887,205 @@ struct Step {
 
 }  // namespace
 
+// The program's popup menu on the screen, if one is open.
+HWND openMenu(DWORD pid) { return openWindow(pid, L"#32768"); }
+
+HWND waitForMenu(DWORD pid) {
+  for (int i = 0; i < 150; ++i) {
+    if (HWND m = openMenu(pid)) return m;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// The items of a menu as a screen reader reads them through MSAA, separators left out;
+// a grayed item with " (off)" after its name.
+std::vector<std::wstring> accessibleItems(HWND menu) {
+  std::vector<std::wstring> items;
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(menu, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&acc))) ||
+      !acc)
+    return items;
+  long count = 0;
+  acc->get_accChildCount(&count);
+  for (long i = 1; i <= count; ++i) {
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = i;
+    VARIANT v;
+    VariantInit(&v);
+    if (SUCCEEDED(acc->get_accRole(child, &v)) && v.vt == VT_I4 && v.lVal == ROLE_SYSTEM_SEPARATOR) continue;
+    VariantClear(&v);
+    std::wstring name;
+    BSTR text = nullptr;
+    if (SUCCEEDED(acc->get_accName(child, &text)) && text) name.assign(text, SysStringLen(text));
+    SysFreeString(text);
+    if (SUCCEEDED(acc->get_accState(child, &v)) && v.vt == VT_I4 && (v.lVal & STATE_SYSTEM_UNAVAILABLE))
+      name += L" (off)";
+    items.push_back(name);
+  }
+  acc->Release();
+  return items;
+}
+
+// The same as the menu itself holds them, read through its handle.
+std::vector<std::wstring> menuItems(HWND menu) {
+  std::vector<std::wstring> items;
+  const auto m = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+  const int count = m ? GetMenuItemCount(m) : 0;
+  for (int i = 0; i < count; ++i) {
+    const UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) continue;
+    wchar_t text[256] = {};
+    GetMenuStringW(m, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+    items.push_back(std::wstring(text) + ((state & MF_GRAYED) ? L" (off)" : L""));
+  }
+  return items;
+}
+
+std::wstring joined(const std::vector<std::wstring>& items) {
+  std::wstring all;
+  for (const std::wstring& i : items) all += (all.empty() ? L"" : L" | ") + i;
+  return all;
+}
+
+// A pane's menu as a user asks for it: with the focus in the pane, by the context-menu
+// key, Shift+F10 or the right mouse button. The menu's window, or none.
+enum class Asked { AppsKey, ShiftF10, Mouse };
+HWND menuByKey(const Target& t, HWND pane, Asked how) {
+  PostMessageW(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(pane, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  for (int i = 0; i < 100 && focusOf(t) != pane; ++i) Sleep(10);
+  switch (how) {
+    case Asked::AppsKey:
+      keys(t, {}, VK_APPS);
+      break;
+    case Asked::ShiftF10:
+      keys(t, {VK_SHIFT}, VK_F10);
+      break;
+    case Asked::Mouse:
+      PostMessageW(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 30));
+      PostMessageW(pane, WM_RBUTTONUP, 0, MAKELPARAM(30, 30));
+      break;
+  }
+  return waitForMenu(t.pid);
+}
+
+// Chooses the menu's item at `place` (separators not counted, from 0) by the arrow keys
+// and Enter, answers the save dialog with `file` and the message box after it; gives
+// back the dialog's title, its name proposed and its file types, and the box's text.
+struct Saved {
+  std::wstring title, proposed, box;
+  std::vector<std::wstring> types;
+};
+Saved saveByMenu(const Target& t, int place, const std::wstring& file) {
+  Saved s;
+  for (int i = 0; i <= place; ++i) keys(t, {}, VK_DOWN);
+  // Enter opens the dialog inside the window's thread; the keys are given from another
+  // thread, since keys() waits for the window's answer.
+  std::thread enter([&t] { keys(t, {}, VK_RETURN); });
+  HWND dialog = waitForBox(t.pid, std::chrono::milliseconds(10000));
+  check(dialog != nullptr, "the menu's item opened no save dialog");
+  if (dialog) {
+    Sleep(300);  // the dialog fills its controls once shown
+    s.title = textOf(dialog);
+    HWND name = GetDlgItem(dialog, 0x47C);
+    if (!name) name = GetDlgItem(dialog, 0x480);
+    s.proposed = textOf(name);
+    HWND types = GetDlgItem(dialog, 0x470);
+    const auto count = SendMessageW(types, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count && i < 10; ++i) {
+      wchar_t item[256] = {};
+      SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+      s.types.emplace_back(item);
+    }
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(20);
+    HWND box = waitForBox(t.pid, std::chrono::milliseconds(10000));
+    check(box != nullptr && box != dialog, "no box after the save dialog");
+    if (box && box != dialog) {
+      s.box = readBox(box).text;
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+      for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(20);
+    }
+  }
+  enter.join();
+  return s;
+}
+
+// Each pane's context menu, by the context-menu key, Shift+F10 and the mouse, read
+// through MSAA; the right pane's catalogue and the left pane's scheme saved through it into
+// SIDEDIR\documents, which tools/wine_window.sh compares with koordel-batch's export.
+void checkPaneMenus(const Target& t, const std::wstring& sidedir) {
+  std::printf("step: the panes' context menus\n");
+  std::fflush(stdout);
+  const std::vector<model::DocumentItem> items = model::documentItems(false);
+  std::vector<std::wstring> expected;
+  for (const model::DocumentItem& item : items) expected.push_back(wide(item.caption));
+  expected.push_back(wide(model::msg::kMenuCopy) + L" (off)");
+  expected.push_back(wide(model::msg::kMenuSelectAll));
+  for (const char* pane : {"Memo1", "Memo2"})
+    for (const Asked asked : {Asked::AppsKey, Asked::ShiftF10, Asked::Mouse}) {
+      const std::string how = std::string(pane) + (asked == Asked::AppsKey    ? ", the context-menu key"
+                                                   : asked == Asked::ShiftF10 ? ", Shift+F10"
+                                                                              : ", the mouse");
+      HWND p = control(t, placeOf(pane));
+      SendMessageW(p, EM_SETSEL, 0, 0);
+      HWND menu = menuByKey(t, p, asked);
+      check(menu != nullptr, how + ": no menu");
+      if (!menu) continue;
+      Sleep(100);  // the menu fills its window once shown
+      // Wine does not always let another process read a popup menu, by its handle or
+      // through MSAA (Windows does both): the items are then known by the dialogs they
+      // open below.
+      const std::vector<std::wstring> held = menuItems(menu), read = accessibleItems(menu);
+      check(held.empty() || held == expected, how + ": the menu holds " + narrow(joined(held)));
+      check(read.empty() || read == expected, how + ": a screen reader reads " + narrow(joined(read)));
+      if (held.empty() && read.empty()) std::printf("note: %s: the menu's items cannot be read from here\n", how.c_str());
+      keys(t, {}, VK_ESCAPE);
+      for (int i = 0; i < 100 && openMenu(t.pid); ++i) Sleep(20);
+      check(openMenu(t.pid) == nullptr, how + ": Escape left the menu open");
+      check(focusOf(t) == p, how + ": the focus left the pane with the menu");
+    }
+
+  const std::wstring folder = sidedir + L"\\documents";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  struct Case {
+    const char* pane;
+    Asked asked;
+    int place;  // the item, by its place among the model's items
+    std::string proposed;
+    std::string saved;  // the name given in the dialog, in SIDEDIR\documents
+  };
+  const std::string converted = model::convertedOf(model::kTestList, model::directionOf(Conversion::ToMsk));
+  const Case cases[] = {
+      // A name of another type than the one proposed: its extension tells the format.
+      {"Memo2", Asked::ShiftF10, 0, model::proposedName(converted, model::entryOf(Format::Catalogue)),
+       "right_catalogue.csv"},
+      {"Memo2", Asked::AppsKey, 0, model::proposedName(converted, model::entryOf(Format::Catalogue)), "right_catalogue.txt"},
+      {"Memo1", Asked::AppsKey, 1, model::proposedName(model::kTestList, model::entryOf(Format::Scheme)), "left_scheme.svg"},
+  };
+  for (const Case& c : cases) {
+    const std::string how = std::string(c.pane) + ", " + c.saved;
+    HWND menu = menuByKey(t, control(t, placeOf(c.pane)), c.asked);
+    check(menu != nullptr, how + ": no menu");
+    if (!menu) continue;
+    const model::DocumentItem& item = items.at(static_cast<std::size_t>(c.place));
+    const std::wstring file = folder + L"\\" + wide(c.saved);
+    const Saved s = saveByMenu(t, c.place, file);
+    check(s.title == wide(model::saveTitle(item)), how + ": the dialog's title " + narrow(s.title));
+    check(s.proposed == wide(c.proposed), how + ": the dialog proposed " + narrow(s.proposed));
+    std::vector<std::wstring> types;
+    for (const model::FormatEntry* f : item.formats) types.push_back(wide(f->fileType));
+    check(s.types == types, how + ": the dialog's types " + narrow(joined(s.types)));
+    check(s.box == wide(model::msg::kSeeFile) + file, how + ": the box said " + narrow(s.box));
+    check(GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES, how + ": not saved");
+  }
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: koordel_win_drive KOORDEL_EXE WORKDIR SIDEDIR\n");
@@ -1028,6 +1229,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
+  checkPaneMenus(t, sidedir);
   checkSecondWindow(exe, workdir);
   checkTypedPane(t, states, workdir, sidedir);
   checkLongPress(t, states, workdir, sidedir);

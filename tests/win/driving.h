@@ -64,18 +64,19 @@ struct Target {
   HWND main = nullptr;
 };
 
-// A visible dialog box of the program: a message box or an error box.
-inline HWND openBox(DWORD pid) {
+// A visible top-level window of the program of that class.
+inline HWND openWindow(DWORD pid, std::wstring_view windowClass) {
   struct Search {
     DWORD pid;
+    std::wstring_view windowClass;
     HWND found;
-  } s{pid, nullptr};
+  } s{pid, windowClass, nullptr};
   EnumWindows(
       [](HWND w, LPARAM l) -> BOOL {
         auto* s = reinterpret_cast<Search*>(l);
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
-        if (owner == s->pid && IsWindowVisible(w) && classOf(w) == L"#32770") {
+        if (owner == s->pid && IsWindowVisible(w) && classOf(w) == s->windowClass) {
           s->found = w;
           return FALSE;
         }
@@ -84,6 +85,9 @@ inline HWND openBox(DWORD pid) {
       reinterpret_cast<LPARAM>(&s));
   return s.found;
 }
+
+// A visible dialog box of the program: a message box or an error box.
+inline HWND openBox(DWORD pid) { return openWindow(pid, L"#32770"); }
 
 // The program's box or dialog once it shows, within `patience`; none after that.
 inline HWND waitForBox(DWORD pid, std::chrono::milliseconds patience) {
