@@ -98,7 +98,7 @@ for f in "$out/win"/* "$out/win"/.[!.]*; do
   echo "wine_window: the window left $name, which koordel-batch does not write" >&2
   fail=1
 done
-# The catalogue and the scheme saved through the panes' context menus, against
+# The catalogue, the scheme and a map file saved through the panes' context menus, against
 # koordel-batch's export of the same lists.
 while read -r doc word list; do
   if ! (cd "$out/linux" && "$batch" export --as "$word" -- "$list") >"$out/batch-$doc" 2>>"$out/batch.log"; then
@@ -112,6 +112,7 @@ done <<'LIST'
 right_catalogue.csv catalogue-csv TEST_CKChel.txt_MCK742.txt
 right_catalogue.txt catalogue TEST_CKChel.txt_MCK742.txt
 left_scheme.svg scheme TEST_CKChel.txt
+right.kml kml TEST_CKChel.txt_MCK742.txt
 LIST
 [ "$fail" -eq 0 ] || exit 1
 echo "wine_window: the window's files equal koordel-batch's:" "$(cd "$out/linux" && printf '%s ' *)"

@@ -387,11 +387,6 @@ void exportDocument(const model::FormatEntry& f, const ExportOptions& options, c
   copyToStandardOutput(book);
 }
 
-// The plane system of the lists that `into` converts into, as the geodesy library knows it.
-geodesy::PlaneSystem planeSystemOf(const model::Direction& into) {
-  return into.id == model::Conversion::ToMsk ? geodesy::PlaneSystem::Msk742 : geodesy::PlaneSystem::City;
-}
-
 // The name a file of the list is given inside (a KML document, a GeoPackage layer): the
 // list's file name without its folders, in UTF-8; empty for standard input.
 std::string titleOf(const Input& input) {
@@ -410,43 +405,19 @@ TextCoding namesCodingOf(Input& input, Progress& progress) {
   return engine::namesCodingOf(*source, progress);
 }
 
-// The map text a map file is written as; none for a GeoPackage, which is a database.
-std::optional<geodesy::MapFormat> mapTextOf(model::Format f) {
-  switch (f) {
-    case model::Format::Kml:
-      return geodesy::MapFormat::Kml;
-    case model::Format::GeoJson:
-      return geodesy::MapFormat::GeoJson;
-    case model::Format::Csv:  // with --wgs84
-      return geodesy::MapFormat::Csv;
-    case model::Format::Gpkg:
-      return std::nullopt;
-    case model::Format::Txt:
-    case model::Format::Akt:
-    case model::Format::Dxf:
-    case model::Format::Xlsx:
-    case model::Format::Catalogue:
-    case model::Format::CatalogueCsv:
-    case model::Format::CatalogueXlsx:
-    case model::Format::Scheme:
-      break;
-  }
-  throw std::logic_error("a map file of a format that is none");
-}
-
 // A file for a map or a GIS: the points placed in WGS 84, in blocks side by side
 // (engine/maps.h) where the list can be cut, else in one go; a GeoPackage is made in the scratch folder,
 // as a workbook is, and then copied.
 void exportMap(const ExportOptions& options, const std::string& file, Input& input, ListScratch& scratch,
                Progress& progress) {
   geodesy::MapOptions o;
-  const std::optional<geodesy::MapFormat> text = mapTextOf(options.as);
+  const std::optional<geodesy::MapFormat> text = engine::mapTextOf(options.as);
   if (text) o.format = *text;
   const std::string system = systemOf(file, input, options.fromSystem);
   const model::Direction* into = model::directionInto(system);
   // The command line asks for the system before the list is read (see main.cpp).
   if (!into) throw std::logic_error("a map file of a list without its system");
-  o.system = planeSystemOf(*into);
+  o.system = engine::planeSystemOf(*into);
   o.dms = options.dms;
   o.decimalComma = options.decimalComma;
   o.title = titleOf(input);
@@ -510,7 +481,7 @@ int convertFromWgs84(const model::Direction& to, const std::string& file, Progre
            TextWriter out(standardOutput());
            geodesy::Wgs84CsvRead done;
            try {
-             done = geodesy::convertWgs84Csv(in, out, planeSystemOf(to));
+             done = geodesy::convertWgs84Csv(in, out, engine::planeSystemOf(to));
            } catch (const geodesy::Wgs84CsvError& e) {
              throw Problem(input.shown() + ":" + std::to_string(e.line()) + ": " + e.what());
            } catch (const geodesy::GeodesyError& e) {

@@ -12,6 +12,8 @@
 #include "formats/layout.h"
 #include "formats/list_reader.h"
 #include "formats/text_reader.h"
+#include "files/descriptor.h"
+#include "geodesy/geopackage.h"
 #include "geodesy/wgs84.h"
 
 namespace koordel::engine {
@@ -196,6 +198,61 @@ Outcome mapInBlocks(const ListBytes& list, const geodesy::MapOptions& o, ByteSin
   emit(out, geodesy::mapTail(o), done);
   done.done = true;
   return done;
+}
+
+std::optional<geodesy::MapFormat> mapTextOf(model::Format f) {
+  switch (f) {
+    case model::Format::Kml:
+      return geodesy::MapFormat::Kml;
+    case model::Format::GeoJson:
+      return geodesy::MapFormat::GeoJson;
+    case model::Format::Csv:  // with --wgs84
+      return geodesy::MapFormat::Csv;
+    case model::Format::Gpkg:
+      return std::nullopt;
+    case model::Format::Txt:
+    case model::Format::Akt:
+    case model::Format::Dxf:
+    case model::Format::Xlsx:
+    case model::Format::Catalogue:
+    case model::Format::CatalogueCsv:
+    case model::Format::CatalogueXlsx:
+    case model::Format::Scheme:
+      break;
+  }
+  throw std::logic_error("a map file of a format that is none");
+}
+
+geodesy::PlaneSystem planeSystemOf(const model::Direction& into) {
+  switch (into.id) {
+    case model::Conversion::ToMsk:
+      return geodesy::PlaneSystem::Msk742;
+    case model::Conversion::ToCity:
+      return geodesy::PlaneSystem::City;
+  }
+  throw std::logic_error("a direction without its plane system");
+}
+
+void writeMapFileOf(model::Format f, const model::Text& list, const model::Direction& into, const std::string& title,
+                    const std::string& path) {
+  const auto openList = [&list] { return TextReader(std::make_unique<model::TextSource>(list)); };
+  geodesy::MapOptions o;
+  o.system = planeSystemOf(into);
+  o.title = title;
+  {
+    model::TextSource names(list);
+    o.coding = namesCodingOf(names);
+  }
+  const std::optional<geodesy::MapFormat> text = mapTextOf(f);
+  if (!text) {
+    TextReader in = openList();
+    geodesy::writeGeoPackage(in, path, o.system, o.coding, o.title);
+    return;
+  }
+  o.format = *text;
+  std::unique_ptr<ByteSink> out = fileSink(path);
+  geodesy::writeMapFile(o, openList, *out);
+  out->close();
 }
 
 }  // namespace koordel::engine

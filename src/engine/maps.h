@@ -12,6 +12,9 @@
 #include "files/bytes.h"
 #include "formats/code_page.h"
 #include "geodesy/map_text.h"
+#include "model/directions.h"
+#include "model/formats.h"
+#include "model/text.h"
 
 namespace koordel::engine {
 
@@ -30,5 +33,19 @@ TextCoding namesCodingOf(ByteSource& source, Tally& tally = noTally());
 // count line does not read or a block fails; a KML reads the list twice.
 Outcome mapInBlocks(const ListBytes& list, const geodesy::MapOptions& o, ByteSink& out, Tally& tally = noTally(),
                     unsigned threads = jobs());
+
+// The map text a map file of format `f` is written as; none for a GeoPackage, which is
+// a database.
+std::optional<geodesy::MapFormat> mapTextOf(model::Format f);
+// The plane system of the lists that `into` converts into, as the geodesy library knows it.
+geodesy::PlaneSystem planeSystemOf(const model::Direction& into);
+
+// The map file of format `f` (a map entry of the registry) of the list `list`, in the
+// system that `into` converts into, written whole to the new file `path`; `title` names
+// the list inside it (UTF-8). The windows' menus make it so, in a scratch file that is
+// put in place once it is whole. Failures pass on: the reader's InvalidInput,
+// geodesy::Unplaced, geodesy::GeodesyError, and the file's Failure.
+void writeMapFileOf(model::Format f, const model::Text& list, const model::Direction& into, const std::string& title,
+                    const std::string& path);
 
 }  // namespace koordel::engine

@@ -39,13 +39,16 @@ constexpr FormatEntry kFormats[] = {
      .menuEnding = "_scheme.svg", .fileType = msg::kTypeScheme, .pattern = "*.svg", .openedAfterSave = true},
     {.id = Format::Kml, .word = "kml", .suffix = ".kml", .shown = "KML",
      .help = "Google Earth and other maps: the points in WGS 84, named, Z as the altitude, and their contour",
-     .made = Made::OnMap},
+     .made = Made::OnMap, .menuCaption = msg::kMenuMap, .menuEnding = ".kml", .fileType = msg::kTypeKml,
+     .pattern = "*.kml"},
     {.id = Format::GeoJson, .word = "geojson", .suffix = ".geojson", .shown = "GeoJSON",
      .help = "RFC 7946: the points in WGS 84 longitude and latitude, the name and Z as properties",
-     .made = Made::OnMap},
+     .made = Made::OnMap, .menuCaption = msg::kMenuMap, .menuEnding = ".geojson", .fileType = msg::kTypeGeoJson,
+     .pattern = "*.geojson"},
     {.id = Format::Gpkg, .word = "gpkg", .suffix = ".gpkg", .shown = "GeoPackage",
      .help = "a GeoPackage for QGIS: a point layer in the list's own system, defined inside",
-     .made = Made::OnMap, .binary = true},
+     .made = Made::OnMap, .binary = true, .menuCaption = msg::kMenuMap, .menuEnding = ".gpkg",
+     .fileType = msg::kTypeGpkg, .pattern = "*.gpkg"},
 };
 
 }  // namespace

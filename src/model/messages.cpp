@@ -144,6 +144,10 @@ std::string msg::documentNotSaved(const std::string& file, const std::string& wh
   return "Файл " + file + " не сохранён: " + why + ". Прежний файл, если он был, не изменён.";
 }
 
+std::string msg::mapNotWritten(const std::string& reason) {
+  return "файл для карты не удалось записать (" + reason + ")";
+}
+
 std::string msg::coordinateTooLarge(long line) {
   return "в строке " + std::to_string(line) + " списка координата больше, чем бывает у участка";
 }

@@ -40,6 +40,11 @@ inline constexpr const char* kTypeCatalogueText = "Каталог координ
 inline constexpr const char* kTypeCatalogueCsv = "Каталог координат для таблицы, CSV (*.csv)";
 inline constexpr const char* kTypeCatalogueXlsx = "Каталог координат, книга Excel (*.xlsx)";
 inline constexpr const char* kTypeScheme = "Схема, рисунок SVG (*.svg)";
+// The points on a map (WGS 84 through PROJ) or in a GIS, in the list's own system.
+inline constexpr const char* kMenuMap = "Для карты и ГИС…";
+inline constexpr const char* kTypeKml = "Точки для Google Earth, KML (*.kml)";
+inline constexpr const char* kTypeGeoJson = "Точки в WGS 84, GeoJSON (*.geojson)";
+inline constexpr const char* kTypeGpkg = "Слой точек для QGIS, GeoPackage (*.gpkg)";
 // The window that shows a scheme once saved, followed by its file's name.
 inline constexpr const char* kSchemeWindowTitle = "Схема: ";
 // The panes' own items of the same menu.
@@ -55,6 +60,13 @@ std::string documentNotSaved(const std::string& file, const std::string& why);
 // measures, and where the workbook could not be written.
 std::string coordinateTooLarge(long line);
 inline constexpr const char* kWorkbookNotWritten = "книгу Excel не удалось записать";
+// Where a map file needs the list's system and neither a conversion nor the file's
+// name tells it.
+inline constexpr const char* kMapWithoutSystem =
+    "неизвестна система координат списка: преобразуйте список или откройте файл, имя которого её называет "
+    "(_MCK742 или _CKChel)";
+// Where the points could not be placed on the map; `reason` is PROJ's or the writer's.
+std::string mapNotWritten(const std::string& reason);
 
 // A second window started in a folder where one works already: the two would write
 // each other's working lists.

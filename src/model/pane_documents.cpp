@@ -8,6 +8,7 @@
 #include "formats/code_page.h"
 #include "model/messages.h"
 #include "model/outputs.h"
+#include "model/systems.h"
 
 namespace koordel::model {
 
@@ -29,10 +30,10 @@ bool endsWithNoCase(std::string_view name, std::string_view ending) {
 
 }  // namespace
 
-std::vector<DocumentItem> documentItems(bool workbooks) {
+std::vector<DocumentItem> documentItems(bool workbooks, bool maps) {
   std::vector<DocumentItem> items;
   for (const FormatEntry& f : formats()) {
-    if (f.menuCaption.empty() || (f.workbook && !workbooks)) continue;
+    if (f.menuCaption.empty() || (f.workbook && !workbooks) || (f.made == Made::OnMap && !maps)) continue;
     const auto same = std::find_if(items.begin(), items.end(),
                                    [&](const DocumentItem& item) { return item.caption == f.menuCaption; });
     if (same != items.end())
@@ -81,7 +82,20 @@ std::string paneSystem(Side side, const Window::PaneList& list, std::optional<Co
 }
 
 void saveDocument(Files& files, const FormatEntry& f, const DocumentSource& source, const std::string& output,
-                  const std::function<std::string(std::string_view)>& scratch, const WorkbookWriter& workbooks) {
+                  const std::function<std::string(std::string_view)>& scratch, const WorkbookWriter& workbooks,
+                  const MapWriter& maps) {
+  if (f.made == Made::OnMap) {
+    if (!maps) throw std::logic_error("no map files in this build");
+    const Direction* into = directionInto(source.system);
+    if (!into) throw NoSystemForMap();
+    const std::string name = source.name.substr(fileNameStart(source.name));
+    const std::string made = scratch("map" + std::string(f.suffix));
+    maps(f.id, files.readForPane(source.list), *into, documentText(name, codingOf(name)), made);
+    const Text bytes = files.bytesOf(made);
+    files.erase(made);
+    files.save(output, bytes);
+    return;
+  }
   DocumentOptions o;
   o.system = source.system;
   // The file's own name, its bytes as they are: a folder says nothing in a document.
@@ -111,8 +125,14 @@ void saveDocument(Files& files, const FormatEntry& f, const DocumentSource& sour
 }
 
 PaneDocuments::PaneDocuments(Window& window, Files& files, User& user,
-                             std::function<std::string(std::string_view)> scratch, WorkbookWriter workbooks)
-    : window_(window), files_(files), user_(user), scratch_(std::move(scratch)), workbooks_(std::move(workbooks)) {}
+                             std::function<std::string(std::string_view)> scratch, WorkbookWriter workbooks,
+                             MapWriter maps)
+    : window_(window),
+      files_(files),
+      user_(user),
+      scratch_(std::move(scratch)),
+      workbooks_(std::move(workbooks)),
+      maps_(std::move(maps)) {}
 
 std::string PaneDocuments::proposed(Side side, const FormatEntry& f) const {
   return proposedName(window_.paneList(side).name, f);
@@ -124,7 +144,7 @@ std::string PaneDocuments::system(Side side) const {
 
 void PaneDocuments::save(Side side, const FormatEntry& f, const std::string& output) {
   const Window::PaneList& list = window_.paneList(side);
-  saveDocument(files_, f, {list.file, list.name, system(side)}, output, scratch_, workbooks_);
+  saveDocument(files_, f, {list.file, list.name, system(side)}, output, scratch_, workbooks_, maps_);
 }
 
 bool PaneDocuments::saveChosen(Side side, const FormatEntry& f, const std::string& output) {
@@ -140,9 +160,11 @@ bool PaneDocuments::saveChosen(Side side, const FormatEntry& f, const std::strin
     why = documentFault(e);
   } catch (const PlotError& e) {
     why = msg::coordinateTooLarge(e.line());
-  } catch (const std::exception&) {
-    // The workbook library's own failures, in its words.
-    why = msg::kWorkbookNotWritten;
+  } catch (const NoSystemForMap&) {
+    why = msg::kMapWithoutSystem;
+  } catch (const std::exception& e) {
+    // The workbook library's and PROJ's own failures, in their words.
+    why = f.made == Made::OnMap ? msg::mapNotWritten(e.what()) : std::string(msg::kWorkbookNotWritten);
   }
   user_.busy(false);
   if (!why.empty()) {

@@ -5,6 +5,7 @@
 // their file types and the names proposed come from the format registry: a format with
 // a menu caption is in the menu by its entry alone.
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,9 @@ struct DocumentItem {
 std::string saveTitle(const DocumentItem& item);
 
 // The items in the order of the registry. Without `workbooks` (a build without the
-// workbook library), formats that are workbooks are left out.
-std::vector<DocumentItem> documentItems(bool workbooks);
+// workbook library), formats that are workbooks are left out; without `maps` (a build
+// without PROJ), the map files.
+std::vector<DocumentItem> documentItems(bool workbooks, bool maps = false);
 
 // The file that the save dialog proposes for `f` of a list named `list`: beside it, its
 // name without its extension, then the format's ending ("pts.txt" gives
@@ -52,6 +54,12 @@ std::string paneSystem(Side side, const Window::PaneList& list, std::optional<Co
 using WorkbookWriter = std::function<void(const survey::Catalogue&, const DocumentOptions&, const std::string& path,
                                           const std::string& tmpdir)>;
 
+// A map file of a list (a format made on the map), which only a build with PROJ makes
+// (engine::writeMapFileOf): the list in the system that `into` converts into, written
+// whole to the new file `path`, named `title` inside.
+using MapWriter = std::function<void(Format f, const Text& list, const Direction& into, const std::string& title,
+                                     const std::string& path)>;
+
 // A list's document saved as a file: what it is made of.
 struct DocumentSource {
   std::string list;    // the file that holds the list
@@ -61,20 +69,28 @@ struct DocumentSource {
 
 // Makes document `f` of `source` and saves it as `output` through `files`, which puts
 // it in place only once all of it is written, an existing file replaced the safe way. A
-// workbook is written first to a file that `scratch` names. Failures pass on: a Failure
-// (the files', or InvalidInput of a number that does not read), PlotError, XlsxError.
+// workbook or a map file is written first to a file that `scratch` names. Failures pass
+// on: a Failure (the files', or InvalidInput of a number that does not read),
+// PlotError, XlsxError, and the map writer's; a map file of a list whose system is not
+// known is NoSystemForMap.
+struct NoSystemForMap : std::runtime_error {
+  NoSystemForMap() : std::runtime_error("a map file of a list of no known system") {}
+};
 void saveDocument(Files& files, const FormatEntry& f, const DocumentSource& source, const std::string& output,
-                  const std::function<std::string(std::string_view)>& scratch, const WorkbookWriter& workbooks);
+                  const std::function<std::string(std::string_view)>& scratch, const WorkbookWriter& workbooks,
+                  const MapWriter& maps = {});
 
 // The documents of a window's panes, as its menus save them.
 class PaneDocuments {
  public:
-  // `scratch` names files in a private folder of the window's own; `workbooks` is empty
-  // where no workbook can be made.
+  // `scratch` names files in a private folder of the window's own; `workbooks` and
+  // `maps` are empty where no workbook or no map file can be made.
   PaneDocuments(Window& window, Files& files, User& user, std::function<std::string(std::string_view)> scratch,
-                WorkbookWriter workbooks = {});
+                WorkbookWriter workbooks = {}, MapWriter maps = {});
 
-  std::vector<DocumentItem> items() const { return documentItems(static_cast<bool>(workbooks_)); }
+  std::vector<DocumentItem> items() const {
+    return documentItems(static_cast<bool>(workbooks_), static_cast<bool>(maps_));
+  }
   // The name the save dialog proposes for `f` of the pane's list.
   std::string proposed(Side side, const FormatEntry& f) const;
   bool hasList(Side side) const { return !window_.paneList(side).file.empty(); }
@@ -92,6 +108,7 @@ class PaneDocuments {
   User& user_;
   std::function<std::string(std::string_view)> scratch_;
   WorkbookWriter workbooks_;
+  MapWriter maps_;
 };
 
 }  // namespace koordel::model

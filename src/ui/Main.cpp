@@ -24,6 +24,9 @@
 #ifdef KOORDEL_UI_WORKBOOKS
 #include "export/catalogue_xlsx.h"
 #endif
+#ifdef KOORDEL_UI_MAPS
+#include "engine/maps.h"
+#endif
 #include "ui/FileNameEdit.h"
 #include "ui/FileNames.h"
 #include "ui/Pane.h"
@@ -95,6 +98,15 @@ model::WorkbookWriter workbookWriter() {
 #endif
 }
 
+// The map files, where PROJ is.
+model::MapWriter mapWriter() {
+#ifdef KOORDEL_UI_MAPS
+  return engine::writeMapFileOf;
+#else
+  return {};
+#endif
+}
+
 }  // namespace
 
 // A tool window of fixed size: a small title bar with only a close button where the
@@ -107,7 +119,7 @@ TfMain::TfMain(Shell& shell, QWidget* parent)
       shell_(shell),
       model_(files_, *this, engine_),
       documents_(model_, files_, *this, [this](std::string_view name) { return files_.scratch(name); },
-                 workbookWriter()) {
+                 workbookWriter(), mapWriter()) {
   // Qt lets no tool window end the program when it is closed; this one is the program.
   setAttribute(Qt::WA_QuitOnClose, true);
   // A tool window hides while another program is in front on some desktops.

@@ -14,6 +14,9 @@
 #include "win/Dialogs.h"
 #include "win/Encoding.h"
 #include "win/PaneMenu.h"
+#ifdef KOORDEL_WIN_MAPS
+#include "engine/maps.h"
+#endif
 
 namespace koordel::win32 {
 
@@ -51,11 +54,21 @@ std::wstring windowText(HWND control) {
   return text;
 }
 
+// The map files, where PROJ is.
+model::MapWriter mapWriter() {
+#ifdef KOORDEL_WIN_MAPS
+  return engine::writeMapFileOf;
+#else
+  return {};
+#endif
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance)
     : model_(files_, *this, engine_),
-      documents_(model_, files_, *this, [this](std::string_view name) { return files_.scratch(name); }),
+      documents_(model_, files_, *this, [this](std::string_view name) { return files_.scratch(name); }, {},
+                 mapWriter()),
       instance_(instance),
       windowThread_(GetCurrentThreadId()) {
   WNDCLASSEXW wc{};

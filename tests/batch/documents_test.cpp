@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/maps.h"
 #include "export/catalogue_xlsx.h"
 #include "model/local_files.h"
+#include "model/messages.h"
 #include "model/pane_documents.h"
 #include "model/window.h"
 #include "support/test_lists.h"
@@ -79,6 +81,23 @@ bool sameWorkbooks(const std::string& a, const std::string& b) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Two GeoPackages hold the same: every row of every table, but the time of their last
+// change, which each carries as it was made.
+bool sameGeoPackages(const std::string& a, const std::string& b) {
+  writeAll("a.gpkg", a);
+  writeAll("b.gpkg", b);
+  const std::string command =
+      "/usr/bin/python3 -c 'import sys, sqlite3\n"
+      "def rows(p):\n"
+      "    db = sqlite3.connect(p)\n"
+      "    db.execute(\"UPDATE gpkg_contents SET last_change = 0\")\n"
+      "    return [(t, sorted(db.execute(\"SELECT * FROM \" + t).fetchall())) for (t,) in\n"
+      "            db.execute(\"SELECT name FROM sqlite_master WHERE type = \" + chr(39) + \"table\" + chr(39) + \" ORDER BY name\")]\n"
+      "sys.exit(0 if rows(sys.argv[1]) == rows(sys.argv[2]) else 1)' a.gpkg b.gpkg";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 struct Road {
   const char* how;
   std::string chosen;  // the file the left pane is loaded from
@@ -110,7 +129,7 @@ TEST(BatchDocuments, APanesDocumentsAreTheBatchsExport) {
     koordel::model::Window window(files, user, engine);
     koordel::model::PaneDocuments documents(
         window, files, user, [&files](std::string_view name) { return files.scratch(name); },
-        koordel::writeCatalogueXlsx);
+        koordel::writeCatalogueXlsx, koordel::engine::writeMapFileOf);
     writeAll(r.chosen, r.list);
     window.setChosenName(r.chosen);
     if (r.conversion)
@@ -129,11 +148,20 @@ TEST(BatchDocuments, APanesDocumentsAreTheBatchsExport) {
     for (const koordel::model::DocumentItem& item : documents.items())
       for (const FormatEntry* f : item.formats) {
         const std::string output = documents.proposed(r.side, *f);
+        // A map needs the list's system; with none known it is told, and nothing saved.
+        if (f->made == koordel::model::Made::OnMap && documents.system(r.side).empty()) {
+          EXPECT_FALSE(documents.saveChosen(r.side, *f, output)) << r.how << ", " << f->word;
+          EXPECT_NE(user.messages.back().find(koordel::model::msg::kMapWithoutSystem), std::string::npos);
+          EXPECT_FALSE(fs::exists(output)) << output;
+          continue;
+        }
         ASSERT_TRUE(documents.saveChosen(r.side, *f, output)) << r.how << ": " << user.messages.back();
         // The window takes any list it shows, as its exports do.
         const std::string batch = batchExport(*f, given, std::string("--no-check ") + r.from);
         if (f->workbook)
           EXPECT_TRUE(sameWorkbooks(readAll(output), batch)) << r.how << ", " << f->word << " as " << output;
+        else if (f->binary)
+          EXPECT_TRUE(sameGeoPackages(readAll(output), batch)) << r.how << ", " << f->word << " as " << output;
         else
           EXPECT_EQ(readAll(output), batch) << r.how << ", " << f->word << " as " << output;
       }

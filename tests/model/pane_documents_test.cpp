@@ -48,17 +48,25 @@ TEST(PaneDocumentMenu, ItemsComeFromTheRegistryInItsOrder) {
   const std::vector<DocumentItem> plain = koordel::model::documentItems(false);
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_EQ(formatsOf(plain[0]), (std::vector{Format::Catalogue, Format::CatalogueCsv}));
+  // Where PROJ is, the map files follow, as one item.
+  const std::vector<DocumentItem> maps = koordel::model::documentItems(true, true);
+  ASSERT_EQ(maps.size(), 3u);
+  EXPECT_EQ(maps[2].caption, msg::kMenuMap);
+  EXPECT_EQ(formatsOf(maps[2]), (std::vector{Format::Kml, Format::GeoJson, Format::Gpkg}));
 }
 
 // Every format in a menu can be offered by a save dialog and made by the documents'
 // writers; one without a caption is in no menu.
 TEST(PaneDocumentMenu, EveryOfferedFormatHasWhatTheDialogShows) {
   std::size_t offered = 0;
-  for (const DocumentItem& item : koordel::model::documentItems(true))
+  for (const DocumentItem& item : koordel::model::documentItems(true, true))
     for (const FormatEntry* f : item.formats) {
       ++offered;
-      EXPECT_TRUE(f->document.has_value()) << f->word;
-      EXPECT_TRUE(f->menuEnding.starts_with('_')) << f->word;
+      // A document of the plot, or a map file; a document's name says what it is, a map
+      // file's its extension.
+      const bool onMap = f->made == koordel::model::Made::OnMap;
+      EXPECT_TRUE(f->document.has_value() || onMap) << f->word;
+      EXPECT_TRUE(f->menuEnding.starts_with(onMap ? '.' : '_')) << f->word;
       EXPECT_TRUE(f->pattern.starts_with("*.")) << f->word;
       EXPECT_TRUE(f->menuEnding.ends_with(f->pattern.substr(1))) << f->word;
       EXPECT_NE(std::string_view(f->fileType).find(f->pattern), std::string_view::npos) << f->word;

@@ -51,8 +51,11 @@ class MenusTest : public QObject {
   }
   QStringList allItems(bool on) const {
     const QString off = on ? QString() : QStringLiteral(" (off)");
-    return {u(msg::kMenuCatalogue) + off, u(msg::kMenuScheme) + off, u(msg::kMenuCopy) + QStringLiteral(" (off)"),
-            u(msg::kMenuSelectAll)};
+    QStringList items{u(msg::kMenuCatalogue) + off, u(msg::kMenuScheme) + off};
+#ifdef KOORDEL_UI_MAPS
+    items << u(msg::kMenuMap) + off;
+#endif
+    return items << u(msg::kMenuCopy) + QStringLiteral(" (off)") << u(msg::kMenuSelectAll);
   }
 
  private slots:
@@ -199,7 +202,8 @@ class MenusTest : public QObject {
     QVERIFY(menus::choose(menu, u(msg::kMenuSelectAll)));
     QVERIFY(w_->Memo2->hasSelection());
     menu = menus::openBy(w_->Memo2, Qt::Key_Menu);
-    QCOMPARE(menus::accessibleItems(menu).value(2), u(msg::kMenuCopy));
+    // Enabled now that there is a selection (no " (off)" mark).
+    QVERIFY(menus::accessibleItems(menu).contains(u(msg::kMenuCopy)));
     menu->close();
   }
 };

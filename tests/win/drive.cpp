@@ -1017,12 +1017,13 @@ Saved saveByMenu(const Target& t, int place, const std::wstring& file) {
 }
 
 // Each pane's context menu, by the context-menu key, Shift+F10 and the mouse, read
-// through MSAA; the right pane's catalogue and the left pane's scheme saved through it into
+// through MSAA; the right pane's catalogue and map file and the left pane's scheme saved through it into
 // SIDEDIR\documents, which tools/wine_window.sh compares with koordel-batch's export.
 void checkPaneMenus(const Target& t, const std::wstring& sidedir) {
   std::printf("step: the panes' context menus\n");
   std::fflush(stdout);
-  const std::vector<model::DocumentItem> items = model::documentItems(false);
+  // The Windows build has PROJ and no workbooks.
+  const std::vector<model::DocumentItem> items = model::documentItems(false, true);
   std::vector<std::wstring> expected;
   for (const model::DocumentItem& item : items) expected.push_back(wide(item.caption));
   expected.push_back(wide(model::msg::kMenuCopy) + L" (off)");
@@ -1067,6 +1068,8 @@ void checkPaneMenus(const Target& t, const std::wstring& sidedir) {
        "right_catalogue.csv"},
       {"Memo2", Asked::AppsKey, 0, model::proposedName(converted, model::entryOf(Format::Catalogue)), "right_catalogue.txt"},
       {"Memo1", Asked::AppsKey, 1, model::proposedName(model::kTestList, model::entryOf(Format::Scheme)), "left_scheme.svg"},
+      // The map files: PROJ and its proj.db beside the program.
+      {"Memo2", Asked::ShiftF10, 2, model::proposedName(converted, model::entryOf(Format::Kml)), "right.kml"},
   };
   for (const Case& c : cases) {
     const std::string how = std::string(c.pane) + ", " + c.saved;
