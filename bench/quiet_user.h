@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/seams.h"
+#include "model/interfaces.h"
 
 namespace koordel::bench {
 
