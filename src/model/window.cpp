@@ -1,6 +1,7 @@
 #include "model/window.h"
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <optional>
 #include <vector>
@@ -88,6 +89,7 @@ void Window::setTypedName(const std::string& text) {
 void Window::press(const Action& a) {
   std::optional<int> end;
   std::optional<std::string> failure;
+  bool outOfMemory = false;
   user_.busy(true);
   try {
     run(a);
@@ -95,11 +97,16 @@ void Window::press(const Action& a) {
     end = e.code;
   } catch (const Failure& f) {
     failure = windowMessage(f);
+  } catch (const std::bad_alloc&) {
+    // Not the error box, which offers to go on at the risk of the data: nothing is at
+    // risk, the action only stopped.
+    outOfMemory = true;
   } catch (const std::exception& e) {
     failure = e.what();
   }
   if (!end) keepLargePanes();
   user_.busy(false);
+  if (outOfMemory) user_.message(msg::kOutOfMemory);
   if (failure && !user_.errorBox(*failure)) end = 0;
   if (end) user_.endProgram(*end);
 }
