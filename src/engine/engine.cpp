@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "convert/convert_list.h"
 #include "engine/lists.h"
@@ -67,7 +69,27 @@ void BlockEngine::convert(model::Files& files, const std::string& ordered, const
   out.close();
 }
 
+namespace {
+
+// From this size on an export is made as it is written, never held whole: a drawing is
+// five times its list, some 2 GB for ten million points.
+constexpr std::size_t kMadeAsWritten = std::size_t{8} << 20;
+
+}  // namespace
+
 model::Text BlockEngine::exportOf(Format format, const model::Text& list) {
+  if (list.view().size() >= kMadeAsWritten) {
+    return model::Text::streamed(std::make_shared<const MadeText>([format, list](ByteSink& out) {
+      const Outcome done = exportInBlocks(ListInMemory(list.view()), format, false, out);
+      returnFreedMemory();
+      if (done.done) return;
+      // A block that the one pass does not take: the whole list the step-by-step way,
+      // which tells what and where; the bytes already written are left out.
+      const model::Text whole = LineEngine().exportOf(format, list);
+      const std::string_view rest = whole.view().substr(std::min<std::size_t>(whole.view().size(), done.written));
+      out.write(rest.data(), rest.size());
+    }));
+  }
   model::Text done = exportedOf(format, list);
   returnFreedMemory();
   return done;

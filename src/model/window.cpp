@@ -311,6 +311,11 @@ void Window::exportThroughPane(Side side, const std::string& output, ExportForma
   if (refillWithList) {
     pane.clear();
     pane.fill(files_.readForPane(list));
+  } else if (pane.bytes().stream()) {
+    // Made as it was written, the export is in its file alone: the pane shows it from
+    // there rather than making it again.
+    pane.clear();
+    pane.fill(files_.bytesOf(output));
   }
   user_.message(msg::kSeeFile + output);
 }

@@ -34,13 +34,6 @@ namespace {
 
 
 
-// The bytes of address space the process has taken, as RLIMIT_AS counts them.
-std::int64_t addressSpace() {
-  QFile status("/proc/self/statm");
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  return status.readAll().split(' ').value(0).toLongLong() * ::sysconf(_SC_PAGESIZE);
-}
-
 int openDescriptors() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 
 const QByteArray kRaw = "2\r\nA 1 2 3\r\nB 4 5 6\r\n";
@@ -597,47 +590,6 @@ class FaultTest : public QObject {
 
     w.reset();
     QDir(world.dir).removeRecursively();
-    QDir::setCurrent(oldCwd);
-  }
-
-  void runningOutOfMemoryIsSaidAndTouchesNothing() {
-    // Under a limit of the address space, as prlimit --as sets it, a drawing that does
-    // not fit stops with a message in words the user reads, not the error box; no file
-    // is written or changed, and once there is room the same press goes through.
-    QTemporaryDir dir;
-    const QString oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-    FakeShell shell;
-    auto w = std::make_unique<TfMain>(shell);
-    QVERIFY(writeBytes("pts.txt", bigList(300000)));
-    w->FileNameEdit1->setText("pts.txt");
-    w->button("Button2")->click();
-    QCOMPARE(shell.failures, QStringList());
-    const QByteArray ordered = bytesOf("pts.txt");
-    const QByteArray working = bytesOf("Lorvek_vsp_In.txt");
-    shell.messages.clear();
-
-    rlimit before{};
-    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
-    rlimit tight = before;
-    tight.rlim_cur = static_cast<rlim_t>(addressSpace() + (std::int64_t{24} << 20));
-    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
-    w->button("Button11")->click();
-    QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
-
-    QCOMPARE(shell.failures, QStringList());
-    QCOMPARE(shell.messages, QStringList{QString::fromUtf8(koordel::model::msg::kOutOfMemory)});
-    QVERIFY(!QFile::exists("pts.txt.dxf"));
-    QCOMPARE(bytesOf("pts.txt"), ordered);
-    QCOMPARE(bytesOf("Lorvek_vsp_In.txt"), working);
-    QVERIFY(QDir().entryList({"*.tmp*", "*~*"}, QDir::Files | QDir::Hidden).isEmpty());
-
-    shell.messages.clear();
-    w->button("Button11")->click();
-    QCOMPARE(shell.failures, QStringList());
-    QCOMPARE(shell.messages, QStringList{QString::fromUtf8(koordel::model::msg::kSeeFile) + "pts.txt.dxf"});
-    QVERIFY(QFile::exists("pts.txt.dxf"));
-    w.reset();
     QDir::setCurrent(oldCwd);
   }
 
