@@ -2,8 +2,9 @@
 # The Qt window's presses against koordel-batch doing the same step on the same kind of
 # catalogue: window_bench presses every button of the road offscreen, and the batch runs
 # the command that does what the press does, its output into a file of the same folder.
-# Prints, for each size, the milliseconds of each press, of its batch step, and their
-# ratio, and the window's peak memory beside the size of the catalogue. One size at a
+# Prints, for each size, the milliseconds of each press, of its batch step (medians of
+# $KOORDEL_BENCH_RUNS runs; the window once at ten million points), and their ratio, and
+# the window's peak memory beside the size of the catalogue. One size at a
 # time, so that a large run has the machine's memory to itself.
 #
 #   bench/window_road.sh                       # 100,000, 1,000,000 and 10,000,000 points
@@ -35,7 +36,7 @@ trap 'rm -rf "$work"' EXIT
 ms() {
   local start end
   start=$(date +%s%N)
-  "$@" >"$work/out"
+  "$@" >"$work/out" 2>/dev/null
   end=$(date +%s%N)
   echo $(((end - start) / 1000000))
 }
@@ -68,18 +69,30 @@ for n in $sizes; do
   done
   size_mib=$(($(stat -c %s "$raw") / 1048576))
   rm -f "$raw" "$ordered" "$converted" "$work/out"
-  (cd "$work" && QT_QPA_PLATFORM=offscreen "$window" "$n" >"$work/window.txt" 2>/dev/null) ||
-    { echo "window_bench $n failed:" >&2; cat "$work/window.txt" >&2; exit 1; }
+  # The window as often as the batch below ten million points, once at ten million.
+  wruns=$runs
+  [ "$n" -lt 10000000 ] || wruns=1
+  : >"$work/window.txt"
+  for ((r = 0; r < wruns; r++)); do
+    (cd "$work" && QT_QPA_PLATFORM=offscreen "$window" "$n" >"$work/run.txt" 2>/dev/null) ||
+      { echo "window_bench $n failed:" >&2; cat "$work/run.txt" >&2; exit 1; }
+    cat "$work/run.txt" >>"$work/window.txt"
+  done
   echo
   echo "$n points, catalogue $size_mib MiB, load average $(cut -d' ' -f1 /proc/loadavg)"
   printf "  %-9s %9s %9s %7s   %s\n" press window batch ratio "batch step"
-  load=$(awk '$1 == "Button1" { print $2 }' "$work/window.txt")
+  load=$(awk '$1 == "Button1" { print $2 }' "$work/window.txt" | median)
   printf "  %-9s %6s ms %9s %7s   %s\n" Button1 "$load" "" "" "(loading: no batch step)"
   for s in "${steps[@]}"; do
-    w=$(awk -v s="$s" '$1 == s { print $2 }' "$work/window.txt")
+    w=$(awk -v s="$s" '$1 == s { print $2 }' "$work/window.txt" | median)
     b=${batch_ms[$s]}
-    printf "  %-9s %6s ms %6s ms %6.2fx   %s\n" "$s" "$w" "$b" "$(echo "$w / ($b > 0 ? $b : 1)" | bc -l)" "${what[$s]}"
+    ratio=$(awk -v w="$w" -v b="$b" 'BEGIN { printf "%.2f", w / (b > 0 ? b : 1) }')
+    step=${what[$s]}
+    step=${step/RAW/catalogue}
+    step=${step/ORDERED/ordered list}
+    step=${step/CONVERTED/converted list}
+    printf "  %-9s %6s ms %6s ms %6sx   %s\n" "$s" "$w" "$b" "$ratio" "$step"
   done
-  peak=$(awk '$1 == "peak" && $2 == "RSS" { print $3 }' "$work/window.txt")
-  echo "  peak RSS of the window: $peak MiB (the catalogue + $((peak - size_mib)) MiB)"
+  peak=$(awk '$1 == "peak" && $2 == "RSS" { print $3 }' "$work/window.txt" | sort -n | tail -n 1)
+  echo "  peak RSS of the window: $peak MiB (the catalogue + $((peak - size_mib)) MiB), the highest of $wruns runs"
 done

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "convert/convert_list.h"
+#include "engine/input.h"
 #include "engine/lists.h"
 #include "engine/memory.h"
 #include "engine/texts.h"
@@ -75,7 +77,33 @@ model::Text LineEngine::exportOf(Format format, const model::Text& list) {
   return model::Text(std::move(text));
 }
 
+// The file `name` to be read in blocks where it lies, when it is on a disk and large
+// enough to be worth it.
+std::optional<ListInFile> largeFile(model::Files& files, const std::string& name) {
+  const std::string path = files.pathOf(name);
+  if (path.empty() || !files.exists(name)) return std::nullopt;
+  ListInFile list(path);
+  if (list.size() < kMadeAsWritten) return std::nullopt;
+  return list;
+}
+
 BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& list) {
+  // Read where it lies: the pane holds the list already, and another copy is the peak
+  // of a press on ten million points.
+  if (const std::optional<ListInFile> raw = largeFile(files, list)) {
+    {
+      TextWriter out = files.create(list);
+      IntoWriter sink(out);
+      Outcome done = orderInBlocks(*raw, nullptr, sink);
+      if (done.done) {
+        out.close();
+        returnFreedMemory();
+        return {done.count, nullptr, std::move(done.notes)};
+      }
+    }  // dropped unclosed: the list stays as it was
+    returnFreedMemory();
+    return LineEngine::order(files, list);
+  }
   const model::Text raw = files.bytesOf(list);
   if (raw.view().size() >= kMadeAsWritten) {
     {
@@ -103,6 +131,19 @@ BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& 
 
 void BlockEngine::convert(model::Files& files, const std::string& ordered, const std::string& converted,
                           const Transform& t) {
+  if (const std::optional<ListInFile> in = largeFile(files, ordered)) {
+    {
+      TextWriter out = files.create(converted);
+      IntoWriter sink(out);
+      if (convertInBlocks(*in, t, sink).done) {
+        out.close();
+        returnFreedMemory();
+        return;
+      }
+    }  // dropped unclosed: nothing is replaced
+    returnFreedMemory();
+    return LineEngine::convert(files, ordered, converted, t);
+  }
   const model::Text list = files.bytesOf(ordered);
   if (list.view().size() >= kMadeAsWritten) {
     {

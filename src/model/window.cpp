@@ -265,6 +265,9 @@ void Window::convert(const Direction& d) {
     user_.message(msg::kNoWorkingListToConvert);
     endProgram(0);
   }
+  // The ordered list goes to its file before the converted one comes: the two are not
+  // held in memory at once.
+  keepLargePanes();
   engine_.convert(files_, kWorkingIn, kWorkingOut, *d.transform);
   PaneText& right = paneText(Side::Right);
   right.clear();
