@@ -54,8 +54,8 @@ declare -A what=(
 for n in $sizes; do
   raw="$work/raw.txt" ordered="$work/ordered.txt" converted="$work/converted.txt"
   "$catalogue" "$n" >"$raw"
-  "$batch" order "$raw" >"$ordered"
-  "$batch" convert --to msk "$raw" >"$converted"
+  "$batch" order "$raw" >"$ordered" 2>/dev/null
+  "$batch" convert --to msk "$raw" >"$converted" 2>/dev/null
   declare -A batch_ms=()
   for s in "${steps[@]}"; do
     args=${what[$s]}
