@@ -90,11 +90,14 @@ std::optional<ListInFile> largeFile(model::Files& files, const std::string& name
 BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& list) {
   // Read where it lies: the pane holds the list already, and another copy is the peak
   // of a press on ten million points.
-  if (const std::optional<ListInFile> raw = largeFile(files, list)) {
+  if (std::optional<ListInFile> raw = largeFile(files, list)) {
     {
       TextWriter out = files.create(list);
       IntoWriter sink(out);
       Outcome done = orderInBlocks(*raw, nullptr, sink);
+      // Closed before the new list takes its name: Windows puts no file in place of one
+      // that is open.
+      raw.reset();
       if (done.done) {
         out.close();
         returnFreedMemory();
