@@ -13,6 +13,9 @@
 #              KOORDEL_BENCH_POINTS points in the big catalogue (default 1000000)
 #              KOORDEL_BENCH_HUGE   points in a second, huge catalogue (say 10000000);
 #                                   none by default, since it is slow
+#              KOORDEL_BENCH_WINDOW set: then also bench/window_road.sh, the Qt window's
+#                                   presses against the batch (built with the window in
+#                                   $KOORDEL_BENCH_WINDOW_BUILD, default build-bench-window/)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -231,3 +234,11 @@ for c in order convert csv xlsx road; do
   growth=$((rss[$c@$at] - rss[$c@$small]))
   verdict "$growth <= 16384" "$c: peak memory at $at points within 16 MiB of that at $small ($growth KiB more)"
 done
+
+# The Qt window's presses against the same batch steps (bench/window_road.sh): it needs
+# the window built, so it runs only when asked for.
+if [ -n "${KOORDEL_BENCH_WINDOW:-}" ]; then
+  echo
+  echo "The Qt window against koordel-batch:"
+  KOORDEL_BENCH_BUILD="${KOORDEL_BENCH_WINDOW_BUILD:-$root/build-bench-window}" "$here/window_road.sh"
+fi

@@ -21,6 +21,7 @@
 #include "points.h"
 #include "model/headless_user.h"
 #include "model/local_files.h"
+#include "model/messages.h"
 #include "model/window.h"
 #include "ui/FileNameEdit.h"
 #include "engine/engine.h"
@@ -37,7 +38,11 @@ using koordel::model::Side;
 
 class QuietShell : public koordel::ui::Shell {
  public:
-  void message(const QString&) override {}
+  // The run goes on after a press that ran out of memory (under prlimit --as, say), and
+  // says so.
+  void message(const QString& text) override {
+    if (text == QString::fromUtf8(koordel::model::msg::kOutOfMemory)) std::printf("  message: %s\n", qPrintable(text));
+  }
   bool failure(const QString& message) override {
     failures << message;
     return true;
@@ -83,6 +88,7 @@ void timeRoad(const std::function<void(Action)>& press) {
     press(step.action);
     const long long ms = t.elapsed();
     std::printf("  %-9s %6lld ms   peak so far %4ld MiB   held %4ld MiB\n", step.name, ms, peakMiB(), residentMiB());
+    std::fflush(stdout);
   }
 }
 
@@ -156,6 +162,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
   });
   printPeak();
+  std::fflush(stdout);
   if (!shell.failures.isEmpty()) {
     std::printf("failure: %s\n", qPrintable(shell.failures.first()));
     return 1;

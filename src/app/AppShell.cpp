@@ -22,6 +22,7 @@ void AppShell::message(const QString& text) {
 
 bool AppShell::failure(const QString& message) {
   try {
+    const ui::OverrideCursor arrow(Qt::ArrowCursor);
     return ui::errorBox(QApplication::activeWindow(), applicationTitle(), message)->exec() != QMessageBox::Cancel;
   } catch (...) {
     // A failure while the error box is prepared or shown ends the program at once.

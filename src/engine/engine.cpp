@@ -1,8 +1,12 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "convert/convert_list.h"
+#include "engine/input.h"
 #include "engine/lists.h"
 #include "engine/memory.h"
 #include "engine/texts.h"
@@ -12,9 +16,29 @@
 
 namespace koordel::engine {
 
-LineEngine::Ordered LineEngine::order(model::Files& files, const std::string& list) {
-  Ordered result;
-  TextReader raw = files.open(list);
+namespace {
+
+// From this size on a list's ordering, conversion or export is made block by block as it
+// is written, never held whole: a drawing is five times its list, some 2 GB for ten
+// million points.
+constexpr std::size_t kMadeAsWritten = std::size_t{8} << 20;
+
+// Every reader of a list stops at a Ctrl-Z.
+std::string_view upToCtrlZ(std::string_view list) { return list.substr(0, list.find('\x1A')); }
+
+// The blocks as they come, into a writer of a file.
+class IntoWriter : public ByteSink {
+ public:
+  explicit IntoWriter(TextWriter& out) : out_(out) {}
+  void write(const char* data, std::size_t n) override { out_.text(std::string_view(data, n)); }
+
+ private:
+  TextWriter& out_;
+};
+
+// The line engine's ordering of `raw` into the file `list`.
+model::Engine::Ordered orderWhole(TextReader raw, model::Files& files, const std::string& list) {
+  model::Engine::Ordered result;
   // The reversed list waits in memory: the whole list is in the window's panes anyway.
   ListOrdering ordering(raw, OrderingScratch::inMemory());
   raw.close();
@@ -28,6 +52,12 @@ LineEngine::Ordered LineEngine::order(model::Files& files, const std::string& li
   out.close();
   result.notes = ordering.notes();
   return result;
+}
+
+}  // namespace
+
+LineEngine::Ordered LineEngine::order(model::Files& files, const std::string& list) {
+  return orderWhole(files.open(list), files, list);
 }
 
 void LineEngine::convert(model::Files& files, const std::string& ordered, const std::string& converted,
@@ -47,8 +77,53 @@ model::Text LineEngine::exportOf(Format format, const model::Text& list) {
   return model::Text(std::move(text));
 }
 
+// The file `name` to be read in blocks where it lies, when it is on a disk and large
+// enough to be worth it.
+std::optional<ListInFile> largeFile(model::Files& files, const std::string& name) {
+  const std::string path = files.pathOf(name);
+  if (path.empty() || !files.exists(name)) return std::nullopt;
+  ListInFile list(path);
+  if (list.size() < kMadeAsWritten) return std::nullopt;
+  return list;
+}
+
 BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& list) {
-  std::optional<OrderedInMemory> done = orderInMemory(files.bytesOf(list).view());
+  // Read where it lies: the pane holds the list already, and another copy is the peak
+  // of a press on ten million points.
+  if (std::optional<ListInFile> raw = largeFile(files, list)) {
+    {
+      TextWriter out = files.create(list);
+      IntoWriter sink(out);
+      Outcome done = orderInBlocks(*raw, nullptr, sink);
+      // Closed before the new list takes its name: Windows puts no file in place of one
+      // that is open.
+      raw.reset();
+      if (done.done) {
+        out.close();
+        returnFreedMemory();
+        return {done.count, nullptr, std::move(done.notes)};
+      }
+    }  // dropped unclosed: the list stays as it was
+    returnFreedMemory();
+    return LineEngine::order(files, list);
+  }
+  const model::Text raw = files.bytesOf(list);
+  if (raw.view().size() >= kMadeAsWritten) {
+    {
+      TextWriter out = files.create(list);
+      IntoWriter sink(out);
+      Outcome done = orderInBlocks(ListInMemory(upToCtrlZ(raw.view())), nullptr, sink);
+      if (done.done) {
+        out.close();
+        returnFreedMemory();
+        return {done.count, nullptr, std::move(done.notes)};
+      }
+    }  // dropped unclosed: the list stays as it was
+    returnFreedMemory();
+    // From the bytes read, which are the list whatever the files do with a file dropped.
+    return orderWhole(TextReader(std::make_unique<model::TextSource>(raw)), files, list);
+  }
+  std::optional<OrderedInMemory> done = orderInMemory(raw.view());
   returnFreedMemory();
   if (!done) return LineEngine::order(files, list);
   TextWriter out = files.create(list);
@@ -59,7 +134,34 @@ BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& 
 
 void BlockEngine::convert(model::Files& files, const std::string& ordered, const std::string& converted,
                           const Transform& t) {
-  const std::optional<std::string> done = convertInMemory(files.bytesOf(ordered).view(), t);
+  if (const std::optional<ListInFile> in = largeFile(files, ordered)) {
+    {
+      TextWriter out = files.create(converted);
+      IntoWriter sink(out);
+      if (convertInBlocks(*in, t, sink).done) {
+        out.close();
+        returnFreedMemory();
+        return;
+      }
+    }  // dropped unclosed: nothing is replaced
+    returnFreedMemory();
+    return LineEngine::convert(files, ordered, converted, t);
+  }
+  const model::Text list = files.bytesOf(ordered);
+  if (list.view().size() >= kMadeAsWritten) {
+    {
+      TextWriter out = files.create(converted);
+      IntoWriter sink(out);
+      if (convertInBlocks(ListInMemory(upToCtrlZ(list.view())), t, sink).done) {
+        out.close();
+        returnFreedMemory();
+        return;
+      }
+    }  // dropped unclosed: nothing is replaced
+    returnFreedMemory();
+    return LineEngine::convert(files, ordered, converted, t);
+  }
+  const std::optional<std::string> done = convertInMemory(list.view(), t);
   returnFreedMemory();
   if (!done) return LineEngine::convert(files, ordered, converted, t);
   TextWriter out = files.create(converted);
@@ -68,6 +170,18 @@ void BlockEngine::convert(model::Files& files, const std::string& ordered, const
 }
 
 model::Text BlockEngine::exportOf(Format format, const model::Text& list) {
+  if (list.view().size() >= kMadeAsWritten) {
+    return model::Text::streamed(std::make_shared<const MadeText>([format, list](ByteSink& out) {
+      const Outcome done = exportInBlocks(ListInMemory(upToCtrlZ(list.view())), format, false, out);
+      returnFreedMemory();
+      if (done.done) return;
+      // A block that the one pass does not take: the whole list the step-by-step way,
+      // which tells what and where; the bytes already written are left out.
+      const model::Text whole = LineEngine().exportOf(format, list);
+      const std::string_view rest = whole.view().substr(std::min<std::size_t>(whole.view().size(), done.written));
+      out.write(rest.data(), rest.size());
+    }));
+  }
   model::Text done = exportedOf(format, list);
   returnFreedMemory();
   return done;

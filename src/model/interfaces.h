@@ -39,6 +39,9 @@ class Files {
   virtual TextReader open(const std::string& name) = 0;
   // The file's bytes as they are; FileNotFound when missing.
   virtual Text bytesOf(const std::string& name) = 0;
+  // Where the file can be read in place, a block at a time, with no copy in memory;
+  // empty where the files are not on a disk.
+  virtual std::string pathOf(const std::string& /*name*/) { return {}; }
   // A list to write, created or emptied; the bytes count once the writer is closed.
   virtual TextWriter create(const std::string& name) = 0;
   // Copies `from` byte for byte over `to`; UnableToOpen when `from` cannot be opened.

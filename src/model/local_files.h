@@ -38,6 +38,7 @@ class LocalFiles : public Files {
   bool exists(const std::string& name) override;
   void erase(const std::string& name) override;
   Text bytesOf(const std::string& name) override;
+  std::string pathOf(const std::string& name) override { return name; }
   // The path of the scratch file `name` in the private folder.
   std::string scratch(std::string_view name);
   std::optional<FileStamp> stamp(const std::string& name) override { return stampOf(name); }

@@ -19,6 +19,12 @@ inline constexpr const char* kTestListWritten =
 inline constexpr const char* kWorkingListChosen =
     "Рабочие файлы Lorvek_vsp_In.txt и Lorvek_vsp_Out.txt нельзя выбрать как файл с точками: "
     "выберите свой файл";
+// An action ran out of memory and stopped: what it wrote was written whole and put in
+// place, what it had not finished was not, so every file is either new or as it was.
+inline constexpr const char* kOutOfMemory =
+    "Недостаточно памяти, чтобы закончить действие: список слишком велик для свободной "
+    "памяти компьютера. Незаконченные файлы не записаны, прежние файлы не изменены. "
+    "Закройте другие программы и нажмите кнопку ещё раз.";
 // Followed by the name of the file written.
 inline constexpr const char* kSeeFile = "См. в файле ";
 // The total line that ordering adds to the left pane, followed by the count.

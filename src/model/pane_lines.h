@@ -43,6 +43,12 @@ void encodeUtf8(std::u16string_view text, std::string& out);
 
 // ---- Lines ---------------------------------------------------------------------------
 
+// A line is shown up to its first kShownMost characters, then the cut mark: a list
+// without line ends can be one line of hundreds of megabytes, which no face can lay out
+// whole. The bytes stay whole; a save and an action take all of them.
+inline constexpr std::size_t kShownMost = 65536;
+inline constexpr char16_t kCutMark = u'\u2026';
+
 // A place in the text: a line and a column in that line as shown (UTF-16 units).
 struct TextPos {
   std::int64_t line = 0;

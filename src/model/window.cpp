@@ -1,6 +1,7 @@
 #include "model/window.h"
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <optional>
 #include <vector>
@@ -88,6 +89,7 @@ void Window::setTypedName(const std::string& text) {
 void Window::press(const Action& a) {
   std::optional<int> end;
   std::optional<std::string> failure;
+  bool outOfMemory = false;
   user_.busy(true);
   try {
     run(a);
@@ -95,11 +97,16 @@ void Window::press(const Action& a) {
     end = e.code;
   } catch (const Failure& f) {
     failure = windowMessage(f);
+  } catch (const std::bad_alloc&) {
+    // Not the error box, which offers to go on at the risk of the data: nothing is at
+    // risk, the action only stopped.
+    outOfMemory = true;
   } catch (const std::exception& e) {
     failure = e.what();
   }
   if (!end) keepLargePanes();
   user_.busy(false);
+  if (outOfMemory) user_.message(msg::kOutOfMemory);
   if (failure && !user_.errorBox(*failure)) end = 0;
   if (end) user_.endProgram(*end);
 }
@@ -262,6 +269,9 @@ void Window::convert(const Direction& d) {
     user_.message(msg::kNoWorkingListToConvert);
     endProgram(0);
   }
+  // The ordered list goes to its file before the converted one comes: the two are not
+  // held in memory at once.
+  keepLargePanes();
   engine_.convert(files_, kWorkingIn, kWorkingOut, *d.transform);
   PaneText& right = paneText(Side::Right);
   right.clear();
@@ -312,6 +322,11 @@ void Window::exportThroughPane(Side side, const std::string& output, ExportForma
   if (refillWithList) {
     pane.clear();
     pane.fill(files_.readForPane(list));
+  } else if (pane.bytes().stream()) {
+    // Made as it was written, the export is in its file alone: the pane shows it from
+    // there rather than making it again.
+    pane.clear();
+    pane.fill(files_.bytesOf(output));
   }
   user_.message(msg::kSeeFile + output);
 }

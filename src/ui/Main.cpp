@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #ifdef KOORDEL_UI_MAPS
 #include "engine/maps.h"
 #endif
+#include "ui/Cursor.h"
 #include "ui/FileNameEdit.h"
 #include "ui/FileNames.h"
 #include "ui/Pane.h"
@@ -236,8 +238,17 @@ void TfMain::showEvent(QShowEvent* event) {
 
 void TfMain::showModel() {
   for (const auto& [name, b] : buttons_) b->setEnabled(model_.enabled(name));
-  panes_[0]->show(model_.pane(model::Side::Left));
-  panes_[1]->show(model_.pane(model::Side::Right));
+  for (const model::Side side : {model::Side::Left, model::Side::Right}) {
+    PaneView* pane = panes_[side == model::Side::Left ? 0 : 1];
+    try {
+      pane->show(model_.pane(side));
+    } catch (const std::bad_alloc&) {
+      // The pane's line index did not fit: it shows nothing, and the user is told once
+      // the action is done. The text itself is the model's, whole.
+      pane->showNothing();
+      paneOutOfMemory_ = true;
+    }
+  }
   // The bottom field only shows what a conversion proposes.
   const QString proposed = shownName(model_.fileName(model::Side::Right));
   if (FileNameEdit2->Text() != proposed) FileNameEdit2->setText(proposed);
@@ -261,10 +272,21 @@ void TfMain::press(const model::Action& a) {
   for (const auto& [name, b] : buttons_)
     if (b == focusWidget()) had = model::controlNamed(name)->action;
   focusAsked_ = false;
-  // The panes hold no text while the action makes new ones; showModel() gives it back.
-  for (PaneView* pane : panes_) pane->letGo();
-  model_.press(a);
-  showModel();
+  {
+    // The busy cursor stays until the panes show what the action made, not only until
+    // the model is done.
+    const OverrideCursor waiting(Qt::WaitCursor);
+    // The panes hold no text while the action makes new ones; showModel() gives it back.
+    for (PaneView* pane : panes_) pane->letGo();
+    model_.press(a);
+    showModel();
+    for (PaneEdit* pane : {Memo1, Memo2})
+      if (pane->isVisible()) pane->viewport()->repaint();
+  }
+  if (paneOutOfMemory_) {
+    paneOutOfMemory_ = false;
+    shell_.message(shownText(model::msg::kOutOfMemory));
+  }
   takeKeptPanes();
   if (!had || focusAsked_) return;
   const ControlSpec& next = model::focusAfter(
@@ -296,6 +318,7 @@ void TfMain::dropEvent(QDropEvent* event) {
 
 void TfMain::message(const std::string& text) {
   showModel();
+  if (text == model::msg::kOutOfMemory) paneOutOfMemory_ = false;  // said now
   // Names keep their bytes: shown as the panes show them.
   shell_.message(shownText(text));
 }

@@ -87,6 +87,8 @@ class TfMain : public QWidget, private model::User {
   std::array<PaneView*, 2> panes_{};
   std::array<TFileNameEdit*, 2> fields_{};
   int busyDepth_ = 0;
+  // A pane could not show its text for want of memory; the user is not told yet.
+  bool paneOutOfMemory_ = false;
   bool centred_ = false;
   bool focusAsked_ = false;  // the model gave the focus to a control itself
 };

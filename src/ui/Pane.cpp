@@ -28,6 +28,13 @@ void PaneView::letGo() {
   shownVersion_ = ~std::uint64_t{0};
 }
 
+void PaneView::showNothing() {
+  letGo_ = false;
+  view_->setText(model::Text(std::string()), false);
+  shown_ = model::Text();
+  shownVersion_ = ~std::uint64_t{0};
+}
+
 bool PaneView::takeKept(const model::PaneText& pane) {
   if (pane.version() != shownVersion_) return false;
   const model::Text& text = pane.bytes();

@@ -33,6 +33,8 @@ class PaneView : public QObject {
   // pane the user typed in keeps its text, and so does every pane while an assistive
   // tool is listening, which would be told of the text going and coming.
   void letGo();
+  // Shows no text, for want of memory to show the model's; the next show() tries again.
+  void showNothing();
 
  private:
   PaneEdit* view_;

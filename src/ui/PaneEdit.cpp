@@ -186,8 +186,23 @@ void PaneEdit::paste() {
 
 // ---- Geometry
 
-std::unique_ptr<QTextLayout> PaneEdit::layoutOf(std::int64_t line) const {
-  auto layout = std::make_unique<QTextLayout>(lines_.line(line), font());
+int PaneEdit::Row::toLayout(std::int64_t column) const {
+  if (column <= shown) return static_cast<int>(std::max<std::int64_t>(0, column));
+  return static_cast<int>(shown + 1);  // after the mark
+}
+
+std::int64_t PaneEdit::Row::fromLayout(int k) const { return cut && k > shown ? length : k; }
+
+PaneEdit::Row PaneEdit::layoutOf(std::int64_t line) const {
+  Row r;
+  bool whole = true;
+  QString text = lines_.lineStart(line, model::kShownMost, &whole);
+  r.shown = text.size();
+  r.cut = !whole;
+  r.length = r.cut ? lines_.lineLength(line) : r.shown;
+  if (r.cut) text.append(QChar(model::kCutMark));
+  r.layout = std::make_unique<QTextLayout>(text, font());
+  QTextLayout* layout = r.layout.get();
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   layout->setTextOption(option);
@@ -196,12 +211,12 @@ std::unique_ptr<QTextLayout> PaneEdit::layoutOf(std::int64_t line) const {
   QTextLine row = layout->createLine();
   if (row.isValid()) row.setLineWidth(kUnbounded);
   layout->endLayout();
-  return layout;
+  return r;
 }
 
 qreal PaneEdit::xOf(TextPos p) const {
-  const auto layout = layoutOf(p.line);
-  return layout->lineAt(0).cursorToX(static_cast<int>(p.column));
+  const Row r = layoutOf(p.line);
+  return r.layout->lineAt(0).cursorToX(r.toLayout(p.column));
 }
 
 std::int64_t PaneEdit::firstVisibleLine() const { return verticalScrollBar()->value(); }
@@ -212,12 +227,12 @@ std::int64_t PaneEdit::visibleLines() const {
 
 QRect PaneEdit::characterRect(TextPos p) const {
   p = lines_.clamp(p);
-  const auto layout = layoutOf(p.line);
-  const QTextLine row = layout->lineAt(0);
-  const qreal x = row.cursorToX(static_cast<int>(p.column));
-  const QString text = layout->text();
+  const Row r = layoutOf(p.line);
+  const QTextLine row = r.layout->lineAt(0);
+  const int k = r.toLayout(p.column);
+  const qreal x = row.cursorToX(k);
   qreal right = x + charWidth_;
-  if (p.column < text.size()) right = row.cursorToX(layout->nextCursorPosition(static_cast<int>(p.column)));
+  if (k < r.layout->text().size()) right = row.cursorToX(r.layout->nextCursorPosition(k));
   const qreal left = kMargin - horizontalScrollBar()->value();
   const auto top = static_cast<int>(kMargin + (p.line - firstVisibleLine()) * lineHeight_);
   return QRect(static_cast<int>(std::floor(left + x)), top, std::max(1, static_cast<int>(std::ceil(right - x))),
@@ -230,9 +245,9 @@ TextPos PaneEdit::posAtPoint(QPoint p) const {
   // reaches them.
   const std::int64_t row = dy < 0 ? (dy - lineHeight_ + 1) / lineHeight_ : dy / lineHeight_;
   const std::int64_t line = std::clamp<std::int64_t>(firstVisibleLine() + row, 0, lines_.count() - 1);
-  const auto layout = layoutOf(line);
+  const Row r = layoutOf(line);
   const qreal x = p.x() - kMargin + horizontalScrollBar()->value();
-  return {line, layout->lineAt(0).xToCursor(x)};
+  return {line, r.fromLayout(r.layout->lineAt(0).xToCursor(x))};
 }
 
 void PaneEdit::ensureVisible(TextPos p) {
@@ -250,6 +265,9 @@ void PaneEdit::ensureVisible(TextPos p) {
   if (x + charWidth_ > measured_) {
     // A line wider than the estimate: the scroll range grows to it.
     measured_ = x + charWidth_;
+    updateScrollBars();
+  } else if (scrollBarsDue_) {
+    // A paint found a wider line and the range has not grown to it yet.
     updateScrollBars();
   }
   if (x < h->value())
@@ -274,7 +292,8 @@ void PaneEdit::updateScrollBars() {
   v->setPageStep(toInt(rows));
   v->setSingleStep(1);
   // Fixed pitch: the widest line in characters gives the width without laying it out.
-  const qreal width = std::max(measured_, static_cast<qreal>(lines_.widest()) * charWidth_) + 2 * kMargin + 1;
+  const auto widest = std::min<std::int64_t>(lines_.widest(), static_cast<std::int64_t>(model::kShownMost) + 1);
+  const qreal width = std::max(measured_, static_cast<qreal>(widest) * charWidth_) + 2 * kMargin + 1;
   QScrollBar* h = horizontalScrollBar();
   h->setRange(0, std::max(0, static_cast<int>(std::ceil(width)) - viewport()->width()));
   h->setPageStep(viewport()->width());
@@ -326,18 +345,19 @@ void PaneEdit::paintEvent(QPaintEvent* e) {
     const auto top = static_cast<int>(kMargin + (i - first) * lineHeight_);
     if (top > dirty.bottom()) break;
     if (top + lineHeight_ < dirty.top()) continue;
-    const auto layout = layoutOf(i);
+    const Row r = layoutOf(i);
+    QTextLayout* layout = r.layout.get();
     const QTextLine row = layout->lineAt(0);
     QList<QTextLayout::FormatRange> ranges;
     if (from != to && i >= from.line && i <= to.line) {
-      const qsizetype a = i == from.line ? from.column : 0;
-      const qsizetype b = i == to.line ? to.column : layout->text().size();
+      const qsizetype a = i == from.line ? r.toLayout(from.column) : 0;
+      const qsizetype b = i == to.line ? r.toLayout(to.column) : layout->text().size();
       if (b > a) ranges.append({static_cast<int>(a), static_cast<int>(b - a), selected});
       // A selected line end shows as a blank after the line.
       if (i < to.line) p.fillRect(QRectF(left + row.naturalTextWidth(), top, charWidth_, lineHeight_), selected.background());
     }
     layout->draw(&p, QPointF(left, top), ranges);
-    if (hasFocus() && i == cursor_.line) layout->drawCursor(&p, QPointF(left, top), static_cast<int>(cursor_.column), 1);
+    if (hasFocus() && i == cursor_.line) layout->drawCursor(&p, QPointF(left, top), r.toLayout(cursor_.column), 1);
     widest = std::max(widest, row.naturalTextWidth() + charWidth_);
   }
   if (widest > measured_) {
@@ -377,18 +397,18 @@ TextPos PaneEdit::moved(Move m) const {
   switch (m) {
     case Move::Left:
     case Move::WordLeft: {
-      if (c.column == 0) return c.line > 0 ? TextPos{c.line - 1, lines_.line(c.line - 1).size()} : c;
-      const auto layout = layoutOf(c.line);
+      if (c.column == 0) return c.line > 0 ? TextPos{c.line - 1, lines_.lineLength(c.line - 1)} : c;
+      const Row r = layoutOf(c.line);
       const auto mode = m == Move::Left ? QTextLayout::SkipCharacters : QTextLayout::SkipWords;
-      return {c.line, layout->previousCursorPosition(static_cast<int>(c.column), mode)};
+      return {c.line, r.fromLayout(r.layout->previousCursorPosition(r.toLayout(c.column), mode))};
     }
     case Move::Right:
     case Move::WordRight: {
-      const qsizetype length = lines_.line(c.line).size();
+      const std::int64_t length = lines_.lineLength(c.line);
       if (c.column >= length) return c.line + 1 < lines_.count() ? TextPos{c.line + 1, 0} : c;
-      const auto layout = layoutOf(c.line);
+      const Row r = layoutOf(c.line);
       const auto mode = m == Move::Right ? QTextLayout::SkipCharacters : QTextLayout::SkipWords;
-      return {c.line, layout->nextCursorPosition(static_cast<int>(c.column), mode)};
+      return {c.line, r.fromLayout(r.layout->nextCursorPosition(r.toLayout(c.column), mode))};
     }
     case Move::Up:
     case Move::Down:
@@ -399,12 +419,13 @@ TextPos PaneEdit::moved(Move m) const {
       if (line < 0) return {0, 0};
       if (line >= lines_.count()) return lines_.end();
       const qreal x = wantedX_ >= 0 ? wantedX_ : xOf(c);
-      return {line, layoutOf(line)->lineAt(0).xToCursor(x)};
+      const Row r = layoutOf(line);
+      return {line, r.fromLayout(r.layout->lineAt(0).xToCursor(x))};
     }
     case Move::Home:
       return {c.line, 0};
     case Move::End:
-      return {c.line, lines_.line(c.line).size()};
+      return {c.line, lines_.lineLength(c.line)};
     case Move::Start:
       return {0, 0};
     case Move::Finish:
@@ -472,8 +493,8 @@ void PaneEdit::erase(bool forward, bool word) {
   } else if (!word && cursor_.column > 0) {
     // Backspace takes one character back, not a whole cluster: a combining mark
     // typed by mistake goes alone.
-    const QString text = lines_.line(cursor_.line);
-    qsizetype c = cursor_.column - 1;
+    const QString text = lines_.lineStart(cursor_.line, static_cast<std::size_t>(cursor_.column));
+    qsizetype c = std::min<qsizetype>(text.size(), cursor_.column) - 1;
     if (c > 0 && text.at(c).isLowSurrogate() && text.at(c - 1).isHighSurrogate()) --c;
     other = {cursor_.line, c};
   } else {
@@ -558,7 +579,9 @@ void PaneEdit::mouseReleaseEvent(QMouseEvent* e) {
 void PaneEdit::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const TextPos p = posAtPoint(e->position().toPoint());
-  const QString text = lines_.line(p.line);
+  // Words are looked for in the part of the line that is shown.
+  const QString text = lines_.lineStart(p.line, model::kShownMost);
+  if (p.column > text.size()) return;
   qsizetype a = p.column;
   qsizetype b = p.column;
   while (a > 0 && isWordChar(text.at(a - 1))) --a;
@@ -601,7 +624,7 @@ QVariant PaneEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImAnchorPosition:
       return static_cast<int>(anchor_.line == cursor_.line ? anchor_.column : cursor_.column);
     case Qt::ImSurroundingText:
-      return lines_.line(cursor_.line);
+      return lines_.lineStart(cursor_.line, model::kShownMost);
     case Qt::ImCurrentSelection:
       return selectedText();
     default:

@@ -109,7 +109,17 @@ class PaneEdit : public QAbstractScrollArea {
  private:
   enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, Home, End, Start, Finish };
 
-  std::unique_ptr<QTextLayout> layoutOf(std::int64_t line) const;
+  // A line as laid out: its first kShownMost characters, and the cut mark after them
+  // where the line goes on. A column beyond the cut stands after the mark.
+  struct Row {
+    std::unique_ptr<QTextLayout> layout;
+    qsizetype shown = 0;  // the characters of the line laid out
+    bool cut = false;
+    std::int64_t length = 0;  // the whole line's
+    int toLayout(std::int64_t column) const;
+    std::int64_t fromLayout(int k) const;
+  };
+  Row layoutOf(std::int64_t line) const;
   qreal xOf(TextPos p) const;
   TextPos moved(Move m) const;
   void move(Move m, bool keepAnchor);

@@ -36,6 +36,12 @@ class PaneLines {
   // line end has an empty last line after it.
   std::int64_t count() const { return lines_.count(); }
   QString line(std::int64_t i) const { return QStringView(lines_.line(i)).toString(); }
+  // The characters of line i, counted without making them.
+  std::int64_t lineLength(std::int64_t i) const { return lines_.lineLength(i); }
+  // At most `most` characters from the start of line i (see model::PaneLines).
+  QString lineStart(std::int64_t i, std::size_t most, bool* whole = nullptr) const {
+    return QStringView(lines_.lineStart(i, most, whole)).toString();
+  }
   TextPos end() const { return lines_.end(); }
   TextPos clamp(TextPos p) const { return lines_.clamp(p); }
   // The widest line in characters; edited lines count as typed.

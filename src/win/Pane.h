@@ -34,9 +34,10 @@ class PaneAccessible;
 class PaneControl {
  public:
   using TextPos = model::TextPos;
-  static constexpr std::size_t kShownMost = 65536;
+  // The cut and its mark are the faces' own: the Qt pane cuts a line alike.
+  static constexpr std::size_t kShownMost = model::kShownMost;
   // What stands after a line cut for display.
-  static constexpr wchar_t kCutMark[] = L"\u2026";
+  static constexpr wchar_t kCutMark[] = {static_cast<wchar_t>(model::kCutMark), L'\0'};
 
   // The window class, registered once per program.
   static void registerClass(HINSTANCE instance);

@@ -80,4 +80,46 @@ TEST_F(InAFolder, ACatalogueMarkedReadOnlyIsNotReplacedByOrderingNorItsOutputs) 
   EXPECT_EQ(modeOf("pts.txt"), mode_t{0444});
 }
 
+// A list of some 9 MB on disk is read in blocks where it lies and written block by
+// block: every file is what the line engine writes, and a number that does not read
+// stops the road where the line engine's does.
+TEST_F(InAFolder, ALargeListReadWhereItLiesWritesWhatTheLineEngineWrites) {
+  std::string plain = "250000\r\n";
+  for (int i = 0; i < 250000; ++i)
+    plain += "pt" + std::to_string(i) + " " + std::to_string(116000 + i % 5000) + ".604 -3861.3" +
+             std::to_string(i % 10) + " 218.761\r\n";
+  std::string bad = plain;
+  bad.insert(bad.find("pt150000 "), "pt-bad 116392.6.04 -3861.314 218.761\r\n");
+  for (const std::string* list : {&plain, &bad}) {
+    SCOPED_TRACE(list == &plain ? "plain" : "a number that does not read");
+    std::vector<std::string> failures[2];
+    for (const bool blocks : {true, false}) {
+      fs::create_directory(blocks ? "blocks" : "whole");
+      fs::current_path(blocks ? "blocks" : "whole");
+      put("pts.txt", *list);
+      {
+        koordel::model::LocalFiles files;
+        koordel::model::HeadlessUser user;
+        koordel::engine::BlockEngine blockEngine;
+        koordel::engine::LineEngine lineEngine;
+        koordel::model::Window w(files, user, blocks ? static_cast<koordel::model::Engine&>(blockEngine) : lineEngine);
+        w.setChosenName("pts.txt");
+        for (const Action a : {Action::order(), Action::save(Format::Dxf, Side::Left), Action::convert(Conversion::ToMsk),
+                               Action::save(Format::Csv, Side::Right)})
+          w.press(a);
+        failures[blocks ? 0 : 1] = user.failures;
+      }
+      fs::current_path("..");
+    }
+    EXPECT_EQ(failures[0], failures[1]);
+    EXPECT_EQ(failures[0].empty(), list == &plain);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("whole")) names.push_back(e.path().filename().string());
+    EXPECT_GE(names.size(), list == &plain ? 6u : 2u);
+    for (const std::string& name : names) EXPECT_TRUE(bytesOf("blocks/" + name) == bytesOf("whole/" + name)) << name;
+    fs::remove_all("blocks");
+    fs::remove_all("whole");
+  }
+}
+
 }  // namespace

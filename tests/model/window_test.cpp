@@ -248,6 +248,52 @@ TEST_F(WindowModel, TheRoadWritesEveryFileUnderItsName) {
   EXPECT_EQ(pane(Side::Right), testListInMsk());
 }
 
+// A list of some 9 MB goes through the block engine block by block into its files; it
+// writes what the line engine writes, failures and all, and a number that does not
+// read stops the road where the line engine's does.
+TEST(LargeList, TheBlockEngineWritesWhatTheLineEngineWrites) {
+  std::string plain = "250000\r\n";
+  for (int i = 0; i < 250000; ++i)
+    plain += "pt" + std::to_string(i) + " " + std::to_string(116000 + i % 5000) + ".604 -3861.3" +
+             std::to_string(i % 10) + " 218.761\r\n";
+  std::string badNumber = plain;
+  badNumber.insert(badNumber.find("pt150000 "), "pt-bad 116392.6.04 -3861.314 218.761\r\n");
+  std::string ctrlZ = plain;
+  ctrlZ.insert(ctrlZ.find("pt200000 "), "\x1A");
+  const struct {
+    const char* name;
+    std::string list;
+  } cases[] = {{"plain", plain}, {"a number that does not read", badNumber}, {"a Ctrl-Z", ctrlZ}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run {
+      MemoryFiles files;
+      RecordingUser user;
+      std::unique_ptr<Window> w;
+    };
+    koordel::engine::LineEngine line;
+    Run blocks, whole;
+    blocks.w = std::make_unique<Window>(blocks.files, blocks.user, engine);
+    whole.w = std::make_unique<Window>(whole.files, whole.user, line);
+    for (Run* r : {&blocks, &whole}) {
+      r->files.files["pts.txt"] = c.list;
+      r->w->setChosenName("pts.txt");
+      for (const Action a : {Action::order(), Action::save(Format::Csv, Side::Left), Action::save(Format::Dxf, Side::Left),
+                             Action::convert(Conversion::ToMsk), Action::save(Format::Akt, Side::Right),
+                             Action::save(Format::Dxf, Side::Right)})
+        r->w->press(a);
+    }
+    EXPECT_EQ(blocks.user.failures, whole.user.failures);
+    EXPECT_EQ(blocks.user.failures.empty(), c.list != badNumber);
+    EXPECT_EQ(blocks.user.messages, whole.user.messages);
+    ASSERT_EQ(blocks.files.names(), whole.files.names());
+    for (const std::string& name : whole.files.names())
+      EXPECT_TRUE(blocks.files.files[name] == whole.files.files[name]) << name;
+    for (const Side side : {Side::Left, Side::Right})
+      EXPECT_TRUE(blocks.w->pane(side).bytes().view() == whole.w->pane(side).bytes().view());
+  }
+}
+
 TEST_F(WindowModel, OrderingShowsTheListWithItsTotalAndReplacesTheChosenFile) {
   choose("pts.txt");
   w.press(Action::order());

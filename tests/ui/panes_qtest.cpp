@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -542,6 +543,85 @@ class PanesTest : public QObject {
     QVERIFY(pane->viewport()->rect().contains(pane->cursorRect().topLeft()));
     QTest::keyClick(pane.get(), Qt::Key_Home);
     QCOMPARE(pane->horizontalScrollBar()->value(), 0);
+  }
+
+  void aLongLineIsShownCutAndKeptWhole() {
+    // A line longer than is laid out shows its start and the mark; the cursor, the
+    // keys and the bytes still reach all of it.
+    const auto most = static_cast<qsizetype>(koordel::model::kShownMost);
+    const std::string line = std::string(static_cast<std::size_t>(most) + 1000, 'w') + "end";
+    auto pane = paneWith(line + "\r\nshort");
+    pane->show();
+    QVERIFY(!pane->grab().isNull());  // painted, mark and all
+    QCOMPARE(pane->lines().lineLength(0), most + 1003);
+    QTest::keyClick(pane.get(), Qt::Key_End);
+    QCOMPARE(pane->cursorPos(), (TextPos{0, most + 1003}));
+    QVERIFY(pane->horizontalScrollBar()->value() > 0);
+    QVERIFY(pane->viewport()->rect().contains(pane->cursorRect().topLeft()));
+    // one step left from the end stands before the mark, one right goes back after it
+    QTest::keyClick(pane.get(), Qt::Key_Left);
+    QCOMPARE(pane->cursorPos(), (TextPos{0, most}));
+    QTest::keyClick(pane.get(), Qt::Key_Right);
+    QCOMPARE(pane->cursorPos(), (TextPos{0, most + 1003}));
+    QTest::keyClick(pane.get(), Qt::Key_Down);
+    QCOMPARE(pane->cursorPos().line, 1);
+    // typed at the end of the line, it goes after the very last byte
+    pane->setCursorPos({0, most + 1003});
+    QTest::keyClicks(pane.get(), QStringLiteral("X"));
+    QCOMPARE(raw(pane->bytes()), raw(line + "X\r\nshort"));
+    QTest::keyClick(pane.get(), Qt::Key_Backspace);
+    QCOMPARE(raw(pane->bytes()), raw(line + "\r\nshort"));
+    // selected whole, it copies whole
+    pane->selectAll();
+    QCOMPARE(pane->selectedText().size(), most + 1003 + 1 + 5);
+  }
+
+  void aLineOfHundredsOfMegabytesLoadsAndStaysWhole() {
+    // A file of 300 MB without a line end: the window shows it, and the backup the load
+    // writes holds every byte of it. Written beside the test program, not in a folder
+    // that may live in memory, and removed at the end.
+    QTemporaryDir big(QCoreApplication::applicationDirPath() + QStringLiteral("/big-line-XXXXXX"));
+    QVERIFY(big.isValid());
+    QDir::setCurrent(big.path());
+    constexpr std::size_t kSize = std::size_t{300} << 20;
+    std::string chunk;
+    for (int i = 0; chunk.size() < (std::size_t{1} << 20); ++i) chunk += "pt" + std::to_string(i) + " 1.5 2.5 3 ";
+    chunk.resize(std::size_t{1} << 20);
+    {
+      std::ofstream out("line.txt", std::ios::binary);
+      for (std::size_t at = 0; at < kSize; at += chunk.size()) out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      out.write("tail", 4);
+      QVERIFY(bool(out));
+    }
+    w_->show();
+    w_->FileNameEdit1->setText(QStringLiteral("line.txt"));
+    w_->button("Button1")->click();
+    QVERIFY(shell_->failures.isEmpty());
+    QCOMPARE(w_->Memo1->lineCount(), 1);
+    QCOMPARE(w_->Memo1->lines().lineLength(0), static_cast<std::int64_t>(kSize + 4));
+    QVERIFY(!w_->grab().isNull());
+    QTest::keyClick(w_->Memo1, Qt::Key_End);
+    QCOMPARE(w_->Memo1->cursorPos(), (TextPos{0, static_cast<std::int64_t>(kSize + 4)}));
+    QVERIFY(!w_->grab().isNull());
+    QCOMPARE(leftBytes().size(), kSize + 4);
+    QCOMPARE(w_->Memo1->bytes().size(), kSize + 4);
+    // the backup is the whole file, byte for byte
+    std::ifstream a("line.txt", std::ios::binary), b("line.txt.bak", std::ios::binary);
+    QVERIFY(a && b);
+    std::string x(chunk.size(), '\0'), y(chunk.size(), '\0');
+    std::size_t total = 0;
+    while (a.read(x.data(), static_cast<std::streamsize>(x.size())) || a.gcount() > 0) {
+      b.read(y.data(), static_cast<std::streamsize>(y.size()));
+      QCOMPARE(b.gcount(), a.gcount());
+      QVERIFY(std::memcmp(x.data(), y.data(), static_cast<std::size_t>(a.gcount())) == 0);
+      total += static_cast<std::size_t>(a.gcount());
+    }
+    QVERIFY(!b.read(y.data(), 1));
+    QCOMPARE(total, kSize + 4);
+    a.close();
+    b.close();
+    w_.reset();
+    QDir::setCurrent(dir_->path());
   }
 
   // ---- In the window
