@@ -64,6 +64,11 @@ std::optional<Blocks> Blocks::of(const ListBytes& list, LineTest readsAlone, std
   return Blocks(list, readsAlone, size);
 }
 
+std::optional<Blocks> Blocks::whole(const ListBytes& list, LineTest readsAlone) {
+  if (!list.rereadable() || list.size() == 0) return std::nullopt;
+  return Blocks(list, readsAlone, list.size());
+}
+
 Blocks::Blocks(const ListBytes& list, LineTest readsAlone, std::uint64_t size)
     : list_(&list),
       readsAlone_(readsAlone),

@@ -37,7 +37,12 @@ class Blocks {
  public:
   // None when the list is too small to be worth blocks, or cannot be read again.
   static std::optional<Blocks> of(const ListBytes& list, LineTest readsAlone, std::uint64_t size = kBlock);
+  // The whole list as one block, however small; none when it is empty or cannot be read
+  // again.
+  static std::optional<Blocks> whole(const ListBytes& list, LineTest readsAlone);
   std::size_t count() const { return count_; }
+  // Where block k begins in the list.
+  std::uint64_t start(std::size_t k) const { return cut(k); }
   // The bytes of block k, in `buffer` where they have to be read; throws when a cut is not
   // within reach of its place.
   std::string_view bytes(std::size_t k, std::string& buffer) const;

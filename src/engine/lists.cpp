@@ -1,6 +1,7 @@
 #include "engine/lists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -167,10 +168,41 @@ Outcome drawingInBlocks(const Blocks& blocks, bool paneFirst, unsigned threads, 
 
 }  // namespace
 
+namespace {
+
+// The list up to its first Ctrl-Z, where every reader sees it end.
+class ListUpTo : public ListBytes {
+ public:
+  ListUpTo(const ListBytes& list, std::uint64_t end) : list_(list), end_(end) {}
+  std::uint64_t size() const override { return end_; }
+  bool rereadable() const override { return list_.rereadable(); }
+  std::string_view bytes(std::uint64_t from, std::uint64_t to, std::string& buffer) const override {
+    return list_.bytes(from, to, buffer);
+  }
+
+ private:
+  const ListBytes& list_;
+  std::uint64_t end_;
+};
+
+constexpr std::uint64_t kNoCtrlZ = std::numeric_limits<std::uint64_t>::max();
+
+Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform* transform, ByteSink& out,
+                    Tally& tally, unsigned threads);
+
+}  // namespace
+
 Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink& out, Tally& tally,
                       unsigned threads) {
   const std::optional<Blocks> blocks = Blocks::of(raw, orderingReadsAlone);
   if (!blocks) return {};
+  return orderBlocks(raw, &*blocks, transform, out, tally, threads);
+}
+
+namespace {
+
+Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform* transform, ByteSink& out,
+                    Tally& tally, unsigned threads) {
   const std::size_t n = blocks->count();
 
   // The points in each block first: the count line comes before them. And whether the
@@ -179,10 +211,18 @@ Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink
   std::vector<std::int32_t> counts(n, 0);
   std::vector<char> utf8(n, 0);
   bool firstLineIsPoint = false;
+  // The first Ctrl-Z, where the list ends: what follows it is no part of the list.
+  std::atomic<std::uint64_t> ctrlZ{kNoCtrlZ};
   if (!forEach(n, threads, [&](std::size_t k) {
         std::string buffer;
         const std::string_view bytes = blocks->bytes(k, buffer);
         tally.advance(bytes.size());
+        if (const std::size_t z = bytes.find(kCtrlZ); z != std::string_view::npos) {
+          const std::uint64_t at = blocks->start(k) + z;
+          for (std::uint64_t seen = ctrlZ.load(); at < seen && !ctrlZ.compare_exchange_weak(seen, at);) {
+          }
+          return;
+        }
         const std::optional<std::int32_t> points = pointLines(bytes, k == 0);
         if (!points) throw std::runtime_error("Ctrl-Z");  // the list ends inside: the whole way
         counts[k] = *points;
@@ -190,6 +230,14 @@ Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink
         if (k == 0) firstLineIsPoint = readsAsPoint(bytes.substr(0, bytes.find_first_of("\r\n")));
       }))
     return {};
+  if (const std::uint64_t end = ctrlZ.load(); end != kNoCtrlZ) {
+    // The list as it ends there, in blocks of its own; a short one as a single block.
+    const ListUpTo list(raw, end);
+    std::optional<Blocks> upTo = Blocks::of(list, orderingReadsAlone);
+    if (!upTo) upTo = Blocks::whole(list, orderingReadsAlone);
+    if (!upTo) return {};
+    return orderBlocks(list, &*upTo, transform, out, tally, threads);
+  }
   std::int64_t total = 0;
   for (const std::int32_t c : counts) total += c;
   if (total > std::numeric_limits<std::int32_t>::max()) return {};
@@ -222,6 +270,8 @@ Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink
     for (NameCuts& c : cuts) done.notes.cuts.append(std::move(c));
   return done;
 }
+
+}  // namespace
 
 Outcome convertInBlocks(const ListBytes& ordered, const Transform& t, ByteSink& out, Tally& tally,
                         unsigned threads) {
