@@ -25,9 +25,11 @@ constexpr std::size_t kBlocksPerThread = 2;
 // The first offset after `from` that follows a line which `readsAlone`, the line holding
 // `from` passed over; none within reach. A short look first, which mostly finds one in
 // the next line or two.
-std::optional<std::uint64_t> cutAfter(const ListBytes& list, std::uint64_t from, LineTest readsAlone) {
+std::optional<std::uint64_t> cutAfter(const ListBytes& list, std::uint64_t from, LineTest readsAlone,
+                                      bool nearOnly = false, bool farOnly = false) {
   std::string buffer;
   for (const std::uint64_t reach : {std::uint64_t{kLongestCutLine}, kFarthestCut / 16, kFarthestCut}) {
+    if ((nearOnly && reach != kLongestCutLine) || (farOnly && reach == kLongestCutLine)) continue;
     const std::uint64_t to = std::min(list.size(), from + reach);
     const std::string_view near = list.bytes(from, to, buffer);
     std::size_t start = near.find('\n');
@@ -59,9 +61,10 @@ void noteChange(std::mutex& lock, std::exception_ptr& changed) {
 
 }  // namespace
 
-std::optional<Blocks> Blocks::of(const ListBytes& list, LineTest readsAlone, std::uint64_t size) {
+std::optional<Blocks> Blocks::of(const ListBytes& list, LineTest readsAlone, std::uint64_t size,
+                                ByteTest passedOver) {
   if (!list.rereadable() || list.size() < 2 * size) return std::nullopt;
-  return Blocks(list, readsAlone, size);
+  return Blocks(list, readsAlone, size, passedOver);
 }
 
 std::optional<Blocks> Blocks::whole(const ListBytes& list, LineTest readsAlone) {
@@ -69,9 +72,10 @@ std::optional<Blocks> Blocks::whole(const ListBytes& list, LineTest readsAlone) 
   return Blocks(list, readsAlone, list.size());
 }
 
-Blocks::Blocks(const ListBytes& list, LineTest readsAlone, std::uint64_t size)
+Blocks::Blocks(const ListBytes& list, LineTest readsAlone, std::uint64_t size, ByteTest passedOver)
     : list_(&list),
       readsAlone_(readsAlone),
+      passedOver_(passedOver),
       size_(size),
       count_(static_cast<std::size_t>((list.size() + size - 1) / size)),
       cuts_(std::make_unique<std::atomic<std::uint64_t>[]>(count_ + 1)) {
@@ -84,11 +88,46 @@ std::uint64_t Blocks::cut(std::size_t k) const {
   std::uint64_t at = cuts_[k].load(std::memory_order_relaxed);
   if (at == kNotFound) {
     // Two threads may look for the same cut: both find the same.
-    const std::optional<std::uint64_t> found = cutAfter(*list_, static_cast<std::uint64_t>(k) * size_, readsAlone_);
+    // In a run of blank lines a cut is found at once, before the far look for a line
+    // that reads alone would read a megabyte of them for every block.
+    const std::uint64_t from = static_cast<std::uint64_t>(k) * size_;
+    std::optional<std::uint64_t> found = cutAfter(*list_, from, readsAlone_, passedOver_ != nullptr);
+    if (!found && passedOver_) found = cutInRun(k);
+    if (!found && passedOver_) found = cutAfter(*list_, from, readsAlone_, false, true);
     if (!found) throw std::runtime_error("no cut");
     at = *found;
     cuts_[k].store(at, std::memory_order_relaxed);
   }
+  return at;
+}
+
+std::optional<std::uint64_t> Blocks::cutInRun(std::size_t k) const {
+  // The first line end at or after the block's place, within reach.
+  const std::uint64_t from = static_cast<std::uint64_t>(k) * size_;
+  std::optional<std::uint64_t> at;
+  {
+    std::string buffer;
+    const std::string_view near = list_->bytes(from, std::min(list_->size(), from + kFarthestCut), buffer);
+    const std::size_t lf = near.find('\n');
+    if (lf == std::string_view::npos) return std::nullopt;
+    at = from + lf + 1;
+  }
+  // Everything from the cut before up to there is passed over; after the list's first
+  // line, its count line, when that is the cut before. The cut before is found first, in
+  // a long run one after the other back to the run's beginning.
+  std::uint64_t start = cut(k - 1);
+  std::string buffer;
+  if (k - 1 == 0) {
+    const std::string_view head = list_->bytes(0, std::min(list_->size(), kFarthestCut), buffer);
+    const std::size_t lf = head.find('\n');
+    // A lone CR ends the count line before its LF: the line after it is no blank one.
+    if (lf == std::string_view::npos || head.substr(0, lf).find('\r') < (lf > 0 ? lf - 1 : 0)) return std::nullopt;
+    start = lf + 1;
+  }
+  if (start > *at) return std::nullopt;
+  const std::string_view run = list_->bytes(start, *at, buffer);
+  for (const char c : run)
+    if (!passedOver_(c)) return std::nullopt;
   return at;
 }
 

@@ -187,6 +187,11 @@ class ListUpTo : public ListBytes {
 
 constexpr std::uint64_t kNoCtrlZ = std::numeric_limits<std::uint64_t>::max();
 
+// Blank lines (lone CRs among them), which ordering passes over wherever they are: a
+// raw list may be cut in a run of them where nothing but them lies between the cut and
+// the one before, so that a long run does not leave a block with no cut within reach.
+bool orderingPassesOver(char c) { return static_cast<unsigned char>(c) <= kLastBlank && c != kCtrlZ; }
+
 Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform* transform, ByteSink& out,
                     Tally& tally, unsigned threads);
 
@@ -194,7 +199,7 @@ Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform*
 
 Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink& out, Tally& tally,
                       unsigned threads) {
-  const std::optional<Blocks> blocks = Blocks::of(raw, orderingReadsAlone);
+  const std::optional<Blocks> blocks = Blocks::of(raw, orderingReadsAlone, kBlock, orderingPassesOver);
   if (!blocks) return {};
   return orderBlocks(raw, &*blocks, transform, out, tally, threads);
 }
@@ -233,7 +238,7 @@ Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform*
   if (const std::uint64_t end = ctrlZ.load(); end != kNoCtrlZ) {
     // The list as it ends there, in blocks of its own; a short one as a single block.
     const ListUpTo list(raw, end);
-    std::optional<Blocks> upTo = Blocks::of(list, orderingReadsAlone);
+    std::optional<Blocks> upTo = Blocks::of(list, orderingReadsAlone, kBlock, orderingPassesOver);
     if (!upTo) upTo = Blocks::whole(list, orderingReadsAlone);
     if (!upTo) return {};
     return orderBlocks(list, &*upTo, transform, out, tally, threads);
