@@ -112,22 +112,28 @@ std::optional<std::uint64_t> Blocks::cutInRun(std::size_t k) const {
     if (lf == std::string_view::npos) return std::nullopt;
     at = from + lf + 1;
   }
-  // Everything from the cut before up to there is passed over; after the list's first
-  // line, its count line, when that is the cut before. The cut before is found first, in
-  // a long run one after the other back to the run's beginning.
+  // From the cut before (or from the end of the count line, the list's first line) up
+  // to there, the last line that is not passed over reads alone, and nothing but
+  // passed-over bytes follow it. The cut before is found first, in a long run one after
+  // the other back to the run's beginning.
   std::uint64_t start = cut(k - 1);
   std::string buffer;
   if (k - 1 == 0) {
     const std::string_view head = list_->bytes(0, std::min(list_->size(), kFarthestCut), buffer);
-    const std::size_t lf = head.find('\n');
-    // A lone CR ends the count line before its LF: the line after it is no blank one.
-    if (lf == std::string_view::npos || head.substr(0, lf).find('\r') < (lf > 0 ? lf - 1 : 0)) return std::nullopt;
-    start = lf + 1;
+    const std::size_t end = head.find_first_of("\r\n");
+    if (end == std::string_view::npos) return std::nullopt;
+    start = end + (head.substr(end, 2) == "\r\n" ? 2 : 1);
   }
   if (start > *at) return std::nullopt;
   const std::string_view run = list_->bytes(start, *at, buffer);
-  for (const char c : run)
-    if (!passedOver_(c)) return std::nullopt;
+  std::size_t last = run.size();
+  while (last > 0 && passedOver_(run[last - 1])) --last;
+  if (last == 0) return at;
+  // The line of the last byte that is not passed over, up to its line end.
+  const std::size_t begin = run.find_last_of("\r\n", last - 1);
+  const std::size_t lineStart = begin == std::string_view::npos ? 0 : begin + 1;
+  const std::size_t lineEnd = std::min(run.find_first_of("\r\n", last), run.size());
+  if (!readsAlone_(run.substr(lineStart, lineEnd - lineStart))) return std::nullopt;
   return at;
 }
 
