@@ -105,13 +105,15 @@ std::optional<std::uint64_t> Blocks::cutInRun(std::size_t k) const {
   // The first line end at or after the block's place, within reach.
   const std::uint64_t from = static_cast<std::uint64_t>(k) * size_;
   std::optional<std::uint64_t> at;
-  {
+  for (const std::uint64_t reach : {std::uint64_t{kLongestCutLine}, kFarthestCut}) {
     std::string buffer;
-    const std::string_view near = list_->bytes(from, std::min(list_->size(), from + kFarthestCut), buffer);
-    const std::size_t lf = near.find('\n');
-    if (lf == std::string_view::npos) return std::nullopt;
-    at = from + lf + 1;
+    const std::string_view near = list_->bytes(from, std::min(list_->size(), from + reach), buffer);
+    if (const std::size_t lf = near.find('\n'); lf != std::string_view::npos) {
+      at = from + lf + 1;
+      break;
+    }
   }
+  if (!at) return std::nullopt;
   // From the cut before (or from the end of the count line, the list's first line) up
   // to there, the last line that is not passed over reads alone, and nothing but
   // passed-over bytes follow it. The cut before is found first, in a long run one after
