@@ -18,6 +18,7 @@
 #include "formats/list_reader.h"
 #include "formats/ordering.h"
 #include "formats/pane_filter.h"
+#include "formats/scan.h"
 #include "formats/text_reader.h"
 #include "formats/text_writer.h"
 
@@ -197,8 +198,94 @@ Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform*
 
 }  // namespace
 
+namespace {
+
+// The list after its first `from` bytes.
+class ListFrom : public ListBytes {
+ public:
+  ListFrom(const ListBytes& list, std::uint64_t from) : list_(list), from_(from) {}
+  std::uint64_t size() const override { return list_.size() - from_; }
+  bool rereadable() const override { return list_.rereadable(); }
+  std::string_view bytes(std::uint64_t from, std::uint64_t to, std::string& buffer) const override {
+    return list_.bytes(from_ + from, from_ + to, buffer);
+  }
+
+ private:
+  const ListBytes& list_;
+  std::uint64_t from_;
+};
+
+// A count line longer than a cut's reach (a file of zeros is one such line, all of it):
+// ordering keeps it and never reads it but to tell whether it is UTF-8 and reads as a
+// point, which a line of plain ASCII without quotes tells by its last three words.
+struct LongCountLine {
+  std::uint64_t end = 0;  // its line end, or the list's end
+  bool readsAsPoint = false;
+};
+
+std::optional<LongCountLine> longCountLine(const ListBytes& raw, Tally& tally) {
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= kLastBlank; };
+  std::string buffer;
+  std::uint64_t at = 0;
+  int words = 0;
+  bool inWord = false;
+  LongCountLine line;
+  line.end = raw.size();
+  for (; at < raw.size(); at += kPiece) {
+    const std::string_view piece = raw.bytes(at, std::min(raw.size(), at + kPiece), buffer);
+    tally.advance(piece.size());
+    const std::size_t end = piece.find_first_of("\r\n\x1a");
+    if (at == 0 && end != std::string_view::npos) return std::nullopt;  // a count line like any other
+    const std::string_view part = piece.substr(0, std::min(end, piece.size()));
+    for (const char c : part) {
+      if (c == '"' || static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+      const bool word = !isBlank(c);
+      if (word && !inWord && words < 3) ++words;
+      inWord = word;
+    }
+    if (end != std::string_view::npos) {
+      if (piece[end] == kCtrlZ) return std::nullopt;
+      line.end = at + end;
+      break;
+    }
+  }
+  if (words >= 3) {
+    // The last three words, whole, within the line's last few kilobytes.
+    const std::uint64_t from = line.end > 4096 ? line.end - 4096 : 0;
+    std::string_view tail = raw.bytes(from, line.end, buffer);
+    if (from > 0) {
+      std::size_t first = 0;
+      while (first < tail.size() && !isBlank(tail[first])) ++first;  // a word cut short
+      tail.remove_prefix(first);
+    }
+    if (detail::wordsIn(tail) < 3) return std::nullopt;
+    line.readsAsPoint = readsAsPoint(tail);
+  }
+  return line;
+}
+
+}  // namespace
+
 Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink& out, Tally& tally,
                       unsigned threads) {
+  if (raw.rereadable() && raw.size() >= 2 * kBlock)
+    if (const std::optional<LongCountLine> head = longCountLine(raw, tally)) {
+      // The rest from the count line's line end on, behind an empty count line.
+      const ListFrom rest(raw, head->end);
+      Outcome done;
+      if (rest.size() == 0) {
+        emit(out, throughPane(transform ? convertedCountLine(0) : orderedCountLine(0)), done);
+        done.done = true;
+      } else {
+        std::optional<Blocks> blocks = Blocks::of(rest, orderingReadsAlone, kBlock, orderingPassesOver);
+        if (!blocks) blocks = Blocks::whole(rest, orderingReadsAlone);
+        if (!blocks) return {};
+        done = orderBlocks(rest, &*blocks, transform, out, tally, threads);
+      }
+      done.notes.firstLineIsPoint = head->readsAsPoint;
+      return done;
+    }
   const std::optional<Blocks> blocks = Blocks::of(raw, orderingReadsAlone, kBlock, orderingPassesOver);
   if (!blocks) return {};
   return orderBlocks(raw, &*blocks, transform, out, tally, threads);

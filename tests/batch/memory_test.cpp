@@ -1,7 +1,7 @@
 // Lists far larger than the memory the program may take go through the road all the
 // same, block by block, with the bytes of a run without a limit: a list written in place
 // (a folder that takes no new file), a list with a Ctrl-Z half-way, a long run of blank
-// lines. Each run gets an address-space limit that a run holding the whole list, or a
+// lines, a sparse file of zeros. Each run gets an address-space limit that a run holding the whole list, or a
 // whole output, in memory does not fit in.
 #include <fcntl.h>
 #include <grp.h>
@@ -197,6 +197,19 @@ TEST_F(Memory, ALongRunOfBlankLinesIsReadInBlocks) {
     put("3\r\n");
     points(put, 0, 3);
   });
+  ASSERT_EQ(road(expected_, false).code, 0);
+  fs::copy_file(given, dir_ / "cat.txt");
+  const Result r = road(dir_, true);
+  ASSERT_EQ(r.code, 0) << r.err;
+  expectTheRoadOf(given);
+}
+
+// A file of zeros, sparse, is one line: the count line, kept and never read.
+TEST_F(Memory, ASparseFileOfZerosIsReadInBlocks) {
+  const fs::path given = tmp_ / "given.txt";
+  { std::ofstream(given, std::ios::binary); }
+  fs::resize_file(given, std::uintmax_t{300} << 20);
+  fs::copy_file(given, expected_ / "cat.txt");
   ASSERT_EQ(road(expected_, false).code, 0);
   fs::copy_file(given, dir_ / "cat.txt");
   const Result r = road(dir_, true);
