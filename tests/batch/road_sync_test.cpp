@@ -50,8 +50,6 @@ class RoadSync : public testing::Test {
     fs::create_directories(dir_ / "b");
     old_ = fs::current_path();
     fs::current_path(dir_);
-    state_ = dir_ / "state";
-    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
     synced().clear();
     earlier_ = koordel::setFolderSyncer(&record);
   }
@@ -60,7 +58,7 @@ class RoadSync : public testing::Test {
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
-  fs::path dir_, old_, state_;
+  fs::path dir_, old_;
   koordel::FolderSyncer earlier_ = nullptr;
 };
 
@@ -72,15 +70,15 @@ TEST_F(RoadSync, EachFolderIsSyncedOnceAfterTheLastRenameIntoIt) {
   ASSERT_NE(msk, nullptr);
   ASSERT_EQ(koordel::batch::road(*msk, {"a/one.txt", "a/two.txt", "b/one.txt"}, progress), 0);
 
-  // The notes of the written lists in the state folder are synced as they are written;
-  // the lists' own folders once each, with every file of theirs in place by then.
+  // The lists' own folders once each, with every file of theirs in place by then (the
+  // notes of the written lists, in the state folder, are synced as they are written).
   std::vector<std::string> a = roadFiles("one.txt"), b = a;
   for (const std::string& f : roadFiles("two.txt")) a.push_back(f);
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   std::vector<Synced> lists;
   for (const Synced& s : synced())
-    if (s.folder.find("state") == std::string::npos) lists.push_back(s);
+    if (s.folder == "a" || s.folder == "b") lists.push_back(s);
   ASSERT_EQ(lists.size(), 2u);
   std::sort(lists.begin(), lists.end(), [](const Synced& x, const Synced& y) { return x.folder < y.folder; });
   EXPECT_EQ(lists[0].folder, "a");
@@ -96,7 +94,7 @@ TEST_F(RoadSync, AFailedListStillHasTheFoldersOfTheOthersSynced) {
   ASSERT_EQ(koordel::batch::road(*koordel::model::directionOfWord("msk"), {"a/one.txt", "b/bad.txt"}, progress), 1);
   std::vector<std::string> folders;
   for (const Synced& s : synced())
-    if (s.folder.find("state") == std::string::npos) folders.push_back(s.folder);
+    if (s.folder == "a" || s.folder == "b") folders.push_back(s.folder);
   EXPECT_EQ(folders, std::vector<std::string>{"a"});
 }
 
