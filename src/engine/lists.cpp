@@ -195,6 +195,8 @@ bool orderingPassesOver(char c) { return static_cast<unsigned char>(c) <= kLastB
 
 Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform* transform, ByteSink& out,
                     Tally& tally, unsigned threads);
+Outcome orderListInBlocks(const ListBytes& raw, const Transform* transform, ByteSink& out, Tally& tally,
+                          unsigned threads, bool anySize = false);
 
 }  // namespace
 
@@ -265,10 +267,115 @@ std::optional<LongCountLine> longCountLine(const ListBytes& raw, Tally& tally) {
   return line;
 }
 
+// The list with parts of it left out: the heads of lines too long to be cut near.
+class ListWithout : public ListBytes {
+ public:
+  struct Hole {
+    std::uint64_t from, to;  // in the list
+  };
+  ListWithout(const ListBytes& list, std::vector<Hole> holes) : list_(list) {
+    std::uint64_t real = 0, shown = 0;
+    for (const Hole& h : holes) {
+      pieces_.push_back({shown, real, h.from - real});
+      shown += h.from - real;
+      real = h.to;
+    }
+    pieces_.push_back({shown, real, list.size() - real});
+    size_ = shown + list.size() - real;
+  }
+  std::uint64_t size() const override { return size_; }
+  bool rereadable() const override { return list_.rereadable(); }
+  std::string_view bytes(std::uint64_t from, std::uint64_t to, std::string& buffer) const override {
+    std::string out;
+    std::string part;
+    for (const Piece& p : pieces_) {
+      const std::uint64_t b = std::max(from, p.shown), e = std::min(to, p.shown + p.size);
+      if (b >= e) continue;
+      if (b == from && e == to) return list_.bytes(p.real + (b - p.shown), p.real + (e - p.shown), buffer);
+      out += list_.bytes(p.real + (b - p.shown), p.real + (e - p.shown), part);
+    }
+    buffer = std::move(out);
+    return buffer;
+  }
+
+ private:
+  struct Piece {
+    std::uint64_t shown, real, size;
+  };
+  const ListBytes& list_;
+  std::vector<Piece> pieces_;
+  std::uint64_t size_ = 0;
+};
+
+// Lines this long are longer than a cut may be looked for. Of such a line ordering reads
+// its last three words as the numbers and, of the words before them, only as much as
+// the name field takes, and then whether there was more: where the line is plain ASCII
+// without quotes, all but its last kilobytes may be left out, the words cut off whole.
+constexpr std::uint64_t kLongLine = std::uint64_t{256} << 10;
+constexpr std::uint64_t kKeptOfLongLine = std::uint64_t{64} << 10;
+
+std::vector<ListWithout::Hole> headsOfLongLines(const ListBytes& raw, Tally& tally) {
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  std::vector<ListWithout::Hole> holes;
+  std::string buffer, tailBuffer;
+  std::uint64_t lineStart = 0;
+  bool first = true, plain = true;
+  const auto lineEnds = [&](std::uint64_t end) {
+    if (!first && plain && end - lineStart > kLongLine) {
+      const std::uint64_t from = end - kKeptOfLongLine;
+      const std::string_view tail = raw.bytes(from, end, tailBuffer);
+      std::size_t cut = 0;
+      while (cut < tail.size() && static_cast<unsigned char>(tail[cut]) > kLastBlank) ++cut;
+      // After the cut, the numbers whole and, before them, more of the name's words than
+      // the name field takes, so that the name is cut the same.
+      std::size_t numbers = tail.size();
+      for (int words = 0; words < 3 && numbers > cut; ++words) {
+        while (numbers > cut && static_cast<unsigned char>(tail[numbers - 1]) <= kLastBlank) --numbers;
+        while (numbers > cut && static_cast<unsigned char>(tail[numbers - 1]) > kLastBlank) --numbers;
+      }
+      const std::string_view name = tail.substr(cut, numbers - cut);
+      if (cut < tail.size() / 2 && detail::wordsIn(name) >= 2 && trimmedName(name).size() >= 8 * kNameField)
+        holes.push_back({lineStart, from + cut});
+    }
+    first = false;
+    plain = true;
+  };
+  for (std::uint64_t at = 0; at < raw.size(); at += kPiece) {
+    const std::string_view piece = raw.bytes(at, std::min(raw.size(), at + kPiece), buffer);
+    tally.advance(piece.size());
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const char c = piece[i];
+      if (c == '\r' || c == '\n') {
+        lineEnds(at + i);
+        lineStart = at + i + 1;
+      } else if (c == kCtrlZ) {
+        return holes;  // nothing after it is in the list
+      } else if (c == '"' || static_cast<unsigned char>(c) >= 0x80) {
+        plain = false;
+      }
+    }
+  }
+  lineEnds(raw.size());
+  return holes;
+}
+
 }  // namespace
 
 Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink& out, Tally& tally,
                       unsigned threads) {
+  Outcome done = orderListInBlocks(raw, transform, out, tally, threads);
+  if (done.done || done.written > 0 || !raw.rereadable() || raw.size() < 2 * kBlock) return done;
+  // No cut within reach of a block's place, say: lines too long may be the reason.
+  const std::vector<ListWithout::Hole> holes = headsOfLongLines(raw, tally);
+  if (holes.empty()) return done;
+  const ListWithout shorter(raw, holes);
+  return orderListInBlocks(shorter, transform, out, tally, threads, true);
+}
+
+namespace {
+
+Outcome orderListInBlocks(const ListBytes& raw, const Transform* transform, ByteSink& out, Tally& tally,
+                          unsigned threads, bool anySize) {
   if (raw.rereadable() && raw.size() >= 2 * kBlock)
     if (const std::optional<LongCountLine> head = longCountLine(raw, tally)) {
       // The rest from the count line's line end on, behind an empty count line.
@@ -286,12 +393,11 @@ Outcome orderInBlocks(const ListBytes& raw, const Transform* transform, ByteSink
       done.notes.firstLineIsPoint = head->readsAsPoint;
       return done;
     }
-  const std::optional<Blocks> blocks = Blocks::of(raw, orderingReadsAlone, kBlock, orderingPassesOver);
+  std::optional<Blocks> blocks = Blocks::of(raw, orderingReadsAlone, kBlock, orderingPassesOver);
+  if (!blocks && anySize) blocks = Blocks::whole(raw, orderingReadsAlone);
   if (!blocks) return {};
   return orderBlocks(raw, &*blocks, transform, out, tally, threads);
 }
-
-namespace {
 
 Outcome orderBlocks(const ListBytes& raw, const Blocks* blocks, const Transform* transform, ByteSink& out,
                     Tally& tally, unsigned threads) {

@@ -1,7 +1,7 @@
 // Lists far larger than the memory the program may take go through the road all the
 // same, block by block, with the bytes of a run without a limit: a list written in place
 // (a folder that takes no new file), a list with a Ctrl-Z half-way, a long run of blank
-// lines, a sparse file of zeros. Each run gets an address-space limit that a run holding the whole list, or a
+// lines, a line of 200 MB, a sparse file of zeros. Each run gets an address-space limit that a run holding the whole list, or a
 // whole output, in memory does not fit in.
 #include <fcntl.h>
 #include <grp.h>
@@ -197,6 +197,35 @@ TEST_F(Memory, ALongRunOfBlankLinesIsReadInBlocks) {
     put("3\r\n");
     points(put, 0, 3);
   });
+  ASSERT_EQ(road(expected_, false).code, 0);
+  fs::copy_file(given, dir_ / "cat.txt");
+  const Result r = road(dir_, true);
+  ASSERT_EQ(r.code, 0) << r.err;
+  expectTheRoadOf(given);
+}
+
+// One point line of 200 MB: a name of many words, then the numbers. The right bytes are
+// those of a list whose line keeps only its last words, more than the name field takes.
+TEST_F(Memory, ALineOf200MegabytesIsReadInBlocks) {
+  const fs::path given = tmp_ / "given.txt";
+  const auto list = [](std::size_t words) {
+    return [words](const auto& put) {
+      put("3\r\n");
+      points(put, 0, 1);
+      std::string line;
+      for (std::size_t w = words; w-- > 0;) {
+        line += " w" + std::to_string(w);
+        if (line.size() > 65536) {
+          put(line);
+          line.clear();
+        }
+      }
+      put(line + " 116392.604 -3861.314 218.761\r\n");
+      points(put, 1, 2);
+    };
+  };
+  writeList(given, list(20000000));
+  writeList(expected_ / "cat.txt", list(100));
   ASSERT_EQ(road(expected_, false).code, 0);
   fs::copy_file(given, dir_ / "cat.txt");
   const Result r = road(dir_, true);
