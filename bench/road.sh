@@ -12,7 +12,10 @@
 #              KOORDEL_BENCH_RUNS   runs of each command (default 5)
 #              KOORDEL_BENCH_POINTS points in the big catalogue (default 1000000)
 #              KOORDEL_BENCH_HUGE   points in a second, huge catalogue (say 10000000);
-#                                   none by default, since it is slow
+#                                   none by default, since it is slow; also the road in
+#                                   place at that size
+#              KOORDEL_BENCH_ODD    0: no rows for odd inputs, in place, and many small
+#                                   files (default 1)
 #              KOORDEL_BENCH_WINDOW set: then also bench/window_road.sh, the Qt window's
 #                                   presses against the batch (built with the window in
 #                                   $KOORDEL_BENCH_WINDOW_BUILD, default build-bench-window/)
@@ -40,8 +43,9 @@ install_missing cmake g++ make libgtest-dev libbenchmark-dev libxlsxwriter-dev z
 # The window is not needed here, so Qt stays out of the build.
 echo "Building (Release) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOORDEL_BUILD_BENCH=ON -DKOORDEL_BUILD_UI=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target koordel_catalogue koordel_floor koordel-batch >/dev/null
+cmake --build "$build" -j"$(nproc)" --target koordel_catalogue koordel_odd_catalogue koordel_floor koordel-batch >/dev/null
 catalogue="$build/bench/koordel_catalogue"
+odd="$build/bench/koordel_odd_catalogue"
 floor="$build/bench/koordel_floor"
 batch="$(find "$build" -type f -name koordel-batch -perm -u+x | head -n 1)"
 [ -n "$batch" ] || { echo "koordel-batch was not built" >&2; exit 1; }
@@ -242,3 +246,87 @@ if [ -n "${KOORDEL_BENCH_WINDOW:-}" ]; then
   echo "The Qt window against koordel-batch:"
   KOORDEL_BENCH_BUILD="${KOORDEL_BENCH_WINDOW_BUILD:-$root/build-bench-window}" "$here/window_road.sh"
 fi
+
+# --- odd inputs, in place, many small files ---------------------------------------------
+
+[ "${KOORDEL_BENCH_ODD:-1}" != 0 ] || exit 0
+
+# One run each under GNU time: peak memory against the 64 MiB that any input may take,
+# wall time beside it. The road's bytes are those of the program before the change that
+# streamed these inputs; the tests in tests/batch/memory_test.cpp hold them to that.
+limit_kib=$((64 * 1024))
+declare -a odd_rows=()
+# odd_row NAME FOLDER [AS_USER]: the road on FOLDER/in.txt, as the unprivileged user
+# with AS_USER (for a folder that takes no new file, where root would still add files).
+odd_row() {
+  local name="$1" folder="$2" who=()
+  [ -z "${3:-}" ] || who=(setpriv --reuid 65534 --regid 65534 --clear-groups)
+  (cd "$folder" && HOME="$work/nobody" XDG_STATE_HOME="$work/nobody/state" TMPDIR="$work/nobody" \
+    /usr/bin/time -f "%M %e" -o "$work/odd_rss" "${who[@]}" "$work/kb" road --to msk in.txt >/dev/null 2>&1) || true
+  read -r kib secs <"$work/odd_rss"
+  odd_rows+=("$(printf '  %-44s %10s KiB %8s s %6s   %s' "$name" "$kib" "$secs" "$(ratio "$kib" "$limit_kib")" \
+    "$(verdict "$kib <= $limit_kib" "")")")
+}
+# A copy of the program that the unprivileged user reaches, and a home for its notes.
+mkdir -p "$work/nobody" && cp "$batch" "$work/kb" && chmod 755 "$work" "$work/kb" && chown 65534:65534 "$work/nobody"
+
+fresh_odd() { rm -rf "$work/odd" && mkdir "$work/odd" && "$@" >"$work/odd/in.txt"; }
+fresh_odd "$odd" ctrlz 10000000 && odd_row "Ctrl-Z half-way, 10,000,000 points" "$work/odd"
+fresh_odd "$odd" blanks 300000000 && odd_row "300 MB of blank lines, then a point" "$work/odd"
+fresh_odd "$odd" long-line 200000000 && odd_row "one line of 200 MB" "$work/odd"
+fresh_odd true && truncate -s 2G "$work/odd/in.txt" && odd_row "a 2 GB sparse file" "$work/odd"
+# In place: the road's files are there already and the user's, in a folder of root's.
+in_place() {
+  rm -rf "$work/odd" && mkdir "$work/odd" && cp "$work/raw_$1.txt" "$work/odd/in.txt"
+  (cd "$work/odd" && "$batch" road --to msk in.txt >/dev/null)
+  cp "$work/raw_$1.txt" "$work/odd/in.txt" && chown 65534:65534 "$work/odd"/* && chmod 755 "$work/odd"
+  odd_row "in place, $1 points" "$work/odd" nobody
+}
+if [ "$(id -u)" -eq 0 ]; then
+  in_place "$points"
+  [ -z "$huge" ] || in_place "$huge"
+fi
+rm -rf "$work/odd"
+
+# Many small files: one road over 1,000 lists of 50 points, against a copy of each
+# list's eight road files with every file synced (cp, then sync -d), one list at a time.
+"$catalogue" 50 >"$work/small.txt"
+rm -rf "$work/many" && mkdir -p "$work/many/lists" "$work/many/made"
+for i in $(seq 1 1000); do cp "$work/small.txt" "$work/many/lists/f$i.txt"; done
+(cd "$work/many/made" && cp ../lists/f1.txt . && "$batch" road --to msk f1.txt >/dev/null)
+road_many() {
+  rm -rf "$work/many/road" && cp -r "$work/many/lists" "$work/many/road"
+  local start end
+  start=$(date +%s%N)
+  (cd "$work/many/road" && "$batch" road --to msk f*.txt >/dev/null)
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+cp_many() {
+  rm -rf "$work/many/cp" && mkdir "$work/many/cp"
+  local start end i
+  start=$(date +%s%N)
+  for i in $(seq 1 1000); do
+    mkdir "$work/many/cp/$i" && cp "$work/many/made"/* "$work/many/cp/$i/" && sync -d "$work/many/cp/$i"/*
+  done
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+many_road="" many_cp=""
+for ((round = 1; round <= 3; ++round)); do
+  many_road+="$(road_many) "
+  many_cp+="$(cp_many) "
+done
+mr=$(median "$many_road") mc=$(median "$many_cp")
+rm -rf "$work/many"
+
+echo
+echo "Odd inputs and in place: one road each, peak memory against 64 MiB:"
+printf '  %-44s %14s %10s %6s\n' input "max RSS" wall "/64MiB"
+printf '%s\n' "${odd_rows[@]}"
+echo
+echo "Many small files (medians of 3):"
+printf '  %-52s %10s\n' "road --to msk over 1,000 lists of 50 points" "$(seconds "$mr")"
+printf '  %-52s %10s\n' "cp and sync -d of each list's 8 files, 1,000 times" "$(seconds "$mc")"
+printf '  %-52s %10s\n' "road / synced cp" "$(ratio "$mr" "$mc")"
+verdict "$(ratio "$mr" "$mc") <= 1.1" "road over 1,000 small lists within 1.1x a synced cp of their files"

@@ -16,6 +16,7 @@
 #include "batch/byte_streams.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
+#include "files/folder_sync.h"
 #include "files/records.h"
 #include "model/systems.h"
 #include "batch/report.h"
@@ -552,6 +553,8 @@ int main(int argc, char** argv) {
     Progress progress(terminalOnStandardError());
     guardTemporaries(command.files);
     tellInterruptedWrites(progress);
+    // Whatever a command renames into place, its folders are synced once each at its end.
+    const koordel::FolderSyncs syncs;
     return run(command, progress);
   } catch (const Usage& u) {
     say(stderr, "koordel-batch: " + u.message + "\nTry 'koordel-batch --help' for more information.\n");

@@ -8,6 +8,7 @@
 #include "batch/problems.h"
 #include "batch/report.h"
 #include "batch/staged_files.h"
+#include "files/folder_sync.h"
 #include "files/replace.h"
 #include "model/outputs.h"
 #include "batch/warnings.h"
@@ -151,9 +152,13 @@ int road(const model::Direction& direction, const std::vector<std::string>& file
   for (const std::string& file : files)
     if (const std::optional<FileSeen> seen = seenAt(file); seen && seen->kind == FileKind::Regular) bytes += seen->size;
   progress.plan(bytes, files.size());
+  // Every file of every list is renamed into place first; each folder is synced once
+  // after the last rename, before the road tells that it is done.
+  FolderSyncs syncs;
   int failed = 0;
   for (const std::string& file : files)
     if (!attempt(progress, [&] { roadOf(file, direction, progress); })) ++failed;
+  syncs.finish();
   progress.summarize();
   if (failed > 0 && files.size() > 1)
     report(progress, "koordel-batch: " + std::to_string(failed) + " of " + std::to_string(files.size()) +

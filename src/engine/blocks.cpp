@@ -25,9 +25,11 @@ constexpr std::size_t kBlocksPerThread = 2;
 // The first offset after `from` that follows a line which `readsAlone`, the line holding
 // `from` passed over; none within reach. A short look first, which mostly finds one in
 // the next line or two.
-std::optional<std::uint64_t> cutAfter(const ListBytes& list, std::uint64_t from, LineTest readsAlone) {
+std::optional<std::uint64_t> cutAfter(const ListBytes& list, std::uint64_t from, LineTest readsAlone,
+                                      bool nearOnly = false, bool farOnly = false) {
   std::string buffer;
   for (const std::uint64_t reach : {std::uint64_t{kLongestCutLine}, kFarthestCut / 16, kFarthestCut}) {
+    if ((nearOnly && reach != kLongestCutLine) || (farOnly && reach == kLongestCutLine)) continue;
     const std::uint64_t to = std::min(list.size(), from + reach);
     const std::string_view near = list.bytes(from, to, buffer);
     std::size_t start = near.find('\n');
@@ -59,14 +61,21 @@ void noteChange(std::mutex& lock, std::exception_ptr& changed) {
 
 }  // namespace
 
-std::optional<Blocks> Blocks::of(const ListBytes& list, LineTest readsAlone, std::uint64_t size) {
+std::optional<Blocks> Blocks::of(const ListBytes& list, LineTest readsAlone, std::uint64_t size,
+                                ByteTest passedOver) {
   if (!list.rereadable() || list.size() < 2 * size) return std::nullopt;
-  return Blocks(list, readsAlone, size);
+  return Blocks(list, readsAlone, size, passedOver);
 }
 
-Blocks::Blocks(const ListBytes& list, LineTest readsAlone, std::uint64_t size)
+std::optional<Blocks> Blocks::whole(const ListBytes& list, LineTest readsAlone) {
+  if (!list.rereadable() || list.size() == 0) return std::nullopt;
+  return Blocks(list, readsAlone, list.size());
+}
+
+Blocks::Blocks(const ListBytes& list, LineTest readsAlone, std::uint64_t size, ByteTest passedOver)
     : list_(&list),
       readsAlone_(readsAlone),
+      passedOver_(passedOver),
       size_(size),
       count_(static_cast<std::size_t>((list.size() + size - 1) / size)),
       cuts_(std::make_unique<std::atomic<std::uint64_t>[]>(count_ + 1)) {
@@ -79,11 +88,54 @@ std::uint64_t Blocks::cut(std::size_t k) const {
   std::uint64_t at = cuts_[k].load(std::memory_order_relaxed);
   if (at == kNotFound) {
     // Two threads may look for the same cut: both find the same.
-    const std::optional<std::uint64_t> found = cutAfter(*list_, static_cast<std::uint64_t>(k) * size_, readsAlone_);
+    // In a run of blank lines a cut is found at once, before the far look for a line
+    // that reads alone would read a megabyte of them for every block.
+    const std::uint64_t from = static_cast<std::uint64_t>(k) * size_;
+    std::optional<std::uint64_t> found = cutAfter(*list_, from, readsAlone_, passedOver_ != nullptr);
+    if (!found && passedOver_) found = cutInRun(k);
+    if (!found && passedOver_) found = cutAfter(*list_, from, readsAlone_, false, true);
     if (!found) throw std::runtime_error("no cut");
     at = *found;
     cuts_[k].store(at, std::memory_order_relaxed);
   }
+  return at;
+}
+
+std::optional<std::uint64_t> Blocks::cutInRun(std::size_t k) const {
+  // The first line end at or after the block's place, within reach.
+  const std::uint64_t from = static_cast<std::uint64_t>(k) * size_;
+  std::optional<std::uint64_t> at;
+  for (const std::uint64_t reach : {std::uint64_t{kLongestCutLine}, kFarthestCut}) {
+    std::string buffer;
+    const std::string_view near = list_->bytes(from, std::min(list_->size(), from + reach), buffer);
+    if (const std::size_t lf = near.find('\n'); lf != std::string_view::npos) {
+      at = from + lf + 1;
+      break;
+    }
+  }
+  if (!at) return std::nullopt;
+  // From the cut before (or from the end of the count line, the list's first line) up
+  // to there, the last line that is not passed over reads alone, and nothing but
+  // passed-over bytes follow it. The cut before is found first, in a long run one after
+  // the other back to the run's beginning.
+  std::uint64_t start = cut(k - 1);
+  std::string buffer;
+  if (k - 1 == 0) {
+    const std::string_view head = list_->bytes(0, std::min(list_->size(), kFarthestCut), buffer);
+    const std::size_t end = head.find_first_of("\r\n");
+    if (end == std::string_view::npos) return std::nullopt;
+    start = end + (head.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  if (start > *at) return std::nullopt;
+  const std::string_view run = list_->bytes(start, *at, buffer);
+  std::size_t last = run.size();
+  while (last > 0 && passedOver_(run[last - 1])) --last;
+  if (last == 0) return at;
+  // The line of the last byte that is not passed over, up to its line end.
+  const std::size_t begin = run.find_last_of("\r\n", last - 1);
+  const std::size_t lineStart = begin == std::string_view::npos ? 0 : begin + 1;
+  const std::size_t lineEnd = std::min(run.find_first_of("\r\n", last), run.size());
+  if (!readsAlone_(run.substr(lineStart, lineEnd - lineStart))) return std::nullopt;
   return at;
 }
 

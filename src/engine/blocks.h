@@ -28,6 +28,10 @@ inline constexpr std::uint64_t kDrawingBlock = kBlock / 2;
 
 // True for a line (without its line end) after which a list may be cut.
 using LineTest = bool (*)(std::string_view line);
+// True for a byte of the lines that a list's readers pass over wherever they are (blank
+// lines): a run of nothing but them after a cut may be cut again anywhere after a line
+// end.
+using ByteTest = bool (*)(char c);
 
 // The blocks of a list: block k runs from the cut at its place to the cut at the next
 // block's, each cut after a line that `readsAlone`, the line that holds the place passed
@@ -36,18 +40,27 @@ using LineTest = bool (*)(std::string_view line);
 class Blocks {
  public:
   // None when the list is too small to be worth blocks, or cannot be read again.
-  static std::optional<Blocks> of(const ListBytes& list, LineTest readsAlone, std::uint64_t size = kBlock);
+  static std::optional<Blocks> of(const ListBytes& list, LineTest readsAlone, std::uint64_t size = kBlock,
+                                  ByteTest passedOver = nullptr);
+  // The whole list as one block, however small; none when it is empty or cannot be read
+  // again.
+  static std::optional<Blocks> whole(const ListBytes& list, LineTest readsAlone);
   std::size_t count() const { return count_; }
+  // Where block k begins in the list.
+  std::uint64_t start(std::size_t k) const { return cut(k); }
   // The bytes of block k, in `buffer` where they have to be read; throws when a cut is not
   // within reach of its place.
   std::string_view bytes(std::size_t k, std::string& buffer) const;
 
  private:
-  Blocks(const ListBytes& list, LineTest readsAlone, std::uint64_t size);
+  Blocks(const ListBytes& list, LineTest readsAlone, std::uint64_t size, ByteTest passedOver = nullptr);
   std::uint64_t cut(std::size_t k) const;
+  // A cut in a run of passed-over lines that reaches back to cut k - 1.
+  std::optional<std::uint64_t> cutInRun(std::size_t k) const;
 
   const ListBytes* list_;
   LineTest readsAlone_;
+  ByteTest passedOver_;
   std::uint64_t size_;
   std::size_t count_;
   // The cuts found so far, kNotFound for the others.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "files/failure.h"
+#include "files/folder_sync.h"
 #include "files/lock.h"
 #include "files/replace_parts.h"
 
@@ -88,6 +89,7 @@ class ReplacementSink : public Replacement {
     }
     done_ = true;
     mark_.forget();
+    renamedInto(target_);
   }
 
  private:

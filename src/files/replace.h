@@ -34,10 +34,11 @@ namespace koordel {
 // another user in a shared folder: AccessDenied, and nothing is written.
 //
 // Where the folder takes no new file but the file itself may be written, the file is
-// written in place, and still never left short: its bytes are held in memory, ready()
+// written in place, and still never left short: its bytes wait aside in a private
+// scratch file (in memory where none can be made), which writtenAt() names, ready()
 // fails at once when the disk has not the room for them, and commit() makes room for
 // all of them before a byte of the file changes (a failure there leaves it as it was),
-// then writes them. A file with other names is not written in place. A character
+// then copies them over. A file with other names is not written in place. A character
 // device (the null device, a terminal) is written as the bytes come; anything else that
 // is no regular file (a FIFO, a socket, a disk) is refused before a byte is written,
 // RefusedFile::asOutput: it keeps no file, and a FIFO that no one reads would wait.
@@ -52,7 +53,8 @@ class Replacement : public ByteSink {
   // Puts the new file in the target's place.
   virtual void commit() = 0;
   // Where the bytes written so far may be read back before commit(): the new file
-  // beside the target; empty where there is none (a file written in place, a FIFO).
+  // beside the target, or the scratch file of a file written in place; empty where
+  // there is none (a FIFO, a device, bytes held in memory).
   virtual std::string writtenAt() const { return {}; }
   // Before commit(): what the target holds now is kept in the backup copy `backup`,
   // whose bytes have `digest`. A write in place notes so before the first byte changes,

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -26,6 +27,7 @@
 #include "files/lock.h"
 #include "files/records.h"
 #include "files/replace_parts.h"
+#include "files/scratch.h"
 
 namespace koordel {
 
@@ -50,37 +52,63 @@ namespace {
 
 // Writes a regular file in its own place, where no new file can be made beside it.
 // Truncating first and writing after would leave a short file when the disk fills up
-// half-way: the bytes wait in memory (the lists that the window writes fit there) until
-// the room for all of them is made, and only then is the file changed. A run that ends
-// while the bytes go in leaves a file of old and new bytes: the write is noted in the
-// user's state folder first, so that the next start finds it, and puts the file back
-// from its backup copy where there is one.
+// half-way: the bytes wait aside until the room for all of them is made, and only then
+// is the file changed. They wait in a private scratch file, read back from there as a
+// new file beside the target would be, so that a list of any size takes little memory;
+// in memory only where no scratch file can be made. A run that ends while the bytes go
+// in leaves a file of old and new bytes: the write is noted in the user's state folder
+// first, so that the next start finds it, and puts the file back from its backup copy
+// where there is one.
 class InPlace : public Replacement {
  public:
   InPlace(Fd fd, const std::string& shownName, std::function<void()> beforeCommit)
-      : fd_(std::move(fd)), shownName_(shownName), beforeCommit_(std::move(beforeCommit)) {}
-  void write(const char* data, std::size_t n) override { bytes_.append(data, n); }
+      : fd_(std::move(fd)), shownName_(shownName), beforeCommit_(std::move(beforeCommit)) {
+    try {
+      scratch_ = std::make_unique<ScratchDir>();
+      aside_ = scratch_->file("in-place");
+      asideFd_ = Fd(::open(aside_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    } catch (const Failure&) {
+      asideFd_ = Fd();
+    }
+    if (!asideFd_) {
+      scratch_.reset();
+      aside_.clear();
+    }
+  }
+  void write(const char* data, std::size_t n) override {
+    digest_.write(data, n);
+    if (!asideFd_) {
+      bytes_.append(data, n);
+      return;
+    }
+    if (!writeAll(asideFd_.get(), data, n)) {
+      const int err = errno;
+      throw systemFailure(err, nameOfAside(), FileOp::Write);
+    }
+  }
+  std::string writtenAt() const override { return aside_; }
   void restorableFrom(const std::string& backup, Digest digest) override { from_ = RestoreSource{backup, digest}; }
   void ready() override {
-    // Another program writing the same file waits until this one is through.
-    lock_ = AdvisoryLock::lockDescriptor(fd_.get(), kReplacementPatience);
-    if (lock_.state() == AdvisoryLock::State::Busy)
-      throw Failure(FailureKind::AccessDenied, shownName_, EBUSY, FileOp::Create);
     // A disk that has not the room fails now, before any file of a set is replaced. The
     // room itself is taken in commit(): taking it changes the file's times, and a check
     // that the file is still as it was read may come between the two steps.
     struct statvfs fs{};
-    if (::fstatvfs(fd_.get(), &fs) == 0 &&
-        static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < bytes_.size())
+    if (::fstatvfs(fd_.get(), &fs) == 0 && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < size())
       throw systemFailure(ENOSPC, shownName_, FileOp::Write);
   }
   void commit() override {
+    // Another program writing the same file waits until this one is through. Taken
+    // here, not when the bytes are ready: a text saved over before it was placed may
+    // keep its bytes aside to be read back, and must not keep the file from the next.
+    lock_ = AdvisoryLock::lockDescriptor(fd_.get(), kReplacementPatience);
+    if (lock_.state() == AdvisoryLock::State::Busy)
+      throw Failure(FailureKind::AccessDenied, shownName_, EBUSY, FileOp::Create);
     if (beforeCommit_) beforeCommit_();
+    const std::uint64_t size = this->size();
     // The blocks are taken beyond the old end without moving it, so the file's bytes
     // stay as they were if there is no room for all of them. A file system that cannot
     // promise the room (no fallocate) is not written at all.
-    if (!bytes_.empty() &&
-        ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes_.size())) != 0) {
+    if (size > 0 && ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
       const int err = errno;
       if (err == ENOSPC || err == EDQUOT) throw systemFailure(err, shownName_, FileOp::Write);
       throw Failure(FailureKind::UnableToCreate, shownName_, err, FileOp::Create);
@@ -89,18 +117,27 @@ class InPlace : public Replacement {
     if (from_) syncWithFolder(from_->path);
     // What it holds until now, read once more: a run ended before the first byte changed
     // leaves nothing to tell.
-    WriteInProgress note = WriteInProgress::begin(shownName_, fd_.get(), bytes_.size(), digestOf(bytes_), from_,
-                                                  digestOfFile(shownName_));
+    WriteInProgress note =
+        WriteInProgress::begin(shownName_, fd_.get(), size, digest_.digest(), from_, digestOfFile(shownName_));
     // New bytes over the old ones first, then the old end cut: at no moment is the file
     // shorter than the shorter of the two.
-    const char* data = bytes_.data();
-    for (std::size_t at = 0; at < bytes_.size();) {
-      const ssize_t put = ::pwrite(fd_.get(), data + at, bytes_.size() - at, static_cast<off_t>(at));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) fail(FileOp::Write);
-      at += static_cast<std::size_t>(put);
+    if (asideFd_) {
+      std::string buffer(kCopyBlock, '\0');
+      for (std::uint64_t at = 0; at < size;) {
+        const ssize_t got = readSome(asideFd_.get(), buffer.data(),
+                                     static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, size - at)),
+                                     static_cast<off_t>(at));
+        if (got <= 0) {
+          const int err = got < 0 ? errno : EIO;
+          throw systemFailure(err, nameOfAside(), FileOp::Read);
+        }
+        putAt(buffer.data(), static_cast<std::size_t>(got), at);
+        at += static_cast<std::uint64_t>(got);
+      }
+    } else {
+      putAt(bytes_.data(), bytes_.size(), 0);
     }
-    if (::ftruncate(fd_.get(), static_cast<off_t>(bytes_.size())) != 0) fail(FileOp::Write);
+    if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) fail(FileOp::Write);
     if (::fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(FileOp::Write);
     note.end();
     lock_ = AdvisoryLock();
@@ -108,6 +145,21 @@ class InPlace : public Replacement {
   }
 
  private:
+  static constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+
+  std::uint64_t size() const { return digest_.size(); }
+  std::string nameOfAside() const { return "the scratch file " + aside_; }
+
+  // `n` bytes of `data` over the target's, from `offset` on.
+  void putAt(const char* data, std::size_t n, std::uint64_t offset) {
+    for (std::size_t at = 0; at < n;) {
+      const ssize_t put = ::pwrite(fd_.get(), data + at, n - at, static_cast<off_t>(offset + at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) fail(FileOp::Write);
+      at += static_cast<std::size_t>(put);
+    }
+  }
+
   [[noreturn]] void fail(FileOp op) {
     const int err = errno != 0 ? errno : ENOSPC;
     throw systemFailure(err, shownName_, op);
@@ -123,6 +175,11 @@ class InPlace : public Replacement {
   Fd fd_;
   std::string shownName_;
   std::function<void()> beforeCommit_;
+  DigestSink digest_;
+  // Where the bytes wait: the scratch file, or else memory.
+  std::unique_ptr<ScratchDir> scratch_;
+  std::string aside_;
+  Fd asideFd_;
   std::string bytes_;
   AdvisoryLock lock_;
   std::optional<RestoreSource> from_;
