@@ -87,6 +87,10 @@ void points(const std::function<void(const std::string&)>& put, int from, int to
 class Memory : public testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized program maps its shadow memory first, which no such limit leaves room for.
+    GTEST_SKIP() << "an address-space limit leaves a sanitized program no room for its shadow memory";
+#endif
     for (fs::path* p : {&dir_, &expected_, &tmp_, &state_, &bin_}) {
       char pattern[] = "/tmp/koordel-memory-XXXXXX";
       ASSERT_NE(::mkdtemp(pattern), nullptr);
