@@ -43,6 +43,11 @@ class MemoryTest : public QObject {
 
  private slots:
   void runningOutOfMemoryIsSaidAndTouchesNothing() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator ends the program where it runs out, before the window
+    // can tell anything.
+    QSKIP("an address-space limit ends a sanitized program in its allocator");
+#endif
     // Under a limit of the address space, as prlimit --as sets it, an ordering that does
     // not fit stops with a message in words the user reads, not the error box; the
     // catalogue is not changed, and once there is room the same press goes through.
