@@ -159,7 +159,14 @@ Outcome mapInBlocks(const ListBytes& list, const geodesy::MapOptions& o, ByteSin
       const std::string_view bytes = blocks->bytes(k, buffer);
       tally.advance(bytes.size());
       const Borrowed wgs84(pool);
-      TextReader in = TextReader::fromString(k == 0 ? std::string(bytes) : std::string(kStandInCount) + std::string(bytes));
+      // The block goes to the reader in one copy: a block behind its stand-in count is put
+      // together where it is read.
+      std::string behindCount;
+      if (k != 0) {
+        behindCount.reserve(kStandInCount.size() + bytes.size());
+        behindCount.append(kStandInCount).append(bytes);
+      }
+      TextReader in = TextReader::fromString(k == 0 ? bytes : std::string_view(behindCount));
       ListReader reader(in);
       geodesy::PointPlacer placer(*wgs84, o.coding);
       Made made;
