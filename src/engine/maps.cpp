@@ -24,20 +24,22 @@ namespace {
 constexpr std::string_view kStandInCount = "0\r\n";
 
 // PROJ's objects serve one thread at a time: each block takes one for itself and gives
-// it back, so that the threads make only as many as there are of them.
+// it back, so that the threads make only as many as there are of them. The operation is
+// found once, by the first block; the others' are copies of that one, which PROJ makes
+// without searching its data again.
 class Wgs84Pool {
  public:
   explicit Wgs84Pool(geodesy::PlaneSystem system) : system_(system) {}
   std::unique_ptr<geodesy::Wgs84> take() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      if (!free_.empty()) {
-        std::unique_ptr<geodesy::Wgs84> w = std::move(free_.back());
-        free_.pop_back();
-        return w;
-      }
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (!free_.empty()) {
+      std::unique_ptr<geodesy::Wgs84> w = std::move(free_.back());
+      free_.pop_back();
+      return w;
     }
-    return std::make_unique<geodesy::Wgs84>(system_);
+    // The model is never lent out, so no thread works with it while it is copied.
+    if (!model_) model_ = std::make_unique<geodesy::Wgs84>(system_);
+    return std::make_unique<geodesy::Wgs84>(model_->copy());
   }
   void give(std::unique_ptr<geodesy::Wgs84> w) {
     const std::lock_guard<std::mutex> hold(lock_);
@@ -47,6 +49,7 @@ class Wgs84Pool {
  private:
   geodesy::PlaneSystem system_;
   std::mutex lock_;
+  std::unique_ptr<geodesy::Wgs84> model_;
   std::vector<std::unique_ptr<geodesy::Wgs84>> free_;
 };
 
@@ -156,7 +159,14 @@ Outcome mapInBlocks(const ListBytes& list, const geodesy::MapOptions& o, ByteSin
       const std::string_view bytes = blocks->bytes(k, buffer);
       tally.advance(bytes.size());
       const Borrowed wgs84(pool);
-      TextReader in = TextReader::fromString(k == 0 ? std::string(bytes) : std::string(kStandInCount) + std::string(bytes));
+      // The block goes to the reader in one copy: a block behind its stand-in count is put
+      // together where it is read.
+      std::string behindCount;
+      if (k != 0) {
+        behindCount.reserve(kStandInCount.size() + bytes.size());
+        behindCount.append(kStandInCount).append(bytes);
+      }
+      TextReader in = TextReader::fromString(k == 0 ? bytes : std::string_view(behindCount));
       ListReader reader(in);
       geodesy::PointPlacer placer(*wgs84, o.coding);
       Made made;

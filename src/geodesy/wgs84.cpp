@@ -86,6 +86,16 @@ Wgs84::Wgs84(PlaneSystem system) : system_(system), proj_(std::make_unique<Proj>
   proj_->op = op;
 }
 
+Wgs84::Wgs84(PlaneSystem system, std::unique_ptr<Proj> proj) : system_(system), proj_(std::move(proj)) {}
+
+Wgs84 Wgs84::copy() const {
+  auto proj = std::make_unique<Proj>();
+  proj->ctx = newContext();
+  proj->op = proj_clone(proj->ctx, proj_->op);
+  if (!proj->op) throw GeodesyError("PROJ cannot copy its operation from MSK 74 zone 2 to WGS 84: " + lastError(proj->ctx));
+  return Wgs84(system_, std::move(proj));
+}
+
 Wgs84::~Wgs84() = default;
 Wgs84::Wgs84(Wgs84&&) noexcept = default;
 Wgs84& Wgs84::operator=(Wgs84&&) noexcept = default;

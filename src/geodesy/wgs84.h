@@ -34,6 +34,12 @@ class Wgs84 {
 
   PlaneSystem system() const { return system_; }
 
+  // Another of the same operation, for another thread: PROJ copies the operation it
+  // found into a context of its own, without searching its data again (a search takes
+  // milliseconds, and threads searching at once wait on each other). This one must not be
+  // in use by another thread meanwhile.
+  Wgs84 copy() const;
+
   // `n` points in place: x (northing) and y (easting) in metres become latitude and
   // longitude in degrees. Returns `n`, or the index of the first point that PROJ could
   // not transform (far outside the region, say): from there on the values are not to
@@ -44,6 +50,7 @@ class Wgs84 {
 
  private:
   struct Proj;
+  Wgs84(PlaneSystem system, std::unique_ptr<Proj> proj);
   PlaneSystem system_;
   std::unique_ptr<Proj> proj_;
 };
