@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/digest.h"
 #include "files/failure.h"
 #include "files/records.h"
 #include "formats/test_list.h"
@@ -180,7 +181,8 @@ void Window::load() {
   // The backup holds the catalogue as the user last gave it: a list that ordering wrote
   // from it leaves it as it is, anything else is a new catalogue.
   const std::string backup = backupOf(chosen);
-  if (!backupStays(chosen, backup, left.bytes())) files_.save(backup, left.bytes());
+  if (!backupStays(chosen, backup, left.bytes()) && !backupHolds(backup, left.bytes()))
+    files_.save(backup, left.bytes());
   states_.apply(Action::load());
 }
 
@@ -197,6 +199,17 @@ bool Window::backupStays(const std::string& chosen, const std::string& backup, c
   if (!record || record->backupSize != static_cast<std::uint64_t>(backupFile->size)) return false;
   if (!record->wrote(*file, [&] { return files_.digestOf(chosen); })) return false;
   return files_.digestOf(backup) == record->backup;
+}
+
+// A backup that holds the loaded bytes already is left as it is: writing them again,
+// synced, would change nothing but its time, and costs a press on a large catalogue as
+// much as its ordering. Its digest is known from the last write; a replacement of the
+// catalogue syncs the backup before it begins.
+bool Window::backupHolds(const std::string& backup, const Text& loaded) {
+  const std::optional<FileStamp> file = files_.stamp(backup);
+  if (!file || static_cast<std::uint64_t>(file->size) != loaded.view().size()) return false;
+  const std::optional<Digest> digest = files_.digestOf(backup);
+  return digest && *digest == koordel::digestOf(loaded.view());
 }
 
 void Window::saveOrderedList(const std::string& chosen, const Text& list) {

@@ -122,6 +122,7 @@ class Window {
   // copy, as this window knows or the record of that backup says: the backup then holds
   // the catalogue as the user gave it, and stays.
   bool backupStays(const std::string& chosen, const std::string& backup, const Text& loaded);
+  bool backupHolds(const std::string& backup, const Text& loaded);
   // Saves the ordered list over the chosen file and records it as made from the backup.
   void saveOrderedList(const std::string& chosen, const Text& list);
   void noteList(const std::string& backup, const Files::Saved& saved) noexcept;

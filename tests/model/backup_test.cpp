@@ -5,6 +5,8 @@
 // folder (a folder of the test's here).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,38 @@ TEST(Backup, WithoutAStateFolderTheListReadAgainIsANewCatalogue) {
   w.press(Action::order());
   EXPECT_EQ(user.failures, std::vector<std::string>{});
   EXPECT_EQ(readAll("pts.txt.bak"), ordered);
+}
+
+// A load that finds the backup holding the catalogue already leaves the file as it is
+// (writing it again costs a synced write of the whole list); one that holds other bytes
+// of the same size is written anew.
+TEST(Backup, ALoadWritesTheBackupOnlyWhereItsBytesDiffer) {
+  namespace fs = std::filesystem;
+  const fs::file_time_type long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  struct Case {
+    const char* name;
+    std::string backup;  // what the backup holds before the second load
+    bool written;
+  };
+  std::string other = koordel::throughPane(kOneWord);
+  other[other.find("pp1")] = 'q';
+  const Case cases[] = {{"the same bytes", koordel::throughPane(kOneWord), false}, {"other bytes, the same size", other, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Folders folders;
+    koordel::model::LocalFiles files;
+    koordel::model::HeadlessUser user;
+    koordel::model::Window w(files, user, engine);
+    writeAll("pts.txt", kOneWord);
+    w.setChosenName("pts.txt");
+    w.press(Action::load());
+    writeAll("pts.txt.bak", c.backup);
+    fs::last_write_time("pts.txt.bak", long_ago);
+    w.press(Action::load());
+    EXPECT_EQ(user.failures, std::vector<std::string>{});
+    EXPECT_EQ(readAll("pts.txt.bak"), koordel::throughPane(kOneWord));
+    EXPECT_EQ(fs::last_write_time("pts.txt.bak") != long_ago, c.written);
+  }
 }
 
 }  // namespace
