@@ -181,10 +181,12 @@ TEST(Backup, ALoadWritesTheBackupOnlyWhereItsBytesDiffer) {
     w.press(Action::load());
     writeAll("pts.txt.bak", c.backup);
     fs::last_write_time("pts.txt.bak", long_ago);
+    // As the file system keeps it, which may be coarser than the clock.
+    const fs::file_time_type kept = fs::last_write_time("pts.txt.bak");
     w.press(Action::load());
     EXPECT_EQ(user.failures, std::vector<std::string>{});
     EXPECT_EQ(readAll("pts.txt.bak"), koordel::throughPane(kOneWord));
-    EXPECT_EQ(fs::last_write_time("pts.txt.bak") != long_ago, c.written);
+    EXPECT_EQ(fs::last_write_time("pts.txt.bak") != kept, c.written);
   }
 }
 
