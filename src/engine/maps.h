@@ -2,8 +2,8 @@
 // The map files (geodesy/map_text.h) of a whole list, in blocks side by side as the other
 // exports are (lists.h): each block's points read, placed in WGS 84 by PROJ and written
 // on a thread of their own, the parts made of the whole list (the head with the count,
-// a KML's contour and tail) apart from the blocks. On the geodesy library, which only
-// koordel-batch links so far: a library of its own beside the engine.
+// a KML's contour and tail) apart from the blocks. On the geodesy library: a library of its
+// own beside the engine, so that a window built without PROJ makes no map file.
 #include <optional>
 
 #include "engine/input.h"
