@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -87,39 +88,42 @@ std::optional<ListInFile> largeFile(model::Files& files, const std::string& name
   return list;
 }
 
+namespace {
+
+// `bytes` ordered in blocks into a new `list`, `release` called once they are read; none,
+// and the list as it was, when a block fails.
+std::optional<BlockEngine::Ordered> orderedInto(model::Files& files, const std::string& list, const ListBytes& bytes,
+                                                const std::function<void()>& release) {
+  std::optional<BlockEngine::Ordered> made;
+  {
+    TextWriter out = files.create(list);
+    IntoWriter sink(out);
+    Outcome done = orderInBlocks(bytes, nullptr, sink);
+    release();
+    if (done.done) {
+      out.close();
+      made = BlockEngine::Ordered{done.count, nullptr, std::move(done.notes)};
+    }
+  }  // dropped unclosed where not made: the list stays as it was
+  returnFreedMemory();
+  return made;
+}
+
+}  // namespace
+
 BlockEngine::Ordered BlockEngine::order(model::Files& files, const std::string& list) {
   // Read where it lies: the pane holds the list already, and another copy is the peak
   // of a press on ten million points.
   if (std::optional<ListInFile> raw = largeFile(files, list)) {
-    {
-      TextWriter out = files.create(list);
-      IntoWriter sink(out);
-      Outcome done = orderInBlocks(*raw, nullptr, sink);
-      // Closed before the new list takes its name: Windows puts no file in place of one
-      // that is open.
-      raw.reset();
-      if (done.done) {
-        out.close();
-        returnFreedMemory();
-        return {done.count, nullptr, std::move(done.notes)};
-      }
-    }  // dropped unclosed: the list stays as it was
-    returnFreedMemory();
+    // Closed before the new list takes its name: Windows puts no file in place of one
+    // that is open.
+    if (std::optional<Ordered> made = orderedInto(files, list, *raw, [&raw] { raw.reset(); })) return std::move(*made);
     return LineEngine::order(files, list);
   }
   const model::Text raw = files.bytesOf(list);
   if (raw.view().size() >= kMadeAsWritten) {
-    {
-      TextWriter out = files.create(list);
-      IntoWriter sink(out);
-      Outcome done = orderInBlocks(ListInMemory(upToCtrlZ(raw.view())), nullptr, sink);
-      if (done.done) {
-        out.close();
-        returnFreedMemory();
-        return {done.count, nullptr, std::move(done.notes)};
-      }
-    }  // dropped unclosed: the list stays as it was
-    returnFreedMemory();
+    if (std::optional<Ordered> made = orderedInto(files, list, ListInMemory(upToCtrlZ(raw.view())), [] {}))
+      return std::move(*made);
     // From the bytes read, which are the list whatever the files do with a file dropped.
     return orderWhole(TextReader(std::make_unique<model::TextSource>(raw)), files, list);
   }
